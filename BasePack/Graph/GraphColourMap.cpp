@@ -1103,6 +1103,35 @@ bool SameBits(const std::vector<double>& a, const double* b, unsigned int n) {
     return a.size() == n && (n == 0 || std::memcmp(a.data(), b, n * sizeof(double)) == 0);
 }
 
+// The step of a radar map's radius scale per pixel, on a disc of radius f.
+double RadarStep(const TGraphAxisScale& xs, int f) {
+    return xs.Log ? (xs.LogMax - xs.LogMin) / std::max(f, 1)
+                  : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
+}
+
+// The radius a radar map's pixel (u, w) from the centre stands for.
+double RadarRadius(const TGraphAxisScale& xs, double step, int u, int w) {
+    const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w);
+    return xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
+}
+
+// An angle brought into the range of the levels by whole turns; false when
+// no turn brings it there. Within one turn of the range the number of turns
+// is 1, which the quotient's ceiling gives too.
+bool IntoLevelRange(double& angle, double zMin, double zMax) {
+    if (angle < zMin) {
+        const double gap = zMin - angle;
+        angle += gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
+        return angle <= zMax;
+    }
+    if (angle > zMax) {
+        const double gap = angle - zMax;
+        angle -= gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
+        return angle >= zMin;
+    }
+    return true;
+}
+
 // Where each pixel of a radar map's disc of radius f lies among the data,
 // for ascending levels and X values shared by every curve: the bracket of
 // its radius (the same in every curve) and of its angle among the levels.
@@ -1162,8 +1191,7 @@ struct TRadarPolar {
         levels.assign(z, z + zn);
         radii.assign(x, x + xn);
 
-        const double step = xs.Log ? (xs.LogMax - xs.LogMin) / std::max(f, 1)
-                                   : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
+        const double step = RadarStep(xs, f);
         TBracket radial;
         radial.Reset(radii.data(), xn);
         quarterStart.assign(static_cast<std::size_t>(f + 2), 0);
@@ -1178,12 +1206,9 @@ struct TRadarPolar {
         for (int m = 0; m <= f; ++m) {
             const int reach = disc.reach[static_cast<std::size_t>(f - m)];
             for (int u = m; u <= reach; ++u) {
-                const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(m) * m);
-                const double rho =
-                    xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
                 unsigned int a = 0;
                 double fa = 0;
-                const bool found = radial.Find(rho, a, fa);
+                const bool found = radial.Find(RadarRadius(xs, step, u, m), a, fa);
                 const int32_t index = found ? static_cast<int32_t>(a) : -1;
                 const std::size_t here =
                     quarterStart[static_cast<std::size_t>(m)] + static_cast<std::size_t>(u);
@@ -1196,10 +1221,6 @@ struct TRadarPolar {
             }
         }
 
-        // An angle is brought into the range of the levels by whole turns;
-        // no level where no turn brings it there. Within one turn of the
-        // range the number of turns is 1, which the quotient's ceiling gives
-        // too.
         TBracket bracket;
         bracket.Reset(levels.data(), zn);
         const std::size_t rows = static_cast<std::size_t>(2 * f + 1);
@@ -1214,19 +1235,9 @@ struct TRadarPolar {
             const double* angles = disc.angles.data() + disc.start[r];
             for (int u = -reach; u <= reach; ++u) {
                 double angle = u >= 0 ? angles[u] : -angles[-u];
-                bool inside = true;
-                if (angle < zMin) {
-                    const double gap = zMin - angle;
-                    angle += gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
-                    inside = angle <= zMax;
-                } else if (angle > zMax) {
-                    const double gap = angle - zMax;
-                    angle -= gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
-                    inside = angle >= zMin;
-                }
                 unsigned int l = 0;
                 double fz = 0;
-                if (inside && bracket.Find(angle, l, fz)) {
+                if (IntoLevelRange(angle, zMin, zMax) && bracket.Find(angle, l, fz)) {
                     const std::size_t p = rowStart[r] + static_cast<std::size_t>(u + reach);
                     levelIndex[p] = static_cast<int32_t>(l);
                     levelFraction[p] = fz;
@@ -1326,8 +1337,7 @@ void TGraph::DrawRadar() {
     }
     const int f = size / 2;
     const TGraphAxisScale& xs = XScale;
-    const double step = xs.Log ? (xs.LogMax - xs.LogMin) / std::max(f, 1)
-                               : (xs.ScaleMax - xs.ScaleMin) / std::max(f, 1);
+    const double step = RadarStep(xs, f);
     const double zMin = ZScale.ScaleMin;
     const double zMax = ZScale.ScaleMax;
     const TRainbowTable& rainbow = RainbowTableOf(static_cast<float>(YScale.ScaleMin),
@@ -1339,26 +1349,6 @@ void TGraph::DrawRadar() {
     TMapSampler sampler(FPlotted);
     const bool sharedX = CurvesShareX(FPlotted, sampler.levelCount);
     sampler.keepX = AxesAscending(FPlotted, sampler.levelCount, sharedX);
-    // An angle brought into the range of the levels by whole turns; false
-    // when no turn brings it there. Within one turn of the range the number
-    // of turns is 1, which the quotient's ceiling gives too.
-    const auto inRange = [zMin, zMax](double& angle) {
-        if (angle < zMin) {
-            const double gap = zMin - angle;
-            angle += gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
-            return angle <= zMax;
-        }
-        if (angle > zMax) {
-            const double gap = angle - zMax;
-            angle -= gap <= 360 ? 360.0 : 360 * std::ceil(gap / 360);
-            return angle >= zMin;
-        }
-        return true;
-    };
-    const auto radiusAt = [&xs, step](int u, int w) {
-        const double d = std::sqrt(static_cast<double>(u) * u + static_cast<double>(w) * w);
-        return xs.Log ? std::pow(10.0, xs.LogMin + d * step) : xs.ScaleMin + d * step;
-    };
     // Ascending X values shared by every curve: the bracket of a radius is
     // the same in every curve and the same from wherever the search starts,
     // and so is a level's on the ascending levels. The radii's brackets are
@@ -1466,7 +1456,8 @@ void TGraph::DrawRadar() {
             double angle = u >= 0 ? angles[u] : -angles[-u];
             TColor colour = 0;
             double v = 0;
-            if (inRange(angle) && sampler.SetLevel(angle) && sampler.Value(radiusAt(u, w), v)) {
+            if (IntoLevelRange(angle, zMin, zMax) && sampler.SetLevel(angle) &&
+                sampler.Value(RadarRadius(xs, step, u, w), v)) {
                 colour = rainbow(static_cast<float>(v));
             }
             // Black lets the white disc show through.
