@@ -476,7 +476,7 @@ TSize TqbToolbarLayout::SumForLength(TqbBarDockingStyle style, int length) {
             // after find them as the sums (which change nothing) left them.
             if (n == 1) {
                 SetCount(links, n);
-            } else if (links->GetRecentItemCount() != n) {
+            } else {
                 links->TryRecentItemCount(n);
             }
             const TSize tried = SumItems(vertical, wanted, &sizes);

@@ -144,16 +144,11 @@ int main(int argc, char** argv) {
     }
     for (int oneRow = 0; oneRow <= 1; ++oneRow) {
         const std::string arg = std::to_string(oneRow) + "/repeats:5";
-        const double step = reporter.Time("BM_DockedToolbarsResizeStep/" + arg);
-        const double peer = reporter.Time("BM_ToolkitToolbarsResizeStep/" + arg);
-        if (step <= 0 || peer <= 0) {
-            continue;
-        }
-        const double target = oneRow != 0 ? 3.0 : 10.0;
-        std::printf("resize step, %s: %.2f ms, toolkit %.2f ms: ratio %.2f (target < %.0f ms: "
-                    "%s)\n",
-                    oneRow != 0 ? "ten bars in one row" : "a row for each bar", step, peer,
-                    step / peer, target, step < target ? "met" : "NOT met");
+        qvbench::PrintTimeTarget(reporter,
+                                 std::string("resize step, ") +
+                                     (oneRow != 0 ? "ten bars in one row" : "a row for each bar"),
+                                 "BM_DockedToolbarsResizeStep/" + arg, "toolkit",
+                                 "BM_ToolkitToolbarsResizeStep/" + arg, oneRow != 0 ? 3.0 : 10.0);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "viewer/MRUFileList.h"
 
 #include "tests/support/CommonTest.h"
+#include "tests/support/ConfigFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -216,18 +217,10 @@ TEST_F(Mru, Keys) {
 
 TEST_F(Mru, IniFile) {
     // The ini file lives in the user's settings folder.
-    std::optional<std::string> saved;
-    if (const char* old = std::getenv("QV_CONFIG_DIR")) {
-        saved = old;
+    {
+        const qvtest::ConfigFolder settings;
+        EXPECT_EQ(ViewerIniFileName(), AnsiString(settings.File("QuarvelViewer.ini").c_str()));
     }
-    setenv("QV_CONFIG_DIR", folder_.Path().c_str(), 1);
-    const AnsiString name = ViewerIniFileName();
-    if (saved) {
-        setenv("QV_CONFIG_DIR", saved->c_str(), 1);
-    } else {
-        unsetenv("QV_CONFIG_DIR");
-    }
-    EXPECT_EQ(name, AnsiString((folder_.Path() + "/QuarvelViewer.ini").c_str()));
 
     // A file that cannot be written is reported on standard error.
     TMemIniFile ini(folder_.File("missing/QuarvelViewer.ini").c_str());
