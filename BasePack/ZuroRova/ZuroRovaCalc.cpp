@@ -5,6 +5,7 @@
 #include "ZuroRovaExpression.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -72,17 +73,17 @@ bool StoreValue(TZuroRovaCell* cell, const Variant& value) {
 // The expression that evaluates formulas one after another, lent out for
 // one evaluation at a time: its value stack and list of references keep their
 // storage from cell to cell (each evaluation starts them empty), unless a
-// formula read a large range. An evaluation begun while it is lent gets one
-// of its own.
+// formula read a large range. An evaluation begun while it is lent (a
+// nested one, or one on another thread: grids may be filled from more than
+// one) gets one of its own.
 class TScratchExpression {
 public:
     TScratchExpression(TZuroRova* grid, TZuroRovaCell* cell) {
         TShared& shared = Shared();
-        if (shared.lent) {
+        if (shared.lent.exchange(true, std::memory_order_acquire)) {
             own_.emplace(grid, cell);
             return;
         }
-        shared.lent = true;
         shared.expression->Retarget(grid, cell);
         shared_ = &shared;
     }
@@ -95,7 +96,7 @@ public:
         if (shared_->expression->References().capacity() > kKeptReferences) {
             shared_->expression = std::make_unique<TZuroRovaExpression>(nullptr, nullptr);
         }
-        shared_->lent = false;
+        shared_->lent.store(false, std::memory_order_release);
     }
     TZuroRovaExpression& Get() const { return shared_ ? *shared_->expression : *own_; }
 
@@ -104,7 +105,7 @@ private:
     struct TShared {
         std::unique_ptr<TZuroRovaExpression> expression =
             std::make_unique<TZuroRovaExpression>(nullptr, nullptr);
-        bool lent = false;
+        std::atomic<bool> lent{false};
     };
     // Never destroyed: evaluations may run while statics are torn down.
     static TShared& Shared() {
@@ -383,14 +384,6 @@ const TFormulaProgram& ReadCellProgram(TZuroRovaCell* cell, std::u16string_view 
 }
 
 } // namespace
-
-const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula) {
-    TZuroRovaCell::TCalcData& d = Data(cell);
-    if (d.program.Current()) {
-        return *d.program.get();
-    }
-    return ReadCellProgram(cell, formula.view());
-}
 
 const TFormulaProgram& CellProgram(TZuroRovaCell* cell) {
     TZuroRovaCell::TCalcData& d = Data(cell);

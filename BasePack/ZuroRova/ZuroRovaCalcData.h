@@ -272,11 +272,9 @@ TCellKey KeyOf(const TZuroRovaCell* cell);
 TZuroRova* GridOfSerial(uint64_t serial);
 void RegisterGrid(TZuroRova* grid);
 void UnregisterGrid(TZuroRova* grid);
-// The program of a cell's formula (not empty, the cell's current text): the
-// one it holds, or read now when its text was written since or the
-// separators changed.
-const TFormulaProgram& CellProgram(TZuroRovaCell* cell, const WideString& formula);
-// The same, reading the cell's text only when the program must be read.
+// The program of a cell's formula (not empty): the one it holds, or read now
+// from the cell's text when that was written since or the separators
+// changed.
 const TFormulaProgram& CellProgram(TZuroRovaCell* cell);
 // Replaces the references a cell's evaluation recorded.
 void CommitReferences(TZuroRovaCell* cell, const std::vector<TCellKey>& refs);
