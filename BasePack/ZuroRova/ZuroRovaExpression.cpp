@@ -48,6 +48,21 @@ public:
             return IsDigit(c);
         }
     }
+    // Whether text[at] goes on the number: Accepts, and an exponent mark
+    // only where digits follow it (after a sign or not); otherwise the "e"
+    // begins a name.
+    bool Continues(std::u16string_view text, std::size_t at) const {
+        const char16_t c = text[at];
+        if (!Accepts(c)) {
+            return false;
+        }
+        if (c == u'e' || c == u'E') {
+            const char16_t n1 = at + 1 < text.size() ? text[at + 1] : 0;
+            const char16_t n2 = at + 2 < text.size() ? text[at + 2] : 0;
+            return IsDigit(n1) || ((n1 == u'+' || n1 == u'-') && IsDigit(n2));
+        }
+        return true;
+    }
     // Takes a unit that Accepts allowed.
     void Take(char16_t c) {
         if (phase_ == Phase::Mantissa) {
@@ -312,17 +327,9 @@ void TZuroRovaExpression::NextToken() {
                 Complete(tokenNum);
                 return;
             }
-            if (!number.Accepts(c)) {
+            if (!number.Continues(formula_, pos_)) {
                 Complete(tokenNum);
                 return;
-            }
-            if (c == u'e' || c == u'E') {
-                const char16_t n1 = pos_ + 1 < formula_.size() ? formula_[pos_ + 1] : 0;
-                const char16_t n2 = pos_ + 2 < formula_.size() ? formula_[pos_ + 2] : 0;
-                if (!(IsDigit(n1) || ((n1 == u'+' || n1 == u'-') && IsDigit(n2)))) {
-                    Complete(tokenNum);
-                    return;
-                }
             }
             number.Take(c);
             text_ += c;
@@ -1756,15 +1763,8 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
             TNumberPrefix number(decSep, c);
             for (; i < n; ++i) {
                 const char16_t d = text[i];
-                if (isSpace(d) || !number.Accepts(d)) {
+                if (isSpace(d) || !number.Continues(text, i)) {
                     break;
-                }
-                if (d == u'e' || d == u'E') {
-                    const char16_t n1 = i + 1 < n ? text[i + 1] : 0;
-                    const char16_t n2 = i + 2 < n ? text[i + 2] : 0;
-                    if (!(IsDigit(n1) || ((n1 == u'+' || n1 == u'-') && IsDigit(n2)))) {
-                        break;
-                    }
                 }
                 number.Take(d);
             }
