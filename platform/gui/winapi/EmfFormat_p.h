@@ -67,7 +67,15 @@ inline uint16_t Read16(const uint8_t* p) {
 class Writer {
 public:
     size_t Size() const { return bytes_.size(); }
-    void Reserve(size_t n) { bytes_.resize(bytes_.size() + n, 0); }
+    void Reserve(size_t n) {
+        // A fresh writer is filled by assign: GCC 12 reads the inlined move
+        // of an empty vector's bytes inside resize as out of bounds.
+        if (bytes_.empty()) {
+            bytes_.assign(n, 0);
+        } else {
+            bytes_.resize(bytes_.size() + n, 0);
+        }
+    }
     void Put16(uint16_t v) {
         bytes_.push_back(static_cast<uint8_t>(v & 0xFF));
         bytes_.push_back(static_cast<uint8_t>(v >> 8));
