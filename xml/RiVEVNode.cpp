@@ -2,19 +2,9 @@
 
 #include "Rvxmlstrings.h"
 #include "XMLCharClasses.h"
+#include "platform/rtl/Sanitizer.h"
 
 #include <limits>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_NODE_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_NODE_POISON 1
-#endif
-#endif
-#ifdef QV_NODE_POISON
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -56,7 +46,7 @@ public:
         TFreeBlock* block = heads_[step];
         if (block == nullptr)
             return nullptr;
-#ifdef QV_NODE_POISON
+#ifdef QV_ADDRESS_SANITIZED
         ASAN_UNPOISON_MEMORY_REGION(block, StepBytes(step));
 #endif
         heads_[step] = block->next;
@@ -72,7 +62,7 @@ public:
         block->next = heads_[step];
         heads_[step] = block;
         bytes_ += size;
-#ifdef QV_NODE_POISON
+#ifdef QV_ADDRESS_SANITIZED
         ASAN_POISON_MEMORY_REGION(block, size);
 #endif
         return true;
@@ -118,7 +108,7 @@ void* TRiVEVNode::operator new(std::size_t size) {
     void* block = tNodeCacheGone ? nullptr : tNodeCache.Take(step);
     if (block == nullptr)
         block = ::operator new(StepBytes(step));
-#ifdef QV_NODE_POISON
+#ifdef QV_ADDRESS_SANITIZED
     // The bytes of the step past the node stay out of reach, as the heap
     // keeps those past a block it gives.
     ASAN_POISON_MEMORY_REGION(static_cast<char*>(block) + size, StepBytes(step) - size);
@@ -133,7 +123,7 @@ void TRiVEVNode::operator delete(void* node, std::size_t size) noexcept {
         ::operator delete(node);
         return;
     }
-#ifdef QV_NODE_POISON
+#ifdef QV_ADDRESS_SANITIZED
     ASAN_UNPOISON_MEMORY_REGION(node, StepBytes(StepOf(size)));
 #endif
     if (!tNodeCacheGone && tNodeCache.Keep(node, StepOf(size)))

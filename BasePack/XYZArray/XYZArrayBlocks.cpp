@@ -15,6 +15,7 @@
 // each block is followed by a poisoned gap, so overruns are still caught.
 
 #include "XYZArray.h"
+#include "platform/rtl/Sanitizer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,17 +26,6 @@
 #include <vector>
 
 #include <sys/mman.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_SLAB_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_SLAB_POISON 1
-#endif
-#endif
-#ifdef QV_SLAB_POISON
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -173,7 +163,7 @@ TBlockCache& Cache() {
     return *cache;
 }
 
-#ifdef QV_SLAB_POISON
+#ifdef QV_ADDRESS_SANITIZED
 constexpr std::size_t kSlabGap = 32;
 void Poison(void* p, std::size_t bytes) {
     ASAN_POISON_MEMORY_REGION(p, bytes);

@@ -6,6 +6,7 @@
 #include "Gdi_p.h"
 #include "GuiToolkit.h"
 #include "Integration.h"
+#include "platform/rtl/Sanitizer.h"
 
 #include <QApplication>
 
@@ -14,15 +15,6 @@
 
 // ---------------------------------------------------------------------------
 // Toolkit start-up
-
-// gcc names an address-sanitized build with a macro, clang with a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_ADDRESS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_ADDRESS_SANITIZED 1
-#endif
-#endif
 
 #if defined(QV_ADDRESS_SANITIZED)
 // The font configuration library keeps a few caches for the life of the
