@@ -8,8 +8,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include <cerrno>
+#include <climits>
+
 #include <stdio_ext.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 #include "platform/rtl/Extended.h"
 
@@ -262,6 +266,84 @@ void _FILE_STREAM::skip_read_ahead(std::size_t n) {
         return;
     direction_ = Direction::READING;
     file_->_IO_read_ptr += n;
+}
+
+bool _FILE_STREAM::reads_scattered_directly() const {
+    // Only this very class, as for read_ahead: a derived stream may change
+    // what read() delivers.
+    return typeid(*this) == typeid(_FILE_STREAM) && file_ != nullptr && status_ == READ &&
+           fileno(file_) >= 0;
+}
+
+bool _FILE_STREAM::read_scattered(const read_part* parts, std::size_t count) {
+    std::size_t part = 0;
+    std::size_t done = 0; // bytes of parts[part] already there
+    auto next = [&] {
+        while (part < count && done == parts[part].size) {
+            ++part;
+            done = 0;
+        }
+        return part < count;
+    };
+    std::size_t available = 0;
+    if (const unsigned char* ahead = read_ahead(available)) {
+        std::size_t used = 0;
+        while (used < available && next()) {
+            const std::size_t n = std::min(parts[part].size - done, available - used);
+            std::memcpy(static_cast<unsigned char*>(parts[part].data) + done, ahead + used, n);
+            done += n;
+            used += n;
+        }
+        skip_read_ahead(used);
+    }
+    if (!next())
+        return true;
+    // A file at its end keeps answering nothing to fread, and bytes pushed
+    // back live outside the buffer: those go the way of read().
+    const bool direct = reads_scattered_directly() && direction_ != Direction::WRITING &&
+                        __freading(file_) && !feof_unlocked(file_) &&
+                        file_->_IO_save_base == nullptr &&
+                        file_->_IO_read_ptr == file_->_IO_read_end;
+    if (!direct) {
+        for (; next(); done = parts[part].size)
+            if (!read(static_cast<unsigned char*>(parts[part].data) + done,
+                      static_cast<unsigned long>(parts[part].size - done)))
+                return done > 0 ? fail(SHORT_READ) : false;
+        return true;
+    }
+    direction_ = Direction::READING;
+    // The buffer is empty from here on: nothing may take what it held for
+    // bytes behind the position that moves below.
+    file_->_IO_read_base = file_->_IO_buf_base;
+    file_->_IO_read_ptr = file_->_IO_buf_base;
+    file_->_IO_read_end = file_->_IO_buf_base;
+    const int descriptor = fileno(file_);
+    iovec batch[IOV_MAX];
+    while (next()) {
+        int n = 0;
+        for (std::size_t i = part; i < count && n < IOV_MAX; ++i) {
+            const std::size_t skip = i == part ? done : 0;
+            if (parts[i].size > skip)
+                batch[n++] = {static_cast<unsigned char*>(parts[i].data) + skip,
+                              parts[i].size - skip};
+        }
+        const ssize_t got = readv(descriptor, batch, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return fail(done > 0 ? SHORT_READ : NOTHING_READ);
+        // The C library counts the bytes it has seen of the file; those read
+        // here move its position as they move the system's.
+        if (file_->_offset >= 0)
+            file_->_offset += got;
+        for (std::size_t left = static_cast<std::size_t>(got); left > 0;) {
+            next();
+            const std::size_t n = std::min(parts[part].size - done, left);
+            done += n;
+            left -= n;
+        }
+    }
+    return true;
 }
 
 bool _FILE_STREAM::write_version() {

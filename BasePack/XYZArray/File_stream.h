@@ -118,6 +118,23 @@ public:
     // what read() delivers, so it answers none unless it says otherwise.
     virtual const unsigned char* read_ahead(std::size_t& available);
     virtual void skip_read_ahead(std::size_t n);
+    // One place of a scattered read.
+    struct read_part {
+        void* data;
+        std::size_t size;
+    };
+    // Reads the parts' bytes one after the other, as read() of each part in
+    // turn would: true only when all of them arrived. What the C library
+    // holds is taken first; on a file opened READ the rest goes from the
+    // system straight into the parts, in as few calls as it allows, instead
+    // of through the C library's buffer. A part that falls short records
+    // what read() would have recorded for it, and the position is then
+    // wherever the file ended: the caller repositions.
+    virtual bool read_scattered(const read_part* parts, std::size_t count);
+    // Whether read_scattered takes the bytes past the C library's buffer
+    // from the system straight into the parts: only on a file of this very
+    // class, opened READ, that the system reads (not one in memory).
+    bool reads_scattered_directly() const;
     virtual void close();
 
     // Positions and sizes are byte offsets from the start of the file. On a

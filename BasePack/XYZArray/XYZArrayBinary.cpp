@@ -37,7 +37,12 @@ using _QRB::_FILE_STREAM;
 // and, under each node, children on the same X values. The reader lets such
 // repeats share one body from the start, as AutoReduce and copy-on-write
 // would leave them anyway, instead of building a body for each and throwing
-// most of them away again.
+// most of them away again. Children that repeat the layout of the one before
+// are read in runs: their values go from the system straight into the axes
+// and the rest of their records into a scratch area of the reader's, which is
+// checked against what reading them field by field would accept; whatever
+// differs is read field by field, so the two roads leave the same arrays,
+// errors and positions.
 class TXYZArrayBinaryForm {
 public:
     static constexpr int32_t RecordVersion = 2;
@@ -147,6 +152,8 @@ public:
     }
 
 private:
+    struct TSharedDescription;
+
     // Reads the version and type word of a record `depth` levels down.
     bool ReadHeader(unsigned short& type, unsigned int depth) {
         if (depth > TXYZArray::MaxReadDepth)
@@ -191,9 +198,14 @@ private:
             return false;
         if (node.HasCAxis() && !ReadValues(node.C))
             return false;
+        CompleteNode(node);
+        return true;
+    }
+
+    // What every node read whole goes through.
+    static void CompleteNode(TXYZArray& node) {
         XYZArrayForms::CutToShortestAxis(node);
         node.AutoReduce();
-        return true;
     }
 
     // ---- The bytes of the record ----
@@ -522,7 +534,21 @@ private:
         // promise, and an empty array costs far more memory than its 6 bytes.
         node.Z.reserve(std::min(count, MaxChildrenReserved));
         TFirstChild first;
+        TRun run;
+        // Through a stream that cannot scatter directly, a run would only
+        // read field by field with more bookkeeping.
+        if (!stream_.reads_scattered_directly())
+            run.children = 0;
         for (uint32_t i = 0; i < count; ++i) {
+            if (i > 0 && run.children > 0) {
+                uint32_t repeated = 0;
+                if (!ReadRun(node, first, count - i, run, repeated))
+                    return false;
+                if (repeated > 0) {
+                    i += repeated - 1;
+                    continue;
+                }
+            }
             unsigned short type = 0;
             if (!ReadHeader(type, depth + 1))
                 return false;
@@ -534,6 +560,162 @@ private:
                 return false;
             if (i == 0)
                 first.X = child.X;
+        }
+        return true;
+    }
+
+    // ---- Runs of children laid out alike ----
+
+    // Read field by field, every value is copied twice: by the system into
+    // the stream's buffer and by the reader from there into its axis. Where
+    // children repeat the layout of the one before (the same type word with
+    // an X and a C axis only, the same description bytes and counts, the X
+    // values of the first child), a batch of them is read with the C values
+    // going from the system straight into their axes, everything else of
+    // each record into scratch_. The scratch is then held against what the
+    // field-by-field reading would have accepted; from the first child that
+    // differs on, and at the end of the file's bytes, the children are read
+    // field by field again from where that child starts, so that nothing a
+    // reader sees tells the roads apart.
+    struct TRun {
+        uint32_t children = 4; // in the next batch; 0: field by field only
+    };
+    // The scratch of one batch takes no more room than the stream's buffer.
+    static constexpr std::size_t MaxRunScratchBytes = std::size_t{1} << 18;
+    static constexpr uint32_t MaxRunChildren = 512;
+
+    // The described layout of the child before, as the file would repeat it.
+    struct TLayout {
+        unsigned short type = 0;
+        const TSharedDescription* x = nullptr;
+        const TSharedDescription* c = nullptr;
+        uint32_t xCount = 0;
+        uint32_t cCount = 0;
+        std::size_t xAt = 0;     // where the X values start in a record's scratch
+        std::size_t scratch = 0; // a record's bytes but its C values
+        uint64_t cBytes = 0;
+    };
+
+    // The description whose bytes, read again, make the field-by-field
+    // reading give an axis `body`: the one kept with those very bytes.
+    const TSharedDescription* KnownBytes(const RCPtr<TAxisInfo::TAxisInfoValues>& body) const {
+        for (const TSharedDescription& known : descriptions_)
+            if (&*known.body == &*body && !known.image.empty())
+                return &known;
+        return nullptr;
+    }
+
+    bool PredictLayout(const TXYZArray& previous, TFirstChild& first, TLayout& layout) {
+        if (!previous.HasXAxis() || !previous.HasCAxis() || previous.HasYAxis() ||
+            previous.HasZAxis())
+            return false;
+        const TXYZNumericAxis<double>& firstX = first.X;
+        // The child before took the first child's values, as one of the run
+        // will.
+        if (previous.X.size() == 0 || previous.X.size() != firstX.size() ||
+            previous.X.begin() != firstX.begin() || previous.C.size() == 0)
+            return false;
+        if (first.hasNaN < 0)
+            first.hasNaN =
+                std::any_of(firstX.begin(), firstX.end(), [](double v) { return std::isnan(v); });
+        if (first.hasNaN != 0)
+            return false;
+        layout.x = KnownBytes(firstX.body_);
+        layout.c = KnownBytes(previous.C.body_);
+        if (layout.x == nullptr || layout.c == nullptr)
+            return false;
+        TAxisInfo description;
+        description.body_ = layout.x->body;
+        if (!SameDescription(description, firstX))
+            return false;
+        layout.type = previous.GetArrayType();
+        layout.xCount = firstX.size();
+        layout.cCount = previous.C.size();
+        layout.xAt = 6 + layout.x->image.size() + 4;
+        layout.scratch =
+            layout.xAt + uint64_t{layout.xCount} * sizeof(double) + layout.c->image.size() + 4;
+        layout.cBytes = uint64_t{layout.cCount} * sizeof(std::complex<double>);
+        return true;
+    }
+
+    // Whether a record's scratch holds what the layout foretells.
+    static bool Repeats(const unsigned char* bytes, const TLayout& layout,
+                        const TXYZNumericAxis<double>& firstX) {
+        if (static_cast<int32_t>(Word32(bytes)) > RecordVersion || Word16(bytes + 4) != layout.type)
+            return false;
+        const std::size_t xImage = layout.x->image.size();
+        if (std::memcmp(bytes + 6, layout.x->image.data(), xImage) != 0 ||
+            Word32(bytes + 6 + xImage) != layout.xCount)
+            return false;
+        const uint64_t xBytes = uint64_t{layout.xCount} * sizeof(double);
+        if (std::memcmp(bytes + layout.xAt, firstX.begin(), xBytes) != 0)
+            return false;
+        const unsigned char* c = bytes + layout.xAt + xBytes;
+        const std::size_t cImage = layout.c->image.size();
+        return std::memcmp(c, layout.c->image.data(), cImage) == 0 &&
+               Word32(c + cImage) == layout.cCount;
+    }
+
+    // Reads up to `remaining` children of `node` that repeat the layout of
+    // the one before, counting them in `done`; false only when reading
+    // failed. A batch that does not come whole ends runs for the node.
+    bool ReadRun(TXYZArray& node, TFirstChild& first, uint32_t remaining, TRun& run,
+                 uint32_t& done) {
+        done = 0;
+        TLayout layout;
+        if (!PredictLayout(node.Z[node.Z.size() - 1], first, layout))
+            return true;
+        const uint64_t recordBytes = layout.scratch + layout.cBytes;
+        uint64_t batch =
+            std::min<uint64_t>({run.children, remaining, nodesLeft_, left_ / recordBytes,
+                                MaxRunScratchBytes / layout.scratch});
+        if (batch == 0) {
+            run.children = 0;
+            return true;
+        }
+        const auto children = static_cast<uint32_t>(batch);
+        Sync();
+        const _FILE_STREAM::_ERRORS error = stream_.last_error();
+        const std::size_t scratchBytes = children * layout.scratch;
+        if (scratchBytes > scratchBytes_) {
+            // Written whole by every batch before it is looked at.
+            scratch_ = std::make_unique_for_overwrite<unsigned char[]>(scratchBytes);
+            scratchBytes_ = scratchBytes;
+        }
+        parts_.clear();
+        for (uint32_t i = 0; i < children; ++i) {
+            TXYZArray& child = node.Z.emplace_back(layout.type);
+            child.C.resize_for_overwrite(layout.cCount);
+            parts_.push_back({scratch_.get() + i * layout.scratch, layout.scratch});
+            parts_.push_back({child.C.begin(), static_cast<std::size_t>(layout.cBytes)});
+        }
+        const bool arrived = stream_.read_scattered(parts_.data(), parts_.size());
+        const TXYZNumericAxis<double>& firstX = first.X;
+        while (arrived && done < children &&
+               Repeats(scratch_.get() + done * layout.scratch, layout, firstX)) {
+            TXYZArray& child = node.Z[node.Z.size() - children + done];
+            child.X.body_ = layout.x->body;
+            child.X.ShareBodies(firstX);
+            child.C.body_ = layout.c->body;
+            CompleteNode(child);
+            --nodesLeft_;
+            left_ -= recordBytes;
+            taken_ += recordBytes;
+            pulled_ += recordBytes;
+            ++done;
+        }
+        if (done == children) {
+            run.children = std::min(2 * run.children, MaxRunChildren);
+            return true;
+        }
+        // The rest is read field by field from the child that differs.
+        for (uint32_t i = done; i < children; ++i)
+            node.Z.pop_back();
+        run.children = 0;
+        stream_.last_error(error);
+        if (!stream_.file_position(start_ + static_cast<long>(taken_))) {
+            streamFailed_ = true;
+            return false;
         }
         return true;
     }
@@ -579,6 +761,11 @@ private:
         std::string image;
     };
     std::vector<TSharedDescription> descriptions_;
+    // The records of a batch of children but their C values, and where each
+    // part of the batch goes.
+    std::unique_ptr<unsigned char[]> scratch_;
+    std::size_t scratchBytes_ = 0;
+    std::vector<_FILE_STREAM::read_part> parts_;
     const TAxisInfo defaults_;
     std::size_t newestDescription_ = 0;
     // The bytes and texts of the description being read.

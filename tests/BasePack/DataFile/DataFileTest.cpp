@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <limits>
 
@@ -419,6 +420,47 @@ TEST_F(DataFileTest, EveryCutOfAFileFailsToLoadAndChangesNothing) {
         EXPECT_EQ(file.GetVersionRead(), 5);
     }
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A measurement of hundreds of curves on one phi axis, megabytes more than
+// the stream buffers, loads back value for value with every curve of a level
+// on its first one's X axis; cut anywhere, it fails and changes nothing.
+TEST_F(DataFileTest, MeasurementOfRepeatedCurvesLoadsBackAndFailsWhenCut) {
+    TXYZArray polarisations;
+    for (int p = 0; p < 2; ++p) {
+        TXYZArray thetas;
+        for (int theta = 0; theta <= 120; ++theta) {
+            TXYZArray curve(XYZ_X_AXIS | XYZ_C_AXIS);
+            for (int phi = 0; phi <= 360; ++phi)
+                curve.push_back(phi, std::complex<double>(0.001 * theta * phi + p, 0.5 * phi));
+            curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
+            curve.C.SetAxisInfo(DT_ElectricField, UT_VoltPerMeter, UM_Micro, AF_Decibel);
+            thetas.push_back(theta, curve);
+        }
+        polarisations.push_back(p, thetas);
+    }
+    const std::string whole = WriteGood("sphere.dat", polarisations);
+    TDataFile file;
+    ASSERT_EQ(file.Load(whole.c_str(), true), 0);
+    const TXYZArray& data = file.GetDataArray(DST_WholeArray);
+    EXPECT_EQ(data, polarisations);
+    for (unsigned int p = 0; p < data.size(); ++p)
+        for (unsigned int theta = 1; theta < data.Z[p].size(); ++theta)
+            ASSERT_TRUE(data.Z[p].Z[theta].X.IsSameAs(data.Z[p].Z[0].X)) << p << ", " << theta;
+
+    const std::vector<uint8_t> bytes = qvtest::ReadBytes(whole);
+    const TXYZArray held = SplitByDataSet({8});
+    const std::string good = WriteGood("good.dat", held);
+    const std::string cut = dir.File("cut.dat");
+    ASSERT_EQ(file.Load(good.c_str(), true), 0);
+    for (std::size_t length : {bytes.size() / 3, bytes.size() / 2 + 7, bytes.size() - 1}) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(
+            qvtest::WriteFile(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + length)));
+        EXPECT_EQ(file.Load(cut.c_str(), true), ecDatasetReadError);
+        EXPECT_EQ(file.GetDataArray(DST_WholeArray), held);
+        EXPECT_EQ(file.GetFileName(), AnsiString(good));
+    }
 }
 
 // The code and the dialog tell why an XML file was given up: the parser's

@@ -1001,4 +1001,277 @@ TEST_F(BinaryForm, DescriptionRecordAndItsReader) {
     EXPECT_EQ(target.GetDataType(), DT_Gain);
 }
 
+// ---------------------------------------------------------------------------
+// Runs of children laid out alike, read from files
+
+// Derived, so that it reads every field on its own: the road of the reader
+// without runs, against which the runs are held.
+class FieldByFieldStream : public _FILE_STREAM {};
+
+// A curve of a sweep: `points` complex values over phi, the same X values
+// and descriptions in every curve.
+TXYZArray SweepCurve(int k, int points) {
+    TXYZArray curve(XYZ_X_AXIS | XYZ_C_AXIS);
+    curve.resize(static_cast<unsigned int>(points));
+    for (unsigned int i = 0; i < curve.size(); ++i) {
+        curve.X[i] = i * 0.5;
+        curve.C[i] = {k + 0.25 * i, -1.0 * i};
+    }
+    curve.X.SetAxisInfo(DT_PhiAngle, UT_Degree, UM_None, 0);
+    curve.C.SetAxisInfo(DT_ElectricField, UT_VoltPerMeter, UM_Micro, AF_Decibel);
+    return curve;
+}
+
+template <class Change> TXYZArray Sweep(int curves, int points, Change change) {
+    TXYZArray level;
+    for (int k = 0; k < curves; ++k) {
+        TXYZArray curve = SweepCurve(k, points);
+        change(k, curve);
+        level.push_back(k, curve);
+    }
+    level.X.SetDataType(DT_ThetaAngle);
+    return level;
+}
+TXYZArray Sweep(int curves, int points) {
+    return Sweep(curves, points, [](int, TXYZArray&) {});
+}
+
+// Where the records of a sweep's curves lie in its file, and their fields.
+struct SweepLayout {
+    long first = 0;     // the first curve's record
+    long record = 0;    // the bytes of one
+    long xAt = 0;       // fields within a record: the X description
+    long xValuesAt = 0; // X's values
+    long cAt = 0;       // the C description
+    long cValuesAt = 0; // C's values
+
+    long Curve(int k) const { return first + k * record; }
+};
+
+class SweepFiles : public BinaryForm {
+protected:
+    // The bytes before the record, off any buffer boundary.
+    static Bytes Prefix() {
+        return Written([](_FILE_STREAM& stream) { stream << 123 << "before"; });
+    }
+
+    // Writes `tree` behind the prefix and, after it, some bytes of another
+    // record; answers the file's bytes.
+    Bytes Write(const std::string& path, const TXYZArray& tree) {
+        Bytes bytes = Prefix();
+        const Bytes record = WrittenArray(tree);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        bytes.insert(bytes.end(), {'a', 'f', 't', 'e', 'r'});
+        EXPECT_TRUE(qvtest::WriteFile(path, bytes));
+        return bytes;
+    }
+
+    // The layout of the file Write makes of Sweep(curves, points).
+    static SweepLayout Layout(int curves, int points) {
+        const TXYZArray curve = SweepCurve(0, points);
+        const long x = static_cast<long>(
+            Written([&](_FILE_STREAM& stream) { curve.X.writeAxisInfo(stream); }).size());
+        const long c = static_cast<long>(
+            Written([&](_FILE_STREAM& stream) { curve.C.writeAxisInfo(stream); }).size());
+        SweepLayout layout;
+        layout.record = static_cast<long>(WrittenArray(curve).size());
+        layout.first =
+            static_cast<long>(Prefix().size() + WrittenArray(Sweep(curves, points)).size()) -
+            curves * layout.record;
+        layout.xAt = 6;
+        layout.xValuesAt = layout.xAt + x + 4;
+        layout.cAt = layout.xValuesAt + 8L * points;
+        layout.cValuesAt = layout.cAt + c + 4;
+        EXPECT_EQ(layout.cValuesAt + 16L * points, layout.record);
+        return layout;
+    }
+
+    struct FileRead {
+        bool ok = false;
+        _FILE_STREAM::_ERRORS error = _FILE_STREAM::NONE;
+        long position = 0;
+        TXYZArray array = Curve({5}, 5);
+    };
+
+    // Reads the record behind the prefix of the file at `path` through
+    // `stream`, into an array that holds a curve already.
+    static FileRead Read(_FILE_STREAM& stream, const std::string& path) {
+        FileRead read;
+        EXPECT_TRUE(stream.open(path.c_str(), _FILE_STREAM::READ));
+        int number = 0;
+        AnsiString text;
+        stream >> number >> text;
+        read.ok = read.array.read(stream);
+        read.error = stream.last_error();
+        read.position = stream.file_position();
+        return read;
+    }
+
+    // Which bodies each child shares with its first sibling, all through the tree.
+    static void Sharing(const TXYZArray& node, std::vector<int>& shared) {
+        if (!node.HasZAxis())
+            return;
+        for (unsigned int i = 0; i < node.Z.size(); ++i) {
+            const TXYZArray& child = node.Z[i];
+            const TXYZArray& first = node.Z[0];
+            shared.push_back(child.X.IsSameAs(first.X));
+            shared.push_back(child.X.TAxisInfo::IsSameAs(first.X));
+            shared.push_back(child.C.TAxisInfo::IsSameAs(first.C));
+            Sharing(child, shared);
+        }
+    }
+
+    // The file read with runs gives what reading field by field gives:
+    // result, error, position, values and what is shared.
+    void ExpectSameAsFieldByField(const std::string& path) {
+        _FILE_STREAM stream;
+        const FileRead runs = Read(stream, path);
+        FieldByFieldStream fieldByField;
+        const FileRead fields = Read(fieldByField, path);
+        EXPECT_EQ(runs.ok, fields.ok);
+        EXPECT_EQ(runs.error, fields.error);
+        EXPECT_EQ(runs.position, fields.position);
+        // Their bytes, so that NaN values compare too.
+        EXPECT_TRUE(WrittenArray(runs.array) == WrittenArray(fields.array));
+        std::vector<int> sharedByRuns;
+        std::vector<int> sharedByFields;
+        Sharing(runs.array, sharedByRuns);
+        Sharing(fields.array, sharedByFields);
+        EXPECT_EQ(sharedByRuns, sharedByFields);
+    }
+
+    const qvtest::TempFolder dir_;
+};
+
+// Files of hundreds of curves, more than the stream's buffer holds, whose
+// layout repeats, or repeats and then changes, or differs in one curve.
+TEST_F(SweepFiles, ReadWithRunsAsFieldByField) {
+    constexpr int kCurves = 400;
+    constexpr int kPoints = 50;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const SweepLayout layout = Layout(kCurves, kPoints);
+    // Bytes changed in place: a curve's version, type word or C count.
+    struct Patch {
+        int curve = -1;
+        long at = 0;
+        uint32_t value = 0;
+        int bytes = 0;
+    };
+    struct Case {
+        const char* name;
+        TXYZArray tree;
+        Patch patch;
+    };
+    const auto at = [](int curve) {
+        return [curve](auto change) {
+            return [curve, change](int k, TXYZArray& c) {
+                if (k == curve)
+                    change(c);
+            };
+        };
+    };
+    const Case cases[] = {
+        {"the layout repeats", Sweep(kCurves, kPoints), {}},
+        {"two levels of runs",
+         Level({Sweep(150, kPoints), Sweep(170, kPoints), Sweep(3, kPoints)}),
+         {}},
+        {"C count changes mid-way",
+         Sweep(kCurves, kPoints,
+               [](int k, TXYZArray& c) {
+                   if (k >= 230)
+                       c.C.resize(40);
+               }),
+         {}},
+        {"X differs in one curve",
+         Sweep(kCurves, kPoints, at(260)([](TXYZArray& c) { c.X[7] = 99; })),
+         {}},
+        {"X differs in a curve the stream buffered",
+         Sweep(kCurves, kPoints, at(20)([](TXYZArray& c) { c.X[7] = 99; })),
+         {}},
+        {"NaN in the first X",
+         Sweep(kCurves, kPoints, at(0)([&](TXYZArray& c) { c.X[3] = nan; })),
+         {}},
+        {"NaN in a later X",
+         Sweep(kCurves, kPoints, at(270)([&](TXYZArray& c) { c.X[3] = nan; })),
+         {}},
+        {"a C label changes",
+         Sweep(kCurves, kPoints, at(250)([](TXYZArray& c) { c.C.SetLabel("other"); })),
+         {}},
+        {"an X Format differs",
+         Sweep(kCurves, kPoints, at(240)([](TXYZArray& c) { c.X.SetFormat("%.3f"); })),
+         {}},
+        {"a C count beyond the file",
+         Sweep(kCurves, kPoints),
+         {280, layout.cValuesAt - 4, 0xFFFFFFFF, 4}},
+        {"a newer version", Sweep(kCurves, kPoints), {300, 0, 3, 4}},
+        {"an older version", Sweep(kCurves, kPoints), {300, 0, 1, 4}},
+        {"a type bit without an axis", Sweep(kCurves, kPoints), {310, 4, 0x0109, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.File("sweep.bin");
+        Bytes bytes = Write(path, c.tree);
+        if (c.patch.curve >= 0) {
+            const long where = layout.Curve(c.patch.curve) + c.patch.at;
+            for (int i = 0; i < c.patch.bytes; ++i)
+                bytes[static_cast<std::size_t>(where + i)] =
+                    static_cast<uint8_t>(c.patch.value >> (8 * i));
+            ASSERT_TRUE(qvtest::WriteFile(path, bytes));
+        }
+        ExpectSameAsFieldByField(path);
+    }
+}
+
+// A file cut at each field of curves at the start, inside and at the end of
+// a batch, in the bytes the stream buffered and past them.
+TEST_F(SweepFiles, CutFilesFailAsFieldByField) {
+    constexpr int kCurves = 400;
+    constexpr int kPoints = 50;
+    const SweepLayout layout = Layout(kCurves, kPoints);
+    const std::string whole = dir_.File("whole.bin");
+    const Bytes bytes = Write(whole, Sweep(kCurves, kPoints));
+    const std::string path = dir_.File("cut.bin");
+    const long offsets[] = {0,
+                            3,
+                            4,
+                            layout.xAt,
+                            layout.xAt + 1,
+                            layout.xValuesAt - 4,
+                            layout.xValuesAt,
+                            layout.xValuesAt + 8 * 25 + 3,
+                            layout.cAt,
+                            layout.cAt + 5,
+                            layout.cValuesAt - 4,
+                            layout.cValuesAt - 1,
+                            layout.cValuesAt,
+                            layout.cValuesAt + 16 * 25 + 7,
+                            layout.record - 1};
+    for (int k : {0, 1, 4, 5, 12, 13, 100, 150, 200, 252, 253, 399}) {
+        for (long offset : offsets) {
+            const long length = layout.Curve(k) + offset;
+            SCOPED_TRACE("curve " + std::to_string(k) + ", byte " + std::to_string(offset));
+            ASSERT_TRUE(qvtest::WriteFile(path, Bytes(bytes.begin(), bytes.begin() + length)));
+            ExpectSameAsFieldByField(path);
+        }
+    }
+}
+
+// The values of a run go from the system straight into their axes: the
+// stream holds none of the bytes after the record, which reading on takes.
+TEST_F(SweepFiles, RunsTakeValuesPastTheStreamBuffer) {
+    const std::string path = dir_.File("sweep.bin");
+    const TXYZArray tree = Sweep(400, 50);
+    Write(path, tree);
+    _FILE_STREAM stream;
+    const FileRead read = Read(stream, path);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.array, tree);
+    std::size_t available = 0;
+    EXPECT_EQ(stream.read_ahead(available), nullptr);
+    char after[5];
+    ASSERT_TRUE(stream.read(after, 5));
+    EXPECT_EQ(std::string(after, 5), "after");
+    EXPECT_EQ(stream.file_position(), stream.file_size());
+}
+
 } // namespace

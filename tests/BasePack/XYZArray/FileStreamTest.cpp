@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -770,6 +771,127 @@ TEST_F(FileStreamTest, ReadAheadShowsAndTakesTheBufferedBytes) {
     counting >> first;
     EXPECT_EQ(counting.read_ahead(available), nullptr);
     EXPECT_EQ(available, 0u);
+}
+
+// A scattered read delivers what read() of each part in turn delivers: the
+// same bytes, the same failure, the same position to read on from; over a
+// file of this class, what lies past the C library's buffer comes straight
+// from the system, which leaves the buffer empty.
+TEST_F(FileStreamTest, ScatteredReadDeliversWhatReadsOfEachPartWould) {
+    constexpr std::size_t kSize = 600000;
+    Bytes bytes(kSize);
+    for (std::size_t i = 0; i < kSize; ++i)
+        bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    const std::string path = MakeFile("scattered.bin", bytes);
+    std::vector<std::size_t> many(3000, 7); // more parts than one system call takes
+    many[5] = 0;
+    struct Case {
+        const char* name;
+        std::size_t before; // read() first
+        std::vector<std::size_t> sizes;
+        bool ok;
+        _FILE_STREAM::_ERRORS error;
+    };
+    const Case cases[] = {
+        {"within the bytes held", 10, {6, 2888, 0, 5776}, true, _FILE_STREAM::NONE},
+        {"across the buffer's end", 52, {6, 5776, 262144, 3, 90000}, true, _FILE_STREAM::NONE},
+        {"nothing held yet", 0, {300000, 1}, true, _FILE_STREAM::NONE},
+        {"many small parts", 262100, many, true, _FILE_STREAM::NONE},
+        {"the file ends between parts",
+         262000,
+         {kSize - 262000, 5},
+         false,
+         _FILE_STREAM::NOTHING_READ},
+        {"the file ends inside a part", 262000, {300000, kSize}, false, _FILE_STREAM::SHORT_READ},
+        {"after the end was met", kSize + 1, {4}, false, _FILE_STREAM::NOTHING_READ},
+    };
+    auto run = [&](_FILE_STREAM& stream, const Case& c, std::vector<Bytes>& parts, Bytes& next) {
+        std::vector<_FILE_STREAM::read_part> places;
+        parts.clear();
+        for (std::size_t size : c.sizes)
+            parts.emplace_back(size, 0xEE);
+        for (Bytes& part : parts)
+            places.push_back({part.data(), part.size()});
+        if (c.before > 0) {
+            Bytes skipped(c.before);
+            stream.read(skipped.data(), static_cast<unsigned long>(c.before));
+        }
+        const bool ok = stream.read_scattered(places.data(), places.size());
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(stream.last_error(), c.error);
+        next.assign(24, 0xEE);
+        if (!ok)
+            return -1L;
+        // Back among the bytes just read, then on behind them.
+        const long end = stream.file_position();
+        EXPECT_TRUE(stream.file_position(static_cast<long>(c.before) + 1));
+        stream.read(next.data(), 8);
+        EXPECT_TRUE(stream.file_position(end));
+        stream.read(next.data() + 8, 16);
+        return stream.file_position();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Bytes> byParts;
+        Bytes nextByParts;
+        CountingStream oneByOne;
+        ASSERT_TRUE(oneByOne.open(path.c_str(), _FILE_STREAM::READ));
+        const long positionByParts = run(oneByOne, c, byParts, nextByParts);
+        if (c.ok) {
+            std::size_t at = c.before;
+            for (const Bytes& part : byParts) {
+                ASSERT_EQ(part, Bytes(bytes.begin() + static_cast<long>(at),
+                                      bytes.begin() + static_cast<long>(at + part.size())));
+                at += part.size();
+            }
+            EXPECT_EQ(positionByParts, static_cast<long>(at + 16));
+            EXPECT_EQ(Bytes(nextByParts.begin(), nextByParts.begin() + 8),
+                      Bytes(bytes.begin() + static_cast<long>(c.before) + 1,
+                            bytes.begin() + static_cast<long>(c.before) + 9));
+        }
+
+        std::vector<Bytes> scattered;
+        Bytes next;
+        _FILE_STREAM stream;
+        ASSERT_TRUE(stream.open(path.c_str(), _FILE_STREAM::READ));
+        EXPECT_EQ(run(stream, c, scattered, next), positionByParts);
+        EXPECT_TRUE(scattered == byParts);
+        EXPECT_EQ(next, nextByParts);
+    }
+
+    // Past the buffer the bytes went straight into their places.
+    _FILE_STREAM stream;
+    ASSERT_TRUE(stream.open(path.c_str(), _FILE_STREAM::READ));
+    Bytes head(52);
+    ASSERT_TRUE(stream.read(head.data(), 52));
+    Bytes part(300000);
+    const _FILE_STREAM::read_part place{part.data(), part.size()};
+    ASSERT_TRUE(stream.read_scattered(&place, 1));
+    std::size_t available = 0;
+    EXPECT_EQ(stream.read_ahead(available), nullptr);
+    EXPECT_TRUE(stream.reads_scattered_directly());
+    CountingStream derived;
+    ASSERT_TRUE(derived.open(path.c_str(), _FILE_STREAM::READ));
+    EXPECT_FALSE(derived.reads_scattered_directly());
+}
+
+// A file in memory has no descriptor to read from: its parts come through
+// read() alike.
+TEST_F(FileStreamTest, ScatteredReadOfAFileInMemory) {
+    Bytes bytes = Counting(200);
+    _FILE_STREAM stream;
+    ASSERT_TRUE(stream.attach(fmemopen(bytes.data(), bytes.size(), "rb"), _FILE_STREAM::READ));
+    EXPECT_FALSE(stream.reads_scattered_directly());
+    Bytes a(3);
+    Bytes b(150);
+    Bytes c(100, 0xEE);
+    const _FILE_STREAM::read_part places[] = {{a.data(), 3}, {b.data(), 150}, {c.data(), 100}};
+    EXPECT_TRUE(stream.read_scattered(places, 2));
+    EXPECT_EQ(b, Bytes(bytes.begin() + 3, bytes.begin() + 153));
+    EXPECT_EQ(stream.file_position(), 153);
+    EXPECT_FALSE(stream.read_scattered(places + 2, 1));
+    EXPECT_EQ(stream.last_error(), _FILE_STREAM::SHORT_READ);
+    EXPECT_EQ(Bytes(c.begin(), c.begin() + 47), Bytes(bytes.begin() + 153, bytes.end()));
 }
 
 } // namespace
