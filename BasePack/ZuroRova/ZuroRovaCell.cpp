@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr uint32_t kOwnAlignment = 0x100;
 constexpr uint32_t kOwnWordWrap = 0x02000000;
 constexpr uint32_t kWordWrapValue = 0x04000000;
 constexpr uint32_t kOwnColor = 0x20;
+// The characters a plain number is written with; its length is known when
+// compiled, not counted at each measure.
+constexpr std::u16string_view kNumberChars = u"-0123456789";
 
 [[noreturn]] void AssertionFailure(const char* what) {
     throw EInvalidGridOperation(AnsiString("Assertion failure: ") + what);
@@ -1298,7 +1302,7 @@ int TZuroRovaCell::CalcHeight() {
         const bool wordWrap = GetWordWrap() && !button;
         int lineHeight = -1;
         if (plainNumber) {
-            lineHeight = host->PlainLineHeight(font, u"-0123456789", plainLength, width, wordWrap);
+            lineHeight = host->PlainLineHeight(font, kNumberChars, plainLength, width, wordWrap);
         }
         if (lineHeight >= 0) {
             height = lineHeight;
