@@ -1251,7 +1251,9 @@ int TZuroRovaCell::CalcHeight() {
         if (std::isfinite(v) && std::fabs(v) < 1e15 && std::trunc(v) == v &&
             GetFormat().IsEmpty()) {
             plainLength = v < 0 ? 2 : 1;
-            for (long long n = std::llabs(static_cast<long long>(v)); n >= 10; n /= 10) {
+            // Powers of ten rather than divisions: below 1e15 none overflows.
+            const long long n = std::llabs(static_cast<long long>(v));
+            for (long long power = 10; power <= n; power *= 10) {
                 ++plainLength;
             }
         }
