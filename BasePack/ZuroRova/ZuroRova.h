@@ -252,6 +252,9 @@ public:
     // The cell whose own position this is (no merge lookup), by a hash
     // lookup that leaves the list order alone.
     TZuroRovaCell* FindCell(int32_t col, int32_t row) const;
+    // FindCell finds nothing beyond this column (a bound, not always
+    // reached), so that a row searched column by column may stop there.
+    int32_t FoundColumnBound() const { return byPosColBound_; }
     // Appends a new cell; the list is re-sorted lazily when an index is
     // asked for, so that filling in any order costs no shifting.
     TZuroRovaCell* AddCell(int32_t col, int32_t row);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr uint32_t kOwnAlignment = 0x100;
 constexpr uint32_t kOwnWordWrap = 0x02000000;
 constexpr uint32_t kWordWrapValue = 0x04000000;
 constexpr uint32_t kOwnColor = 0x20;
+// The characters a plain number is written with; its length is known when
+// compiled, not counted at each measure.
+constexpr std::u16string_view kNumberChars = u"-0123456789";
 
 [[noreturn]] void AssertionFailure(const char* what) {
     throw EInvalidGridOperation(AnsiString("Assertion failure: ") + what);
@@ -1247,7 +1251,9 @@ int TZuroRovaCell::CalcHeight() {
         if (std::isfinite(v) && std::fabs(v) < 1e15 && std::trunc(v) == v &&
             GetFormat().IsEmpty()) {
             plainLength = v < 0 ? 2 : 1;
-            for (long long n = std::llabs(static_cast<long long>(v)); n >= 10; n /= 10) {
+            // Powers of ten rather than divisions: below 1e15 none overflows.
+            const long long n = std::llabs(static_cast<long long>(v));
+            for (long long power = 10; power <= n; power *= 10) {
                 ++plainLength;
             }
         }
@@ -1298,7 +1304,7 @@ int TZuroRovaCell::CalcHeight() {
         const bool wordWrap = GetWordWrap() && !button;
         int lineHeight = -1;
         if (plainNumber) {
-            lineHeight = host->PlainLineHeight(font, u"-0123456789", plainLength, width, wordWrap);
+            lineHeight = host->PlainLineHeight(font, kNumberChars, plainLength, width, wordWrap);
         }
         if (lineHeight >= 0) {
             height = lineHeight;

@@ -164,12 +164,17 @@ private:
     struct TLineMetrics {
         int lineHeight = 0;
         int widths[0xE0] = {}; // advances of U+0020 .. U+00FF
+        // The widest of the characters last asked about (the same few at
+        // every plain number), or -1 when one of them has no width here.
+        std::u16string widestOf;
+        long widest = 0;
     };
     std::unordered_map<std::string, std::unique_ptr<TLineMetrics>> lineMetrics_;
-    const TLineMetrics& LineMetricsOf(const TFont& font);
+    TLineMetrics& LineMetricsOf(const TFont& font);
     std::string fontKeyScratch_;
     std::string lastFontKey_;
-    const TLineMetrics* lastMetrics_ = nullptr;
+    uint64_t lastStamp_ = 0; // of the font last measured, whose key is lastFontKey_
+    TLineMetrics* lastMetrics_ = nullptr;
     // The height of a text of one line that fits, or -1 where only the
     // layer's text drawing can tell.
     int OneLineHeight(const WideString& text, const TFont& font, int width, bool wordWrap);

@@ -33,6 +33,13 @@ bool VisibleRows(const TZuroRovaCell* cell, int& first, int& last) {
     return last >= first;
 }
 
+// How many columns from the first a row's cells are searched in, one by one:
+// none is found beyond the cell list's bound.
+int32_t SearchedColumns(const TZuroRovaDualCollection& cells, int32_t colCount) {
+    return static_cast<int32_t>(
+        std::min<int64_t>(colCount, static_cast<int64_t>(cells.FoundColumnBound()) + 1));
+}
+
 } // namespace
 
 bool TZuroRova::CheckedResizeRow(int row) {
@@ -245,7 +252,8 @@ std::vector<TZuroRovaCell*> TZuroRova::CellsOfRow(int row) const {
     // would be a sort of the whole list whenever another order was asked
     // for in between.
     if (GetAbsoluteColCount() <= 1024) {
-        for (int32_t c = 0; c < GetAbsoluteColCount(); ++c) {
+        const int32_t cols = SearchedColumns(*UsedCells, GetAbsoluteColCount());
+        for (int32_t c = 0; c < cols; ++c) {
             if (TZuroRovaCell* cell = UsedCells->FindCell(c, absRow)) {
                 cells.push_back(cell);
             }
@@ -275,7 +283,8 @@ bool TZuroRova::DoResizeRow(int row, bool increase, bool decrease, int* lastRow)
         }
         const int32_t absRow = RowAbsoluteNumber(row);
         int needed = 0;
-        for (int32_t c = 0; c < GetAbsoluteColCount(); ++c) {
+        const int32_t cols = SearchedColumns(*UsedCells, GetAbsoluteColCount());
+        for (int32_t c = 0; c < cols; ++c) {
             TZuroRovaCell* cell = UsedCells->FindCell(c, absRow);
             int a = 0;
             int b = 0;

@@ -43,10 +43,15 @@ int SingleLineExtent(HDC dc, const char16_t* text, int length, bool height) {
 
 } // namespace
 
-const TZuroRovaHeadlessHost::TLineMetrics& TZuroRovaHeadlessHost::LineMetricsOf(const TFont& font) {
+TZuroRovaHeadlessHost::TLineMetrics& TZuroRovaHeadlessHost::LineMetricsOf(const TFont& font) {
     // Cells measured one after another mostly share their font: the last
-    // font's metrics answer without a look-up.
+    // font's metrics answer without a look-up, and while that font object
+    // stays unchanged (its stamp), without even writing its key.
+    if (lastMetrics_ && font.GetStamp() == lastStamp_) {
+        return *lastMetrics_;
+    }
     FontKey(font, fontKeyScratch_);
+    lastStamp_ = font.GetStamp();
     if (lastMetrics_ && fontKeyScratch_ == lastFontKey_) {
         return *lastMetrics_;
     }
@@ -102,16 +107,21 @@ int TZuroRovaHeadlessHost::PlainLineHeight(const TFont& font, std::u16string_vie
     if (font.GetOrientation() != 0 || length <= 0 || width <= 0) {
         return -1;
     }
-    const TLineMetrics& metrics = LineMetricsOf(font);
+    TLineMetrics& metrics = LineMetricsOf(font);
     if (wordWrap) {
-        long widest = 0;
-        for (const char16_t c : chars) {
-            if (c < 0x20 || c > 0xFF) {
-                return -1;
+        if (metrics.widestOf.empty() || chars != metrics.widestOf) {
+            long widest = 0;
+            for (const char16_t c : chars) {
+                if (c < 0x20 || c > 0xFF) {
+                    widest = -1;
+                    break;
+                }
+                widest = std::max<long>(widest, metrics.widths[c - 0x20]);
             }
-            widest = std::max<long>(widest, metrics.widths[c - 0x20]);
+            metrics.widestOf.assign(chars);
+            metrics.widest = widest;
         }
-        if (widest * length > width) {
+        if (metrics.widest < 0 || metrics.widest * length > width) {
             return -1;
         }
     }

@@ -8,6 +8,7 @@
 #include "platform/rtl/Filer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -257,6 +258,17 @@ void TFont::Modified() {
     Changed();
 }
 
+void TFont::Changed() {
+    stamp_ = NewStamp();
+    TGraphicsObject::Changed();
+}
+
+uint64_t TFont::NewStamp() {
+    // Fonts are made on more than one thread (a worker filling a grid).
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 AnsiString TFont::GetName() const {
     char face[LF_FACESIZE + 1] = {};
     std::memcpy(face, lf_.lfFaceName, LF_FACESIZE);
@@ -366,8 +378,9 @@ void TFont::SetOrientation(int tenthsOfDegree) {
 }
 
 void TFont::SetPixelsPerInch(int pixelsPerInch) {
-    if (pixelsPerInch > 0) {
+    if (pixelsPerInch > 0 && pixelsPerInch != pixelsPerInch_) {
         pixelsPerInch_ = pixelsPerInch;
+        stamp_ = NewStamp();
     }
 }
 

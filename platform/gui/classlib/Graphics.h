@@ -300,6 +300,13 @@ public:
     // setting, the weight included, is read from it; the font deletes it.
     void SetHandle(HFONT handle);
 
+    // A number no other font, living or dead, has had: new when the font is
+    // made and whenever a setting changes (PixelsPerInch too, which fires no
+    // OnChange). What is derived from a font's settings may be kept under it
+    // without ever being taken for that of another font made later at the
+    // same address.
+    uint64_t GetStamp() const { return stamp_; }
+
     // Copies every setting, the height in pixels included; the
     // PixelsPerInch of this font stays.
     void Assign(const TPersistent* source) override;
@@ -314,11 +321,15 @@ private:
     HFONT MakeHandle();
     void DropHandle();
     void Modified();
+    // Every change of a setting goes through here.
+    void Changed();
+    static uint64_t NewStamp();
 
     LOGFONTA lf_{};
     TColor color_ = clWindowText;
     int pixelsPerInch_ = 96;
     HFONT handle_ = nullptr;
+    uint64_t stamp_ = NewStamp();
 };
 
 // ---------------------------------------------------------------------------

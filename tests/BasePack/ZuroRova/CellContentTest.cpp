@@ -1,5 +1,7 @@
 #include "ZuroRovaTestSupport.h"
 
+#include <new>
+
 namespace {
 
 using zrtest::Utf8;
@@ -300,4 +302,43 @@ TEST_F(CellContentTest, MeasuringAgreesWithTheLayersTextDrawing) {
             }
         }
     }
+}
+
+// The per-font tables are found again by the font object as long as it stays
+// unchanged: a font changed after its tables were made, and a font made where
+// a destroyed one lay with as many changes behind it, are each measured as
+// themselves, by the line of a plain number and by a text alike.
+TEST_F(CellContentTest, AChangedOrNewFontIsNeverMeasuredByAnotherFontsTables) {
+    const WideString text(u"12345");
+    const auto lineOf = [&](const TFont& font) {
+        return host_->TextHeight(font, u"A"); // measured by the layer each time
+    };
+    const auto measures = [&](const TFont& font) {
+        const int plain = host_->PlainLineHeight(font, u"-0123456789", 5, 400, true);
+        const int measured = host_->MeasureTextHeight(text, font, 400, true);
+        EXPECT_EQ(plain, lineOf(font));
+        EXPECT_EQ(measured, lineOf(font));
+        return plain;
+    };
+    TFont font;
+    font.Assign(&grid_->GridFont());
+    const int height = font.GetHeight();
+    const int small = measures(font);
+    font.SetSize(30);
+    const int large = measures(font);
+    EXPECT_GT(large, small) << "the font changed in place is measured anew";
+    font.SetHeight(height);
+    EXPECT_EQ(measures(font), small);
+
+    alignas(TFont) unsigned char storage[sizeof(TFont)];
+    auto* first = new (storage) TFont;
+    first->SetHeight(-12);
+    const int firstLine = measures(*first);
+    const uint32_t firstChanges = first->GetChangeCount();
+    first->~TFont();
+    auto* second = new (storage) TFont;
+    second->SetHeight(-40);
+    ASSERT_EQ(second->GetChangeCount(), firstChanges);
+    EXPECT_GT(measures(*second), firstLine) << "a new font where the old one lay";
+    second->~TFont();
 }

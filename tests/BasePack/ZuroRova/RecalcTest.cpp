@@ -3,6 +3,7 @@
 #include "BasePack/ZuroRova/ZuroRovaExpression.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -782,6 +783,29 @@ private:
     bool measureEveryText_;
 };
 
+// Measures every text by the layer's text drawing on a canvas made for that
+// text alone: nothing is kept of a font from one text to the next.
+class MeasuringAfreshHost : public FittingHost {
+public:
+    explicit MeasuringAfreshHost(TZuroRova* grid) : FittingHost(grid, true) {}
+    int MeasureTextHeight(const WideString& text, const TFont& font, int width,
+                          bool wordWrap) override {
+        if (text.IsEmpty() || width <= 0) {
+            return 0;
+        }
+        TBitmap bitmap;
+        bitmap.SetSize(1, 1);
+        bitmap.GetCanvas()->GetFont()->Assign(&font);
+        RECT rect{0, 0, width, 0};
+        UINT flags = DT_CALCRECT | DT_NOCLIP | DT_NOPREFIX;
+        if (wordWrap) {
+            flags |= DT_WORDBREAK | DT_EDITCONTROL;
+        }
+        return DrawTextWide(bitmap.GetCanvas()->GetHandle(), text.c_bstr(),
+                            static_cast<int>(text.Length()), &rect, flags);
+    }
+};
+
 } // namespace
 
 // Rows re-fitted after a change at the head of a chain come out as when every
@@ -883,6 +907,146 @@ TEST_F(RecalcTest, RowsFittedAfterAChainChangeAreThoseOfMeasuredTexts) {
         }
     }
     SetFormatSettingsPreset("en");
+}
+
+// Rows re-fitted after each change, on measures kept per font, come out as
+// when every text is measured afresh: fonts changed in place (the cell's,
+// the grid's) or replaced by new objects, narrow wrapped and formatted
+// columns, a merged cell, a hidden row, rows holding several cells, heights
+// set by hand and fonts changed while updates were locked. The height
+// events and repaint requests are the same on both sides too.
+TEST_F(RecalcTest, RowsRefittedOnKeptMeasuresAreThoseMeasuredAfresh) {
+    using Step = std::function<void(TZuroRova*)>;
+    const auto head = [](double v) {
+        return Step([v](TZuroRova* g) { g->CellByName("A1")->SetValue(Variant(v)); });
+    };
+    const auto cellFont = [](const char* name, int size) {
+        return Step([name, size](TZuroRova* g) { g->CellByName(name)->GetFont()->SetSize(size); });
+    };
+    const auto parentFont = [](const char* name) {
+        return Step([name](TZuroRova* g) { g->CellByName(name)->SetParentFont(true); });
+    };
+    struct Case {
+        const char* name;
+        Step setup;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"cell_font_changed_in_place",
+         [](TZuroRova*) {},
+         {head(5), cellFont("A3", 20), head(7), cellFont("A3", 8), head(123), cellFont("A3", 30),
+          head(4)}},
+        {"grid_font_changed_in_place",
+         [](TZuroRova*) {},
+         {head(3), [](TZuroRova* g) { g->GetFont()->SetSize(16); }, head(9),
+          [](TZuroRova* g) { g->GetFont()->SetStyle(TFontStyles() << fsBold); }, head(11),
+          [](TZuroRova* g) { g->GetFont()->SetSize(7); }, head(2)}},
+        {"cell_font_replaced_by_new_objects",
+         [](TZuroRova*) {},
+         {cellFont("A2", 16), head(3), parentFont("A2"), head(4), cellFont("A2", 9), head(5),
+          parentFont("A2"), cellFont("A2", 24), head(6), parentFont("A2"), cellFont("A2", 11),
+          head(7)}},
+        {"narrow_wrapped_and_formatted_column",
+         [](TZuroRova* g) {
+             g->SetColWidths(0, 18);
+             g->CellByName("A4")->SetFormat(W("#,##0.00"));
+         },
+         {head(1), head(99999), head(-3), head(0.25)}},
+        {"merged_cell_over_two_rows",
+         [](TZuroRova* g) {
+             ASSERT_TRUE(g->MergeRect(TGridRect{1, 1, 1, 2}, true, W(""), W("")));
+             g->CellByName("B2")->SetFormula(W("A2&\" words that wrap in the merged cell\""));
+         },
+         {head(2), head(123456), head(8)}},
+        {"hidden_row",
+         [](TZuroRova* g) { g->HideRow(2); },
+         {head(6), cellFont("A5", 18), head(77777), head(1)}},
+        {"several_cells_in_a_row",
+         [](TZuroRova* g) {
+             g->CellByName("C2")->SetValue(Variant(W("a text of many words in a narrow column")));
+             g->CellByName("B3")->SetFormula(W("A3*3"));
+             g->CellByName("B3")->GetFont()->SetSize(14);
+         },
+         {head(4), head(888888), [](TZuroRova* g) { g->CellByName("C2")->SetValue(Variant()); },
+          head(5),
+          [](TZuroRova* g) {
+              g->CellByName("C2")->SetValue(Variant(W("the words are back in the last column")));
+          },
+          head(6)}},
+        {"heights_set_by_hand",
+         [](TZuroRova*) {},
+         {[](TZuroRova* g) { g->SetRowHeights(2, 60); }, head(3),
+          [](TZuroRova* g) { g->SetRowHeights(3, 2); }, head(3), head(12345)}},
+        {"font_changed_while_locked",
+         [](TZuroRova*) {},
+         {head(2),
+          [](TZuroRova* g) {
+              g->DisableControls();
+              g->CellByName("A2")->GetFont()->SetSize(26);
+              g->CellByName("A1")->SetValue(Variant(3.0));
+              g->EnableControls();
+          },
+          head(4)}},
+    };
+    constexpr int kRows = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Side {
+            TZuroRova* grid = nullptr;
+            TZuroRovaHeadlessHost* host = nullptr;
+            std::vector<std::string> events;
+        };
+        Side sides[2];
+        for (int s = 0; s < 2; ++s) {
+            Side& side = sides[s];
+            side.grid =
+                MakeGrid((std::string(s == 0 ? "Kept" : "Afresh") + c.name).c_str(), 3, kRows);
+            side.host =
+                s == 0 ? new FittingHost(side.grid, false) : new MeasuringAfreshHost(side.grid);
+            side.grid->SetHost(side.host, true);
+            side.grid->SetColWidths(0, 40);
+            side.grid->SetColWidths(1, 30);
+            side.grid->SetColWidths(2, 24);
+            for (int row = 0; row < kRows; ++row) {
+                for (int col = 0; col < 3; ++col) {
+                    side.grid->GetAbsoluteCells(col, row)->SetWordWrap(true);
+                }
+            }
+            c.setup(side.grid);
+            side.grid->CellByName("A1")->SetValue(Variant(1.0));
+            for (int row = 2; row <= kRows; ++row) {
+                SetF(("A" + std::to_string(row)).c_str(),
+                     ("A" + std::to_string(row - 1) + "*10").c_str(), side.grid);
+            }
+            side.grid->OnRowHeightChanged = [&side](TComponent*, int row, int from, int to) {
+                side.events.push_back(std::to_string(row) + ": " + std::to_string(from) + "->" +
+                                      std::to_string(to));
+            };
+            side.host->TakeRepaintCount();
+        }
+        std::set<int> heights;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            for (Side& side : sides) {
+                side.events.clear();
+                c.steps[i](side.grid);
+            }
+            EXPECT_EQ(sides[0].events, sides[1].events);
+            EXPECT_EQ(sides[0].host->TakeRepaintCount(), sides[1].host->TakeRepaintCount());
+            for (int row = 0; row < sides[0].grid->GetRowCount(); ++row) {
+                EXPECT_EQ(sides[0].grid->GetRowHeights(row), sides[1].grid->GetRowHeights(row))
+                    << "row " << row;
+                heights.insert(sides[1].grid->GetRowHeights(row));
+            }
+        }
+        EXPECT_GT(heights.size(), 1u) << "the steps change some row's height";
+        // The last step re-fitted every row that holds a cell: fitting the
+        // rows from scratch, in one visit of all the cells, moves none.
+        for (Side& side : sides) {
+            side.grid->OnRowHeightChanged = nullptr;
+            EXPECT_FALSE(side.grid->AutoSizeRows());
+        }
+    }
 }
 
 // A change at the head of a sheet gives what the sheet calculated from

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <new>
+#include <set>
 #include <string>
 
 namespace {
@@ -116,6 +119,67 @@ TEST(GraphicsObjects, AFontKeepsItsObjectUntilASettingChanges) {
     LOGFONTA lf{};
     ASSERT_EQ(GetObjectA(font.GetHandle(), sizeof lf, &lf), static_cast<int>(sizeof lf));
     EXPECT_EQ(lf.lfHeight, -30);
+}
+
+// What is kept under a font's stamp is never taken for another font's: each
+// way a setting changes gives a stamp no font had before, a setting given its
+// present value keeps it, and a font made where a destroyed one lay, with the
+// same number of changes behind it, has a stamp of its own.
+TEST(GraphicsObjects, AFontsStampIsNewAfterEveryChangeAndForEveryFont) {
+    struct Change {
+        const char* name;
+        std::function<void(TFont&)> apply;
+    };
+    TFont big;
+    big.SetHeight(-40);
+    const Change changes[] = {
+        {"name", [](TFont& f) { f.SetName("Arial"); }},
+        {"height", [](TFont& f) { f.SetHeight(-17); }},
+        {"size", [](TFont& f) { f.SetSize(20); }},
+        {"colour", [](TFont& f) { f.SetColor(clRed); }},
+        {"style", [](TFont& f) { f.SetStyle(TFontStyles() << fsItalic); }},
+        {"pitch", [](TFont& f) { f.SetPitch(fpFixed); }},
+        {"charset", [](TFont& f) { f.SetCharset(2); }},
+        {"orientation", [](TFont& f) { f.SetOrientation(900); }},
+        {"pixels_per_inch", [](TFont& f) { f.SetPixelsPerInch(144); }},
+        {"assign", [&big](TFont& f) { f.Assign(&big); }},
+        {"handle",
+         [](TFont& f) {
+             f.SetHandle(CreateFontA(-23, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New"));
+         }},
+    };
+    std::set<uint64_t> seen{big.GetStamp()};
+    TFont font;
+    EXPECT_TRUE(seen.insert(font.GetStamp()).second) << "two fonts share a stamp";
+    for (const Change& c : changes) {
+        const uint64_t before = font.GetStamp();
+        c.apply(font);
+        EXPECT_NE(font.GetStamp(), before) << c.name;
+        EXPECT_TRUE(seen.insert(font.GetStamp()).second) << c.name << ": a stamp came back";
+    }
+    const uint64_t settled = font.GetStamp();
+    font.GetHandle();
+    font.Assign(&font);
+    font.SetHeight(font.GetHeight());
+    font.SetName(font.GetName());
+    font.SetStyle(font.GetStyle());
+    font.SetPixelsPerInch(font.GetPixelsPerInch());
+    font.SetPixelsPerInch(0);
+    EXPECT_EQ(font.GetStamp(), settled) << "nothing changed";
+
+    alignas(TFont) unsigned char storage[sizeof(TFont)];
+    auto* first = new (storage) TFont;
+    first->SetHeight(-12);
+    const uint64_t firstStamp = first->GetStamp();
+    const uint32_t firstChanges = first->GetChangeCount();
+    first->~TFont();
+    auto* second = new (storage) TFont;
+    second->SetHeight(-40);
+    EXPECT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    EXPECT_EQ(second->GetChangeCount(), firstChanges);
+    EXPECT_NE(second->GetStamp(), firstStamp);
+    EXPECT_TRUE(seen.insert(second->GetStamp()).second);
+    second->~TFont();
 }
 
 TEST(Picture, StartsEmptyAndBecomesABitmapWhenAskedForOne) {
