@@ -17,9 +17,10 @@ namespace {
 uint64_t recalcCounter = 0;
 std::vector<TZuroRovaCell*> formulaCells;
 std::size_t formulaHoles = 0;
-// Who reads each position; no grid has the serial of the empty key.
-TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash, kReferrerGroupBits> referrers{
-    TCellKey{~uint64_t(0), 0, 0}};
+// Who reads each position. Grids are numbered from 1, so that no grid has
+// the serial of the empty key, which is all zero bytes: the table's slots
+// come zeroed rather than written one by one.
+TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash, kReferrerGroupBits> referrers{TCellKey{}};
 std::unordered_map<uint64_t, TZuroRova*> grids;
 // Counts the changes of the table of readers, so that a copy of part of it
 // is known to be current.

@@ -2,6 +2,7 @@
 // Internal: the recalculation's per-cell bookkeeping.
 
 #include "ZuroRova.h"
+#include "ZuroRovaFlatMap.h"
 #include "ZuroRovaProgram.h"
 
 #include <algorithm>
@@ -240,6 +241,10 @@ private:
     }
     TZuroRovaCell* cell_ = nullptr;
 };
+
+// An empty list is a null pointer: the table of readers starts from zeroed
+// slots.
+template <> struct TZuroRovaZeroIsEmpty<TReferrerList> : std::true_type {};
 
 struct TZuroRovaCell::TCalcData {
     // Laid out without padding: one of these per formula cell.

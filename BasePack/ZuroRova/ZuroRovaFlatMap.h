@@ -9,11 +9,26 @@
 // back, so that no tombstones build up. One key value marks an empty slot;
 // that key itself, should it be stored, lives in a slot of its own.
 // Pointers into the map hold only until the next insert or erase.
+//
+// Where an empty slot is all zero bytes (an empty key of zero bytes and a
+// value that is zero bytes when made empty, see TZuroRovaZeroIsEmpty), the
+// slots come zeroed rather than written one by one, so that a table's memory
+// is first touched by the inserts that fill it. A large table of such slots
+// takes a mapping of its own, aligned to 2 MiB and advised to take huge
+// pages: filled at random, it faults a few times instead of once per page
+// (each fault is dear on a virtual machine). Those mappings are counted in
+// ZuroRovaTableMappingBytes, as the heap's figures do not see them.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
-#include <vector>
+
+#include <sys/mman.h>
 
 // Hashes that differ only in this many lowest bits share an aligned group of
 // slots (see Home), unless a map is given its own width: wide groups make a
@@ -23,15 +38,29 @@
 // long runs on every insert; such a map takes small groups.
 inline constexpr unsigned kZuroRovaFlatMapGroupBits = 6;
 
+inline std::atomic<std::size_t> zuroRovaTableMappingBytes{0};
+
+// The bytes of the tables held in mappings of their own.
+inline std::size_t ZuroRovaTableMappingBytes() {
+    return zuroRovaTableMappingBytes.load(std::memory_order_relaxed);
+}
+
+// Whether a value made by Value() is all zero bytes; a class value that is
+// says so by a specialisation beside it.
+template <class Value> struct TZuroRovaZeroIsEmpty : std::bool_constant<std::is_scalar_v<Value>> {};
+
 template <class Key, class Value, class Hash, unsigned GroupBits = kZuroRovaFlatMapGroupBits>
 class TZuroRovaFlatMap {
 public:
     // emptyKey marks free slots; it may still be stored as a key.
-    explicit TZuroRovaFlatMap(const Key& emptyKey) : empty_(emptyKey) {}
+    explicit TZuroRovaFlatMap(const Key& emptyKey) : empty_(emptyKey), zeroed_(ZeroKey(emptyKey)) {}
+    TZuroRovaFlatMap(const TZuroRovaFlatMap&) = delete;
+    TZuroRovaFlatMap& operator=(const TZuroRovaFlatMap&) = delete;
+    ~TZuroRovaFlatMap() { Release(slots_, capacity_, size_ != 0); }
 
     std::size_t Size() const { return size_ + (hasEmptyKey_ ? 1 : 0); }
     // The slots held, used or free.
-    std::size_t Capacity() const { return slots_.size(); }
+    std::size_t Capacity() const { return capacity_; }
 
     Value* Find(const Key& key) {
         if (key == empty_) {
@@ -56,7 +85,7 @@ public:
     // Starts loading the slots a look-up of key begins at, so that a walk
     // that knows its next keys ahead meets them in the cache.
     void Prefetch(const Key& key) const {
-        if (!slots_.empty()) {
+        if (capacity_ != 0) {
             __builtin_prefetch(&slots_[Home(key)]);
         }
     }
@@ -75,8 +104,8 @@ public:
             emptyKeyValue_ = std::move(value);
             return {&emptyKeyValue_, true};
         }
-        if ((size_ + 1) * 4 > slots_.size() * 3) {
-            Grow(slots_.empty() ? kMinCapacity : slots_.size() * 2);
+        if ((size_ + 1) * 4 > capacity_ * 3) {
+            Grow(capacity_ == 0 ? kMinCapacity : capacity_ * 2);
         }
         for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
@@ -130,8 +159,10 @@ public:
         --size_;
         // A table emptied after it grew lets its slots go: a table that lives
         // as long as the program keeps nothing of the grids it served.
-        if (size_ == 0 && slots_.size() > kMinCapacity) {
-            std::vector<Slot>().swap(slots_);
+        if (size_ == 0 && capacity_ > kMinCapacity) {
+            Release(slots_, capacity_, false);
+            slots_ = nullptr;
+            capacity_ = 0;
             mask_ = 0;
             shift_ = 64;
         }
@@ -139,7 +170,9 @@ public:
     }
 
     void Clear() {
-        std::vector<Slot>().swap(slots_);
+        Release(slots_, capacity_, size_ != 0);
+        slots_ = nullptr;
+        capacity_ = 0;
         mask_ = 0;
         shift_ = 64;
         size_ = 0;
@@ -153,7 +186,7 @@ public:
         while (capacity * 3 < count * 4) {
             capacity *= 2;
         }
-        if (capacity > slots_.size()) {
+        if (capacity > capacity_) {
             Grow(capacity);
         }
     }
@@ -180,15 +213,99 @@ private:
         return (group & ~std::size_t(low)) | static_cast<std::size_t>(h & low);
     }
 
+    static bool ZeroKey(const Key& key) {
+        if constexpr (TZuroRovaZeroIsEmpty<Value>::value &&
+                      std::has_unique_object_representations_v<Key>) {
+            unsigned char zero[sizeof(Key)] = {};
+            return std::memcmp(&key, zero, sizeof(Key)) == 0;
+        } else {
+            return false;
+        }
+    }
+
+    static constexpr std::size_t kHugePage = std::size_t(1) << 21;
+
+    // The bytes of capacity slots; a mapped table's rounded to huge pages.
+    static std::size_t SlotBytes(std::size_t capacity) { return capacity * sizeof(Slot); }
+    bool Mapped(std::size_t capacity) const { return zeroed_ && SlotBytes(capacity) >= kHugePage; }
+    static std::size_t MappingBytes(std::size_t capacity) {
+        return (SlotBytes(capacity) + kHugePage - 1) & ~(kHugePage - 1);
+    }
+
+    // capacity empty slots.
+    Slot* Allocate(std::size_t capacity) const {
+        static_assert(alignof(Slot) <= alignof(std::max_align_t));
+        if (Mapped(capacity)) {
+            // Mapped with a huge page to spare, then trimmed to the aligned
+            // part.
+            const std::size_t bytes = MappingBytes(capacity);
+            void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED) {
+                throw std::bad_alloc();
+            }
+            const auto start = reinterpret_cast<uintptr_t>(raw);
+            const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+            if (aligned > start) {
+                munmap(raw, aligned - start);
+            }
+            if (const std::size_t tail = kHugePage - (aligned - start); tail > 0) {
+                munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+            }
+            madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+            zuroRovaTableMappingBytes.fetch_add(bytes, std::memory_order_relaxed);
+            return reinterpret_cast<Slot*>(aligned);
+        }
+        if (zeroed_) {
+            void* block = std::calloc(capacity, sizeof(Slot));
+            if (!block) {
+                throw std::bad_alloc();
+            }
+            return static_cast<Slot*>(block);
+        }
+        void* block = std::malloc(SlotBytes(capacity));
+        if (!block) {
+            throw std::bad_alloc();
+        }
+        auto* slots = static_cast<Slot*>(block);
+        for (std::size_t i = 0; i < capacity; ++i) {
+            new (slots + i) Slot{empty_, Value()};
+        }
+        return slots;
+    }
+
+    // Destroys and frees slots. A zeroed table's empty slots hold nothing to
+    // destroy: one that may hold keys destroys its used slots, one known to
+    // hold none reads no slot, so that memory never written stays so.
+    void Release(Slot* slots, std::size_t capacity, bool mayHoldKeys) const {
+        if (!slots) {
+            return;
+        }
+        for (std::size_t i = 0; i < capacity && (!zeroed_ || mayHoldKeys); ++i) {
+            if (!zeroed_ || !(slots[i].key == empty_)) {
+                slots[i].~Slot();
+            }
+        }
+        if (Mapped(capacity)) {
+            munmap(slots, MappingBytes(capacity));
+            zuroRovaTableMappingBytes.fetch_sub(MappingBytes(capacity), std::memory_order_relaxed);
+            return;
+        }
+        std::free(slots);
+    }
+
     void Grow(std::size_t capacity) {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(capacity, Slot{empty_, Value()});
+        Slot* old = slots_;
+        const std::size_t oldCapacity = capacity_;
+        slots_ = Allocate(capacity);
+        capacity_ = capacity;
         mask_ = capacity - 1;
         shift_ = 64;
         for (std::size_t c = capacity; c > 1; c >>= 1) {
             --shift_;
         }
-        for (Slot& s : old) {
+        for (std::size_t k = 0; k < oldCapacity; ++k) {
+            Slot& s = old[k];
             if (!(s.key == empty_)) {
                 std::size_t i = Home(s.key);
                 while (!(slots_[i].key == empty_)) {
@@ -198,10 +315,14 @@ private:
                 slots_[i].value = std::move(s.value);
             }
         }
+        Release(old, oldCapacity, true);
     }
 
     Key empty_;
-    std::vector<Slot> slots_;
+    // An empty slot is all zero bytes (see the overview).
+    bool zeroed_;
+    Slot* slots_ = nullptr;
+    std::size_t capacity_ = 0;
     std::size_t mask_ = 0;
     unsigned shift_ = 64;
     std::size_t size_ = 0;
