@@ -15,6 +15,7 @@
 // each block is followed by a poisoned gap, so overruns are still caught.
 
 #include "XYZArray.h"
+#include "platform/rtl/HugePages.h"
 #include "platform/rtl/Sanitizer.h"
 
 #include <algorithm>
@@ -30,29 +31,14 @@
 namespace {
 
 constexpr std::size_t kAlignment = XYZValueBlocks::LargeBlockBytes;
+static_assert(kAlignment == kHugePageBytes);
 
 std::size_t Rounded(std::size_t bytes) {
-    return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+    return HugePageRounded(bytes);
 }
 
 void* MapBlock(std::size_t size) {
-    // Map one alignment more and cut the ends off, so that the block starts
-    // on a 2 MiB boundary whatever address the kernel picks.
-    const std::size_t mapped = size + kAlignment;
-    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kAlignment - 1) / kAlignment * kAlignment;
-    const std::size_t head = aligned - start;
-    const std::size_t tail = mapped - head - size;
-    if (head > 0)
-        munmap(raw, head);
-    if (tail > 0)
-        munmap(reinterpret_cast<void*>(aligned + size), tail);
-    void* block = reinterpret_cast<void*>(aligned);
-    madvise(block, size, MADV_HUGEPAGE);
-    return block;
+    return MapHugePageBlock(size);
 }
 
 struct TCachedBlock {

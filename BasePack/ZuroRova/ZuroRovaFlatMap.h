@@ -30,6 +30,8 @@
 
 #include <sys/mman.h>
 
+#include "platform/rtl/HugePages.h"
+
 // Hashes that differ only in this many lowest bits share an aligned group of
 // slots (see Home), unless a map is given its own width: wide groups make a
 // walk down a column (a sum over a long range) read one run of memory, while
@@ -223,38 +225,23 @@ private:
         }
     }
 
-    static constexpr std::size_t kHugePage = std::size_t(1) << 21;
-
     // The bytes of capacity slots; a mapped table's rounded to huge pages.
     static std::size_t SlotBytes(std::size_t capacity) { return capacity * sizeof(Slot); }
-    bool Mapped(std::size_t capacity) const { return zeroed_ && SlotBytes(capacity) >= kHugePage; }
+    bool Mapped(std::size_t capacity) const {
+        return zeroed_ && SlotBytes(capacity) >= kHugePageBytes;
+    }
     static std::size_t MappingBytes(std::size_t capacity) {
-        return (SlotBytes(capacity) + kHugePage - 1) & ~(kHugePage - 1);
+        return HugePageRounded(SlotBytes(capacity));
     }
 
     // capacity empty slots.
     Slot* Allocate(std::size_t capacity) const {
         static_assert(alignof(Slot) <= alignof(std::max_align_t));
         if (Mapped(capacity)) {
-            // Mapped with a huge page to spare, then trimmed to the aligned
-            // part.
             const std::size_t bytes = MappingBytes(capacity);
-            void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (raw == MAP_FAILED) {
-                throw std::bad_alloc();
-            }
-            const auto start = reinterpret_cast<uintptr_t>(raw);
-            const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-            if (aligned > start) {
-                munmap(raw, aligned - start);
-            }
-            if (const std::size_t tail = kHugePage - (aligned - start); tail > 0) {
-                munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-            }
-            madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+            void* block = MapHugePageBlock(bytes);
             zuroRovaTableMappingBytes.fetch_add(bytes, std::memory_order_relaxed);
-            return reinterpret_cast<Slot*>(aligned);
+            return static_cast<Slot*>(block);
         }
         if (zeroed_) {
             void* block = std::calloc(capacity, sizeof(Slot));
