@@ -5,6 +5,7 @@
 
 #include "Windows.h"
 
+#include <QImage>
 #include <QRect>
 
 #include <cstdint>
@@ -50,6 +51,7 @@ inline constexpr uint32_t kBitBlt = 76;
 inline constexpr uint32_t kStretchDiBits = 81;
 inline constexpr uint32_t kExtCreateFontIndirectW = 82;
 inline constexpr uint32_t kExtTextOutW = 84;
+inline constexpr uint32_t kCreateMonoBrush = 93;
 inline constexpr uint32_t kCreateDibPatternBrushPt = 94;
 inline constexpr uint32_t kTransparentBlt = 116;
 
@@ -155,6 +157,57 @@ struct HeaderInfo {
     uint32_t handles = 1;
     std::u16string description; // with its NUL, or empty
 };
+
+// A device-independent bitmap's pixels, top row first. `index` holds each
+// pixel's colour-table index for a 1-bit bitmap (a monochrome brush paints
+// index 0 in the text colour and 1 in the background colour), else nothing.
+struct DibPixels {
+    QImage image; // RGB32
+    std::vector<uint8_t> index;
+};
+
+// A bitmap's header read: its size, depth, the bytes of its header, masks
+// and colour table (what a packed bitmap holds before its rows) and of a
+// row.
+struct DibHeader {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool topDown = false;
+    uint16_t bpp = 0;
+    bool masked = false;
+    uint32_t headSize = 0;
+    uint32_t colours = 0;
+    size_t infoBytes = 0;
+    uint64_t stride = 0;
+};
+// False for a header DecodeDib cannot read or cbBmi bytes do not hold.
+bool ParseDib(const uint8_t* bmi, size_t cbBmi, DibHeader& header);
+
+// Decodes a bitmap: its header and colour table (cbBmi bytes at bmi) and
+// its rows (cbBits bytes at bits). Uncompressed 1, 4 and 8 bits through the
+// colour table, 16 bits as 5-5-5 or through bit masks, 24 and 32 bits.
+// False for anything else, or for rows or a table the bytes do not hold.
+bool DecodeDib(const uint8_t* bmi, size_t cbBmi, const uint8_t* bits, size_t cbBits,
+               DibPixels& out);
+// The same for a bitmap that a record of `size` bytes at rec places by
+// offsets from its start.
+bool DecodeDibIn(const uint8_t* rec, size_t size, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
+                 uint32_t cbBits, DibPixels& out);
+
+// A 32-bit bitmap of an image's pixels (the caller's to delete).
+HBITMAP BitmapOf(const QImage& image);
+
+// The brush of a monochrome brush record's pixels: a pattern brush of a
+// 1-bit bitmap, as the program made it. nullptr for a bitmap of another
+// depth.
+HBRUSH MonoBrush(const DibPixels& dib);
+
+// A 1-bit bitmap, as a monochrome brush records it: the 40-byte header, a
+// black and white colour table, then rows bottom-up, each padded to 4
+// bytes; `white` says per pixel (top row first) whether it is index 1.
+// Answers the sizes of the header with its table and of the rows.
+void PutMonoDib(Writer& w, int width, int height, const std::vector<uint8_t>& white,
+                uint32_t& cbBmi, uint32_t& cbBits);
 
 // Writes the header into the space reserved at the start of body (the
 // records follow it) and answers the bytes.

@@ -296,6 +296,9 @@ void Underline(Target& t, const FontReal& real, int64_t x0, int64_t x1, int64_t 
             t.area->Runs(y, a, b, [&](int xa, int xb) { t.s.Run(y, xa, xb, ink, R2_COPYPEN); });
         }
     }
+    if (t.dc->rec) {
+        RecUnderline(*t.dc, x0, x1, y0, real.underlineWidth, clip);
+    }
 }
 
 void DrawLine(Target& t, const FontReal& real, const Line& line, int64_t x, int64_t top,

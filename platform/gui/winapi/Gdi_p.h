@@ -974,6 +974,9 @@ void RecText(DcObj& dc, int x, int y, UINT options, const RECT* rect, const QStr
 // Text a formatter placed (device coordinates), clipped to clipRect.
 void RecPlacedText(DcObj& dc, int64_t x, int64_t y, const QString& text, const QRect* clipRect,
                    UINT align);
+// A prefix underline a formatter drew (device pixels x0..x1 from row y,
+// `rows` high) in the text colour, clipped to clipRect.
+void RecUnderline(DcObj& dc, int64_t x0, int64_t x1, int64_t y, int rows, const QRect* clipRect);
 // A block transfer; src is null when the operation takes no source.
 void RecBlit(DcObj& dc, int64_t x, int64_t y, int64_t w, int64_t h, DcObj* src, int64_t sx,
              int64_t sy, int64_t sw, int64_t sh, DWORD rop, const COLORREF* key);

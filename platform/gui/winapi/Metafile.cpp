@@ -155,7 +155,37 @@ uint32_t IndexOf(EmfRecorder& rec, const std::shared_ptr<GdiObject>& object) {
         w.End(at);
     } else if (object->kind == Kind::Brush) {
         const BrushObj& brush = static_cast<BrushObj&>(*object);
-        if (brush.pattern && !brush.pattern->colours.empty()) {
+        const bool packed = brush.lb.lbStyle == kPatternBrushStyle;
+        if (packed || (brush.pattern && brush.pattern->mono)) {
+            // A monochrome pattern as its bits: the colours are the
+            // context's when it paints.
+            int pw = 8, ph = 8;
+            std::vector<uint8_t> white(64);
+            if (packed) {
+                for (size_t i = 0; i < 64; ++i) {
+                    white[i] =
+                        static_cast<uint8_t>((brush.lb.lbHatch >> (8 * (i / 8) + 7 - i % 8)) & 1);
+                }
+            } else {
+                pw = brush.pattern->width;
+                ph = brush.pattern->height;
+                white = brush.pattern->white;
+            }
+            const size_t at = rec.Begin(emf::kCreateMonoBrush);
+            w.Put32(index);
+            w.Put32(0); // DIB_RGB_COLORS
+            w.Put32(32);
+            const size_t cbBmiAt = w.Size();
+            w.Put32(0);
+            w.Put32(32 + 48);
+            const size_t cbBitsAt = w.Size();
+            w.Put32(0);
+            uint32_t cbBmi = 0, cbBits = 0;
+            emf::PutMonoDib(w, pw, ph, white, cbBmi, cbBits);
+            w.Patch32(cbBmiAt, cbBmi);
+            w.Patch32(cbBitsAt, cbBits);
+            w.End(at);
+        } else if (brush.pattern && !brush.pattern->colours.empty()) {
             // A bitmap brush as its pixels.
             const BrushPattern& p = *brush.pattern;
             QImage image(p.width, p.height, QImage::Format_RGB32);
@@ -184,8 +214,6 @@ uint32_t IndexOf(EmfRecorder& rec, const std::shared_ptr<GdiObject>& object) {
             const LOGBRUSH& lb = brush.lb;
             const size_t at = rec.Begin(emf::kCreateBrushIndirect);
             w.Put32(index);
-            // The layer's own 8 x 8 patterns keep their packed rows only as
-            // a solid brush of their colour.
             const bool known = lb.lbStyle <= BS_HATCHED;
             w.Put32(known ? lb.lbStyle : BS_SOLID);
             w.Put32(lb.lbColor);
@@ -516,6 +544,31 @@ void RecPlacedText(DcObj& dc, int64_t x, int64_t y, const QString& text, const Q
     if (current != align) {
         RecValues(dc, emr::kSetTextAlign, {static_cast<int32_t>(current)});
     }
+}
+
+void RecUnderline(DcObj& dc, int64_t x0, int64_t x1, int64_t y, int rows, const QRect* clipRect) {
+    QRect line(
+        QPoint(static_cast<int>(std::clamp<int64_t>(x0, -kCoordLimit, kCoordLimit)),
+               static_cast<int>(std::clamp<int64_t>(y, -kCoordLimit, kCoordLimit))),
+        QPoint(static_cast<int>(std::clamp<int64_t>(x1, -kCoordLimit, kCoordLimit)),
+               static_cast<int>(std::clamp<int64_t>(y + rows - 1, -kCoordLimit, kCoordLimit))));
+    if (clipRect != nullptr) {
+        line &= *clipRect;
+    }
+    if (line.isEmpty()) {
+        return;
+    }
+    // A fill in a brush of the text colour, made for it alone.
+    int64_t l = line.left(), t = line.top(), r = int64_t(line.right()) + 1,
+            b = int64_t(line.bottom()) + 1;
+    ToLogicalPoint(dc, l, t);
+    ToLogicalPoint(dc, r, b);
+    BrushObj ink;
+    ink.lb = LOGBRUSH{BS_SOLID, dc.st.textColor, 0};
+    RecFill(dc, ink,
+            {QRect(QPoint(static_cast<int>(std::min(l, r)), static_cast<int>(std::min(t, b))),
+                   QPoint(static_cast<int>(std::max(l, r)) - 1,
+                          static_cast<int>(std::max(t, b)) - 1))});
 }
 
 void RecBlit(DcObj& dc, int64_t x, int64_t y, int64_t w, int64_t h, DcObj* src, int64_t sx,

@@ -132,44 +132,11 @@ void Painter::Store(uint32_t index, HGDIOBJ object) {
 
 QImage Painter::Dib(const Rec& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
                     uint32_t cbBits) {
-    if (cbBmi < 40 || offBmi > r.size || cbBmi > r.size - offBmi || offBits > r.size ||
-        cbBits > r.size - offBits) {
+    emf::DibPixels dib;
+    if (!emf::DecodeDibIn(r.p, r.size, offBmi, cbBmi, offBits, cbBits, dib)) {
         return QImage();
     }
-    const uint8_t* h = r.p + offBmi;
-    if (Read32(h) < 40 || Read32(h) > cbBmi) {
-        return QImage();
-    }
-    const int32_t w = I32(h + 4);
-    int32_t ht = I32(h + 8);
-    const uint16_t bpp = emf::Read16(h + 14);
-    const uint32_t compression = Read32(h + 16);
-    const bool topDown = ht < 0;
-    if (ht < 0) {
-        ht = ht == INT32_MIN ? 0 : -ht;
-    }
-    if (w <= 0 || ht <= 0 || compression != 0 || (bpp != 24 && bpp != 32) ||
-        int64_t(w) * ht > (int64_t(1) << 26)) {
-        return QImage();
-    }
-    const uint64_t stride = (uint64_t(w) * bpp / 8 + 3) & ~uint64_t(3);
-    if (stride * uint64_t(ht) > cbBits) {
-        return QImage();
-    }
-    QImage image(w, ht, QImage::Format_RGB32);
-    if (image.isNull()) {
-        return image;
-    }
-    const uint8_t* bits = r.p + offBits;
-    for (int32_t y = 0; y < ht; ++y) {
-        const uint8_t* src = bits + stride * uint64_t(topDown ? y : ht - 1 - y);
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* s = src + size_t(x) * (bpp / 8);
-            row[x] = qRgb(s[2], s[1], s[0]);
-        }
-    }
-    return image;
+    return dib.image;
 }
 
 void Painter::SyncClip() {
@@ -226,16 +193,29 @@ QBrush Painter::BrushOf(const BrushObj& brush) const {
     if (lb.lbStyle == BS_NULL) {
         return QBrush(Qt::NoBrush);
     }
-    if (brush.pattern && !brush.pattern->colours.empty()) {
+    if (lb.lbStyle == kPatternBrushStyle) {
+        // An 8 x 8 monochrome pattern: its 0 bits in the text colour, its 1
+        // bits in the background colour.
+        QImage image(8, 8, QImage::Format_RGB32);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const bool white = ((lb.lbHatch >> (8 * y + 7 - x)) & 1) != 0;
+                image.setPixel(x, y, ColorOf(white ? dc_->st.bkColor : dc_->st.textColor).rgb());
+            }
+        }
+        QBrush b(image);
+        b.setTransform(QTransform::fromTranslate(dc_->st.brushOrg.x, dc_->st.brushOrg.y));
+        return b;
+    }
+    if (brush.pattern && (!brush.pattern->colours.empty() || brush.pattern->mono)) {
         const BrushPattern& pat = *brush.pattern;
         QImage image(pat.width, pat.height, QImage::Format_RGB32);
         for (int y = 0; y < pat.height; ++y) {
             for (int x = 0; x < pat.width; ++x) {
-                COLORREF c = pat.colours[static_cast<size_t>(y * pat.width + x)];
-                if (pat.mono) {
-                    c = pat.white[static_cast<size_t>(y * pat.width + x)] ? dc_->st.bkColor
-                                                                          : dc_->st.textColor;
-                }
+                const size_t i = static_cast<size_t>(y * pat.width + x);
+                const COLORREF c = !pat.mono      ? pat.colours[i]
+                                   : pat.white[i] ? dc_->st.bkColor
+                                                  : dc_->st.textColor;
                 image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
             }
         }
@@ -266,8 +246,6 @@ QBrush Painter::BrushOf(const BrushObj& brush) const {
         }
         return QBrush(ColorOf(lb.lbColor), style);
     }
-    // Solid, and the layer's own 8 x 8 patterns, which the records keep
-    // only as their colour.
     return QBrush(ColorOf(lb.lbColor));
 }
 
@@ -750,6 +728,14 @@ void Painter::Play(const Rec& r) {
                 b = CreateHatchBrush(r.At(20), r.U(16));
             }
             Store(r.U(8), b);
+        }
+        break;
+    case emf::kCreateMonoBrush:
+        if (need(32)) {
+            emf::DibPixels dib;
+            if (emf::DecodeDibIn(r.p, r.size, r.U(16), r.U(20), r.U(24), r.U(28), dib)) {
+                Store(r.U(8), emf::MonoBrush(dib));
+            }
         }
         break;
     case emf::kCreateDibPatternBrushPt:

@@ -82,6 +82,231 @@ bool Valid(const uint8_t* data, size_t size) {
     return type == kEof;
 }
 
+namespace {
+
+// A channel of a 16- or 32-bit pixel through its mask, scaled to 8 bits.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;
+    explicit Channel(uint32_t m) : mask(m) {
+        if (m == 0) {
+            return;
+        }
+        while (((m >> shift) & 1) == 0) {
+            ++shift;
+        }
+        max = m >> shift;
+    }
+    uint8_t Of(uint32_t v) const {
+        if (max == 0) {
+            return 0;
+        }
+        return static_cast<uint8_t>((uint64_t((v & mask) >> shift) * 255 + max / 2) / max);
+    }
+};
+
+} // namespace
+
+bool ParseDib(const uint8_t* bmi, size_t cbBmi, DibHeader& d) {
+    if (cbBmi < 40) {
+        return false;
+    }
+    d.headSize = Read32(bmi);
+    if (d.headSize < 40 || d.headSize > cbBmi) {
+        return false;
+    }
+    d.width = static_cast<int32_t>(Read32(bmi + 4));
+    int32_t h = static_cast<int32_t>(Read32(bmi + 8));
+    d.bpp = Read16(bmi + 14);
+    const uint32_t compression = Read32(bmi + 16);
+    const uint32_t used = Read32(bmi + 32);
+    d.topDown = h < 0;
+    if (h < 0) {
+        h = h == INT32_MIN ? 0 : -h;
+    }
+    d.height = h;
+    if (d.width <= 0 || d.height <= 0 || int64_t(d.width) * d.height > (int64_t(1) << 26)) {
+        return false;
+    }
+    if (d.bpp != 1 && d.bpp != 4 && d.bpp != 8 && d.bpp != 16 && d.bpp != 24 && d.bpp != 32) {
+        return false;
+    }
+    d.masked = compression == 3 && (d.bpp == 16 || d.bpp == 32);
+    if (compression != 0 && !d.masked) {
+        return false;
+    }
+    // The masks follow a plain header and lie inside a larger one.
+    d.infoBytes = d.headSize;
+    if (d.masked && d.headSize < 52) {
+        d.infoBytes += 12;
+    }
+    d.colours = 0;
+    if (d.bpp <= 8) {
+        const uint32_t full = 1u << d.bpp;
+        d.colours = used == 0 ? full : std::min(used, full);
+    }
+    d.infoBytes += 4 * size_t(d.colours);
+    if (d.infoBytes > cbBmi) {
+        return false;
+    }
+    d.stride = ((uint64_t(d.width) * d.bpp + 31) / 32) * 4;
+    return true;
+}
+
+bool DecodeDib(const uint8_t* bmi, size_t cbBmi, const uint8_t* bits, size_t cbBits,
+               DibPixels& out) {
+    DibHeader d;
+    if (!ParseDib(bmi, cbBmi, d) || d.stride * uint64_t(d.height) > cbBits) {
+        return false;
+    }
+    uint32_t rMask = 0x7C00, gMask = 0x03E0, bMask = 0x001F;
+    if (d.bpp == 32) {
+        rMask = 0xFF0000, gMask = 0xFF00, bMask = 0xFF;
+    }
+    if (d.masked) {
+        rMask = Read32(bmi + 40), gMask = Read32(bmi + 44), bMask = Read32(bmi + 48);
+    }
+    // Indexes past the colours given are black.
+    std::vector<QRgb> table;
+    if (d.bpp <= 8) {
+        table.assign(size_t(1) << d.bpp, qRgb(0, 0, 0));
+        for (uint32_t i = 0; i < d.colours; ++i) {
+            const uint8_t* q = bmi + d.headSize + 4 * size_t(i);
+            table[i] = qRgb(q[2], q[1], q[0]);
+        }
+    }
+    const int32_t w = d.width, h = d.height;
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull()) {
+        return false;
+    }
+    out.index.clear();
+    if (d.bpp == 1) {
+        out.index.resize(size_t(w) * size_t(h));
+    }
+    const Channel red(rMask), green(gMask), blue(bMask);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* src = bits + d.stride * uint64_t(d.topDown ? y : h - 1 - y);
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int32_t x = 0; x < w; ++x) {
+            switch (d.bpp) {
+            case 1: {
+                const uint8_t i = (src[x / 8] >> (7 - x % 8)) & 1;
+                out.index[size_t(y) * size_t(w) + size_t(x)] = i;
+                row[x] = table[i];
+                break;
+            }
+            case 4:
+                row[x] = table[(src[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F];
+                break;
+            case 8:
+                row[x] = table[src[x]];
+                break;
+            case 16: {
+                const uint32_t v = Read16(src + 2 * size_t(x));
+                row[x] = qRgb(red.Of(v), green.Of(v), blue.Of(v));
+                break;
+            }
+            case 24:
+                row[x] = qRgb(src[3 * size_t(x) + 2], src[3 * size_t(x) + 1], src[3 * size_t(x)]);
+                break;
+            default: {
+                const uint32_t v = Read32(src + 4 * size_t(x));
+                row[x] = qRgb(red.Of(v), green.Of(v), blue.Of(v));
+                break;
+            }
+            }
+        }
+    }
+    out.image = std::move(image);
+    return true;
+}
+
+bool DecodeDibIn(const uint8_t* rec, size_t size, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
+                 uint32_t cbBits, DibPixels& out) {
+    if (cbBmi < 40 || offBmi > size || cbBmi > size - offBmi || offBits > size ||
+        cbBits > size - offBits) {
+        return false;
+    }
+    return DecodeDib(rec + offBmi, cbBmi, rec + offBits, cbBits, out);
+}
+
+void PutMonoDib(Writer& w, int width, int height, const std::vector<uint8_t>& white,
+                uint32_t& cbBmi, uint32_t& cbBits) {
+    const uint32_t stride = static_cast<uint32_t>(((width + 31) / 32) * 4);
+    cbBmi = 48;
+    cbBits = stride * static_cast<uint32_t>(height);
+    w.Put32(40);
+    w.Put32(static_cast<uint32_t>(width));
+    w.Put32(static_cast<uint32_t>(height));
+    w.Put16(1);
+    w.Put16(1);
+    w.Put32(0);
+    w.Put32(cbBits);
+    w.Put32(3780);
+    w.Put32(3780);
+    w.Put32(2);
+    w.Put32(0);
+    w.Put32(0);
+    w.Put32(0xFFFFFF);
+    std::vector<uint8_t> row(stride, 0);
+    for (int y = height - 1; y >= 0; --y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < width; ++x) {
+            if (white[static_cast<size_t>(y * width + x)] != 0) {
+                row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+        }
+        w.PutBytes(row.data(), row.size());
+    }
+}
+
+HBITMAP BitmapOf(const QImage& image) {
+    HBITMAP bmp = CreateBitmap(image.width(), image.height(), 1, 32, nullptr);
+    if (bmp == nullptr) {
+        return nullptr;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        BYTE* row = GetBitmapRow(bmp, y);
+        if (row == nullptr) {
+            break;
+        }
+        const QRgb* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            row[4 * x] = static_cast<BYTE>(qBlue(src[x]));
+            row[4 * x + 1] = static_cast<BYTE>(qGreen(src[x]));
+            row[4 * x + 2] = static_cast<BYTE>(qRed(src[x]));
+            row[4 * x + 3] = 0;
+        }
+    }
+    return bmp;
+}
+
+HBRUSH MonoBrush(const DibPixels& dib) {
+    if (dib.index.empty()) {
+        return nullptr;
+    }
+    const int w = dib.image.width(), h = dib.image.height();
+    const size_t rowBytes = static_cast<size_t>(((w + 15) / 16) * 2);
+    std::vector<uint8_t> bits(rowBytes * static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (dib.index[static_cast<size_t>(y * w + x)] != 0) {
+                bits[rowBytes * static_cast<size_t>(y) + static_cast<size_t>(x / 8)] |=
+                    static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+        }
+    }
+    HBITMAP bmp = CreateBitmap(w, h, 1, 1, bits.data());
+    if (bmp == nullptr) {
+        return nullptr;
+    }
+    HBRUSH brush = CreatePatternBrush(bmp);
+    DeleteObject(bmp);
+    return brush;
+}
+
 } // namespace emf
 
 namespace {
@@ -212,50 +437,11 @@ void Player::Apply() {
 
 HBITMAP Player::Dib(const Rec& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
                     uint32_t cbBits) {
-    if (cbBmi < 40 || offBmi > r.size || cbBmi > r.size - offBmi || offBits > r.size ||
-        cbBits > r.size - offBits) {
+    emf::DibPixels dib;
+    if (!emf::DecodeDibIn(r.p, r.size, offBmi, cbBmi, offBits, cbBits, dib)) {
         return nullptr;
     }
-    const uint8_t* h = r.p + offBmi;
-    if (Read32(h) < 40 || Read32(h) > cbBmi) {
-        return nullptr;
-    }
-    const int32_t w = I32(h + 4);
-    int32_t ht = I32(h + 8);
-    const uint16_t bpp = emf::Read16(h + 14);
-    const uint32_t compression = Read32(h + 16);
-    const bool topDown = ht < 0;
-    if (ht < 0) {
-        ht = ht == INT32_MIN ? 0 : -ht;
-    }
-    if (w <= 0 || ht <= 0 || compression != 0 || (bpp != 24 && bpp != 32) ||
-        int64_t(w) * ht > (int64_t(1) << 26)) {
-        return nullptr;
-    }
-    const uint64_t stride = (uint64_t(w) * bpp / 8 + 3) & ~uint64_t(3);
-    if (stride * uint64_t(ht) > cbBits) {
-        return nullptr;
-    }
-    HBITMAP bmp = CreateBitmap(w, ht, 1, 32, nullptr);
-    if (bmp == nullptr) {
-        return nullptr;
-    }
-    const uint8_t* bits = r.p + offBits;
-    for (int32_t y = 0; y < ht; ++y) {
-        const uint8_t* src = bits + stride * uint64_t(topDown ? y : ht - 1 - y);
-        BYTE* row = GetBitmapRow(bmp, y);
-        if (row == nullptr) {
-            break;
-        }
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* s = src + size_t(x) * (bpp / 8);
-            row[4 * x] = s[0];
-            row[4 * x + 1] = s[1];
-            row[4 * x + 2] = s[2];
-            row[4 * x + 3] = 0;
-        }
-    }
-    return bmp;
+    return emf::BitmapOf(dib.image);
 }
 
 // A region's rectangles, the picture's device pixels to the destination's.
@@ -577,6 +763,14 @@ void Player::Play(const Rec& r) {
                 b = CreateHatchBrush(r.At(20), r.U(16));
             }
             Store(r.U(8), b);
+        }
+        break;
+    case emf::kCreateMonoBrush:
+        if (need(32)) {
+            emf::DibPixels dib;
+            if (emf::DecodeDibIn(r.p, r.size, r.U(16), r.U(20), r.U(24), r.U(28), dib)) {
+                Store(r.U(8), emf::MonoBrush(dib));
+            }
         }
         break;
     case emf::kCreateDibPatternBrushPt:

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -37,6 +39,7 @@ constexpr uint16_t kMetaSetRop2 = 0x0104;
 constexpr uint16_t kMetaSetPolyFillMode = 0x0106;
 constexpr uint16_t kMetaRestoreDc = 0x0127;
 constexpr uint16_t kMetaSelectObject = 0x012D;
+constexpr uint16_t kMetaSelectClipRegion = 0x012C;
 constexpr uint16_t kMetaSetTextAlign = 0x012E;
 constexpr uint16_t kMetaDeleteObject = 0x01F0;
 constexpr uint16_t kMetaSetBkColor = 0x0201;
@@ -57,11 +60,14 @@ constexpr uint16_t kMetaIntersectClipRect = 0x0416;
 constexpr uint16_t kMetaEllipse = 0x0418;
 constexpr uint16_t kMetaRectangle = 0x041B;
 constexpr uint16_t kMetaSetPixel = 0x041F;
+constexpr uint16_t kMetaDibCreatePatternBrush = 0x0142;
 constexpr uint16_t kMetaTextOut = 0x0521;
 constexpr uint16_t kMetaPolyPolygon = 0x0538;
 constexpr uint16_t kMetaPatBlt = 0x061D;
 constexpr uint16_t kMetaExtTextOut = 0x0A32;
 constexpr uint16_t kMetaStretchDib = 0x0F43;
+// The style of a pattern brush of a colour bitmap.
+constexpr uint16_t kDibPatternStyle = 6;
 
 // ---------------------------------------------------------------------------
 // Enhanced to Windows records. The Windows records' logical units are the
@@ -190,6 +196,30 @@ private:
         }
         return -1;
     }
+    // Whether a record's bitmap is one the Windows reader takes, with every
+    // row there.
+    static bool BitmapFits(const Rec& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
+                           uint32_t cbBits, emf::DibHeader& d) {
+        if (cbBmi < 40 || offBmi > r.size || cbBmi > r.size - offBmi || offBits > r.size ||
+            cbBits > r.size - offBits || !emf::ParseDib(r.p + offBmi, cbBmi, d)) {
+            return false;
+        }
+        return d.stride * uint64_t(d.height) <= cbBits;
+    }
+    // The bitmap packed: its header, masks and colours, then its rows.
+    void PutPackedDib(const Rec& r, uint32_t offBmi, uint32_t offBits, const emf::DibHeader& d) {
+        out_.Bytes(r.p + offBmi, d.infoBytes);
+        out_.Bytes(r.p + offBits, static_cast<size_t>(d.stride * uint64_t(d.height)));
+    }
+    // A pattern brush's pixels and the brush origin its Windows record
+    // was made for.
+    struct Pattern {
+        emf::DibPixels pixels;
+        bool mono = false;
+        POINT at{};
+    };
+    void PutPattern(uint32_t emfIndex, Pattern& pattern);
+    void Remake(uint32_t emfIndex, Pattern& pattern, bool select);
     void Stock(uint32_t index);
     bool Play(const Rec& r);
 
@@ -198,9 +228,77 @@ private:
     HDC shadow_ = nullptr;
     WmfWriter out_;
     std::vector<uint32_t> slots_; // EMF index per WMF slot, 0 free
+    std::map<uint32_t, Pattern> patterns_;
+    std::set<uint32_t> brushes_; // plain brushes, by EMF index
+    uint32_t selectedBrush_ = 0; // a pattern's EMF index, 0 for another brush
+    POINT brushOrg_{};
     // Stock objects made on first use, one WMF object each.
     std::vector<std::pair<uint32_t, uint16_t>> stock_;
 };
+
+// The pattern as a brush record of the lowest free slot, its pixels moved
+// by the brush origin, since these records keep none.
+void ToWmf::PutPattern(uint32_t emfIndex, Pattern& pattern) {
+    pattern.at = brushOrg_;
+    const QImage& image = pattern.pixels.image;
+    const int w = image.width(), h = image.height();
+    auto from = [&](int x, int y) {
+        const int sx = static_cast<int>(((int64_t(x) - pattern.at.x) % w + w) % w);
+        const int sy = static_cast<int>(((int64_t(y) - pattern.at.y) % h + h) % h);
+        return static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx);
+    };
+    emf::Writer dib;
+    if (pattern.mono) {
+        std::vector<uint8_t> white(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                white[static_cast<size_t>(y * w + x)] = pattern.pixels.index[from(x, y)];
+            }
+        }
+        uint32_t cbBmi = 0, cbBits = 0;
+        emf::PutMonoDib(dib, w, h, white, cbBmi, cbBits);
+    } else {
+        const uint32_t stride = static_cast<uint32_t>((w * 3 + 3) & ~3);
+        for (uint32_t v : {40u, static_cast<uint32_t>(w), static_cast<uint32_t>(h)}) {
+            dib.Put32(v);
+        }
+        dib.Put16(1);
+        dib.Put16(24);
+        for (uint32_t v : {0u, stride * static_cast<uint32_t>(h), 0u, 0u, 0u, 0u}) {
+            dib.Put32(v);
+        }
+        const QRgb* px = reinterpret_cast<const QRgb*>(image.constBits());
+        for (int y = h - 1; y >= 0; --y) {
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = px[from(x, y)];
+                const uint8_t bgr[3] = {static_cast<uint8_t>(qBlue(c)),
+                                        static_cast<uint8_t>(qGreen(c)),
+                                        static_cast<uint8_t>(qRed(c))};
+                dib.PutBytes(bgr, 3);
+            }
+            dib.Align();
+        }
+    }
+    Slot(emfIndex);
+    out_.Start(kMetaDibCreatePatternBrush);
+    out_.Word(static_cast<uint16_t>(pattern.mono ? BS_PATTERN : kDibPatternStyle));
+    out_.Word(0); // DIB_RGB_COLORS
+    out_.Bytes(dib.Bytes().data(), dib.Size());
+    out_.Finish();
+}
+
+// A pattern made again for the brush origin now; selected again when it
+// was.
+void ToWmf::Remake(uint32_t emfIndex, Pattern& pattern, bool select) {
+    if (const int slot = SlotOf(emfIndex); slot >= 0) {
+        out_.Record(kMetaDeleteObject, {static_cast<uint16_t>(slot)});
+        slots_[static_cast<size_t>(slot)] = 0;
+    }
+    PutPattern(emfIndex, pattern);
+    if (select) {
+        out_.Record(kMetaSelectObject, {static_cast<uint16_t>(SlotOf(emfIndex))});
+    }
+}
 
 void ToWmf::Stock(uint32_t index) {
     const uint32_t key = index | 0x80000000u;
@@ -388,21 +486,50 @@ bool ToWmf::Play(const Rec& r) {
         (void)slot;
         return true;
     }
-    case emf::kCreateBrushIndirect:
-    case emf::kCreateDibPatternBrushPt: {
-        if (!need(type == emf::kCreateBrushIndirect ? 24 : 12)) {
+    case emf::kCreateBrushIndirect: {
+        if (!need(24)) {
             return false;
         }
         Slot(r.U(8));
-        // A bitmap brush keeps only a grey in the Windows records.
-        const uint32_t style = type == emf::kCreateBrushIndirect ? r.U(12) : BS_SOLID;
-        const uint32_t colour = type == emf::kCreateBrushIndirect ? r.U(16) : 0x808080;
-        const uint32_t hatch = type == emf::kCreateBrushIndirect ? r.U(20) : 0;
+        brushes_.insert(r.U(8));
+        const uint32_t colour = r.U(16);
         out_.Record(kMetaCreateBrushIndirect,
-                    {static_cast<uint16_t>(style), static_cast<uint16_t>(colour & 0xFFFF),
-                     static_cast<uint16_t>(colour >> 16), static_cast<uint16_t>(hatch)});
+                    {static_cast<uint16_t>(r.U(12)), static_cast<uint16_t>(colour & 0xFFFF),
+                     static_cast<uint16_t>(colour >> 16), static_cast<uint16_t>(r.U(20))});
         return true;
     }
+    case emf::kCreateMonoBrush:
+    case emf::kCreateDibPatternBrushPt: {
+        if (!need(32)) {
+            return false;
+        }
+        // The bitmap goes over whole; a monochrome one as a pattern, whose
+        // colours the context gives. One that cannot be read is a grey.
+        const bool mono = type == emf::kCreateMonoBrush;
+        Pattern pattern;
+        if (!emf::DecodeDibIn(r.p, r.size, r.U(16), r.U(20), r.U(24), r.U(28), pattern.pixels) ||
+            (mono && pattern.pixels.index.empty())) {
+            Slot(r.U(8));
+            out_.Record(kMetaCreateBrushIndirect, {BS_SOLID, 0x8080, 0x80, 0});
+            return true;
+        }
+        pattern.mono = mono;
+        PutPattern(r.U(8), pattern);
+        patterns_[r.U(8)] = std::move(pattern);
+        return true;
+    }
+    case emf::kSetBrushOrgEx:
+        if (!need(16)) {
+            return false;
+        }
+        brushOrg_ = POINT(r.At(8), r.At(12));
+        // The Windows records have no brush origin: a selected pattern is
+        // made again, moved to it.
+        if (auto it = patterns_.find(selectedBrush_);
+            it != patterns_.end() && it->second.at != brushOrg_) {
+            Remake(selectedBrush_, it->second, true);
+        }
+        return true;
     case emf::kExtCreateFontIndirectW: {
         if (!need(12 + 92)) {
             return false;
@@ -435,8 +562,22 @@ bool ToWmf::Play(const Rec& r) {
         const uint32_t index = r.U(8);
         if (index & 0x80000000u) {
             Stock(index & 0x7FFFFFFF);
+            const uint32_t n = index & 0x7FFFFFFF;
+            if (n <= NULL_BRUSH) {
+                selectedBrush_ = 0;
+            }
+        } else if (auto it = patterns_.find(index); it != patterns_.end()) {
+            selectedBrush_ = index;
+            if (it->second.at != brushOrg_) {
+                Remake(index, it->second, true);
+            } else if (const int slot = SlotOf(index); slot >= 0) {
+                out_.Record(kMetaSelectObject, {static_cast<uint16_t>(slot)});
+            }
         } else if (const int slot = SlotOf(index); slot >= 0) {
             out_.Record(kMetaSelectObject, {static_cast<uint16_t>(slot)});
+            if (brushes_.count(index) != 0) {
+                selectedBrush_ = 0;
+            }
         }
         return true;
     }
@@ -447,6 +588,11 @@ bool ToWmf::Play(const Rec& r) {
         if (const int slot = SlotOf(r.U(8)); slot >= 0) {
             out_.Record(kMetaDeleteObject, {static_cast<uint16_t>(slot)});
             slots_[static_cast<size_t>(slot)] = 0;
+        }
+        patterns_.erase(r.U(8));
+        brushes_.erase(r.U(8));
+        if (selectedBrush_ == r.U(8)) {
+            selectedBrush_ = 0;
         }
         return true;
     }
@@ -468,10 +614,14 @@ bool ToWmf::Play(const Rec& r) {
         if (slot < 0 && !(brush & 0x80000000u)) {
             return true;
         }
+        if (auto it = patterns_.find(brush); it != patterns_.end() && it->second.at != brushOrg_) {
+            // Made again outside the saved state, so that its slot stays.
+            Remake(brush, it->second, brush == selectedBrush_);
+        }
         out_.Record(kMetaSaveDc, {});
         Stock(NULL_PEN);
-        if (slot >= 0) {
-            out_.Record(kMetaSelectObject, {static_cast<uint16_t>(slot)});
+        if (const int now = SlotOf(brush); now >= 0) {
+            out_.Record(kMetaSelectObject, {static_cast<uint16_t>(now)});
         } else {
             Stock(brush & 0x7FFFFFFF);
         }
@@ -492,8 +642,13 @@ bool ToWmf::Play(const Rec& r) {
             return false;
         }
         const uint32_t cb = r.U(8);
-        if (cb == 0) {
-            return true; // no way back to no clip in these records
+        const int mode = r.At(12);
+        if (cb == 0 || mode == RGN_COPY) {
+            // No clip first; a region copied is then its box.
+            out_.Record(kMetaSelectClipRegion, {0});
+            if (cb == 0) {
+                return true;
+            }
         }
         if (cb < 32 || cb > r.size - 16) {
             return false;
@@ -527,19 +682,9 @@ bool ToWmf::Play(const Rec& r) {
             cbBits > r.size - offBits || uint64_t(cbBmi) + cbBits > 0x7FFF0000) {
             return false;
         }
-        // Only bitmaps the Windows reader takes go over (24 or 32 bits,
-        // uncompressed, every row there), with a header of the plain size.
-        const uint8_t* bmi = r.p + offBmi;
-        const int32_t bw = I32(bmi + 4), bh = I32(bmi + 8);
-        const uint16_t bpp = Read16(bmi + 14);
-        if (Read32(bmi) < 40 || Read32(bmi) > cbBmi || Read32(bmi + 16) != 0 ||
-            (bpp != 24 && bpp != 32) || bw <= 0 || bh == 0 || bh == INT32_MIN ||
-            int64_t(bw) * std::abs(int64_t(bh)) > (int64_t(1) << 26)) {
-            return true;
-        }
-        const uint64_t bitsNeeded =
-            ((uint64_t(bw) * bpp / 8 + 3) & ~uint64_t(3)) * uint64_t(std::abs(bh));
-        if (bitsNeeded > cbBits) {
+        // Only bitmaps the Windows reader takes go over (every row there).
+        emf::DibHeader d;
+        if (!BitmapFits(r, offBmi, cbBmi, offBits, cbBits, d)) {
             return true;
         }
         int64_t l, t, rr, b;
@@ -556,9 +701,7 @@ bool ToWmf::Play(const Rec& r) {
         out_.Word(Clamp16(rr - l));
         out_.Word(Clamp16(t));
         out_.Word(Clamp16(l));
-        out_.Dword(40);
-        out_.Bytes(bmi + 4, 36);
-        out_.Bytes(r.p + offBits, static_cast<size_t>(bitsNeeded));
+        PutPackedDib(r, offBmi, offBits, d);
         out_.Finish();
         return true;
     }
@@ -939,38 +1082,17 @@ bool FromWmf::Play(uint16_t function, const uint8_t* p, size_t n) {
                   dx = w(10);
         const uint8_t* dib = p + 22;
         const size_t dibSize = n - 22;
-        if (dibSize < 40) {
+        emf::DibHeader d;
+        if (!emf::ParseDib(dib, dibSize, d)) {
+            return dibSize >= 40; // a kind of bitmap not read here
+        }
+        emf::DibPixels pixels;
+        if (!emf::DecodeDib(dib, d.infoBytes, dib + d.infoBytes, dibSize - d.infoBytes, pixels)) {
             return false;
         }
-        const uint32_t headerSize = Read32(dib);
-        const int32_t bw = I32(dib + 4), bh0 = I32(dib + 8);
-        const uint16_t bpp = Read16(dib + 14);
-        const uint32_t compression = Read32(dib + 16);
-        if (headerSize < 40 || headerSize > dibSize || compression != 0 ||
-            (bpp != 24 && bpp != 32) || bw <= 0 || bh0 == 0 || bh0 == INT32_MIN) {
-            return true; // a kind of bitmap not read here
-        }
-        const int32_t bh = std::abs(bh0);
-        if (int64_t(bw) * bh > (int64_t(1) << 26)) {
-            return true;
-        }
-        const uint64_t stride = (uint64_t(bw) * bpp / 8 + 3) & ~uint64_t(3);
-        if (stride * uint64_t(bh) > dibSize - headerSize) {
-            return false;
-        }
-        HBITMAP bmp = CreateBitmap(bw, bh, 1, 32, nullptr);
+        HBITMAP bmp = emf::BitmapOf(pixels.image);
         if (bmp == nullptr) {
             return true;
-        }
-        for (int32_t row = 0; row < bh; ++row) {
-            const uint8_t* src = dib + headerSize + stride * uint64_t(bh0 < 0 ? row : bh - 1 - row);
-            BYTE* d = GetBitmapRow(bmp, row);
-            for (int32_t x = 0; x < bw && d != nullptr; ++x) {
-                d[4 * x] = src[x * (bpp / 8)];
-                d[4 * x + 1] = src[x * (bpp / 8) + 1];
-                d[4 * x + 2] = src[x * (bpp / 8) + 2];
-                d[4 * x + 3] = 0;
-            }
         }
         HDC mem = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(mem, bmp);
@@ -980,10 +1102,32 @@ bool FromWmf::Play(uint16_t function, const uint8_t* p, size_t n) {
         DeleteObject(bmp);
         return true;
     }
+    case kMetaDibCreatePatternBrush: {
+        // Style, colour use, then the bitmap packed; a monochrome pattern
+        // takes its colours from the context.
+        emf::DibPixels pixels;
+        emf::DibHeader d;
+        HBRUSH brush = nullptr;
+        if (need(2) && emf::ParseDib(p + 4, n - 4, d) &&
+            emf::DecodeDib(p + 4, d.infoBytes, p + 4 + d.infoBytes, n - 4 - d.infoBytes, pixels)) {
+            if (Read16(p) == BS_PATTERN && !pixels.index.empty()) {
+                brush = emf::MonoBrush(pixels);
+            } else if (HBITMAP bmp = emf::BitmapOf(pixels.image)) {
+                brush = CreatePatternBrush(bmp);
+                DeleteObject(bmp);
+            }
+        }
+        Add(brush);
+        return true;
+    }
+    case kMetaSelectClipRegion:
+        // Regions are not read: selecting one, or none, leaves no clip.
+        SelectClipRgn(dc_, nullptr);
+        return true;
     default:
         // Other records take an object slot when they make an object
         // (palettes, regions, other brushes); their slot is kept empty.
-        if (function == 0x00F7 || function == 0x06FF || function == 0x0142 || function == 0x01F9) {
+        if (function == 0x00F7 || function == 0x06FF || function == 0x01F9) {
             Add(nullptr);
         }
         return true;
