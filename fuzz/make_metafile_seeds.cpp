@@ -1,7 +1,9 @@
 // make_metafile_seeds DIR: writes the metafile fuzz target's seeds into DIR
 // (fuzz/corpus/fuzz_metafile):
 //   emf          a canvas's drawing: pens, brushes, fonts, text, shapes,
-//                lines, a polygon, clipping, a saved state, a bitmap
+//                lines, a polygon, clipping, a saved state, a bitmap, a
+//                monochrome pattern brush, text with a prefix underline and
+//                a clip taken away
 //   wmf          the same as a placeable Windows metafile
 //   wmf_plain    its records without the placeable header
 //   emf_cut      the enhanced bytes cut inside a record
@@ -59,6 +61,17 @@ int main(int argc, char** argv) {
         bmp.SetSize(3, 2);
         bmp.GetCanvas()->SetPixel(1, 1, clBlue);
         c.StretchDraw(TRect(50, 2, 62, 10), &bmp);
+        HDC dc = c.GetHandle();
+        const uint16_t rows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xFF, 0x00, 0x0F, 0xF0};
+        HBITMAP mono = CreateBitmap(8, 8, 1, 1, rows);
+        HBRUSH pattern = CreatePatternBrush(mono);
+        RECT box(2, 36, 26, 46);
+        IntersectClipRect(dc, 0, 30, 40, 48);
+        FillRect(dc, &box, pattern);
+        DrawTextA(dc, "&Ok", -1, &box, DT_SINGLELINE);
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(pattern);
+        DeleteObject(mono);
     }
     const std::string emf = mf.EnhancedBytes();
     const std::string wmf = mf.PlaceableBytes();

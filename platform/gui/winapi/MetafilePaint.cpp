@@ -6,8 +6,8 @@
 
 #include "MetafilePaint_p.h"
 
-#include "EmfFormat_p.h"
 #include "Gdi_p.h"
+#include "MetafileRecords_p.h"
 
 #include <QGlyphRun>
 #include <QImage>
@@ -46,26 +46,55 @@ bool UsesSource(DWORD rop) {
     return ((t >> 2) & 0x33) != (t & 0x33);
 }
 
-class Painter {
+class Painter : public emf::Visitor {
 public:
     Painter(QPainter& painter, const uint8_t* data, size_t size)
         : p_(painter), data_(data), size_(size) {}
 
     bool Run();
 
-private:
-    struct Rec {
-        const uint8_t* p;
-        uint32_t size;
-        bool Has(size_t bytes) const { return bytes <= size; }
-        int32_t At(size_t off) const { return I32(p + off); }
-        uint32_t U(size_t off) const { return Read32(p + off); }
-    };
+    bool On(const emf::Value& v) override;
+    bool On(const emf::Pair& v) override;
+    bool OnSaveDc() override {
+        SaveDC(shadow_);
+        return true;
+    }
+    bool On(const emf::Pixel& v) override;
+    bool On(const emf::Box& v) override;
+    bool On(const emf::Poly& v) override;
+    bool On(const emf::PolyPolyline& v) override;
+    bool On(const emf::Pen& v) override {
+        objects_.Make(v);
+        return true;
+    }
+    bool On(const emf::Brush& v) override {
+        objects_.Make(v);
+        return true;
+    }
+    bool On(const emf::PatternBrush& v) override {
+        objects_.Make(v);
+        return true;
+    }
+    bool On(const emf::Font& v) override {
+        objects_.Make(v);
+        return true;
+    }
+    bool On(const emf::Object& v) override;
+    bool On(const emf::FillRgn& v) override;
+    bool On(const emf::ClipRgn& v) override;
+    bool On(const emf::BitBlt& v) override;
+    bool On(const emf::StretchDib& v) override;
+    bool On(const emf::TransparentBlt& v) override;
+    bool On(const emf::Text& v) override {
+        SyncClip();
+        Text(v);
+        return true;
+    }
 
-    void Play(const Rec& r);
-    HGDIOBJ ObjectAt(uint32_t index);
-    void Store(uint32_t index, HGDIOBJ object);
-    QImage Dib(const Rec& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits, uint32_t cbBits);
+private:
+    std::vector<QPointF> DevicePoints(const emf::Points& points) const;
+    void Picture(const QImage& decoded, int64_t x, int64_t y, int64_t w, int64_t h, QRect source,
+                 const uint32_t* key);
 
     // Logical to device pixels through the records' mapping.
     QPointF Device(int64_t x, int64_t y) const {
@@ -88,56 +117,23 @@ private:
     Qt::FillRule FillRule() const {
         return dc_->st.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
     }
-    void Shape(uint32_t type, const Rec& r);
+    void Shape(const emf::Box& box);
     void Lines(const std::vector<QPointF>& points, bool closed);
-    void Text(const Rec& r);
+    void Text(const emf::Text& r);
     void Image(const QRectF& target, const QImage& image, const QRect& source);
     const QRawFont& RawFontOf(const FontReal& real);
 
     QPainter& p_;
     const uint8_t* data_;
     size_t size_;
-    bool bad_ = false;
     HDC shadow_ = nullptr;
     DcObj* dc_ = nullptr;
     int baseDepth_ = 0;
-    std::vector<HGDIOBJ> objects_;
+    emf::Objects objects_;
     bool clipOn_ = false;
     QRegion clip_;
     std::unordered_map<QString, QRawFont> rawFonts_;
 };
-
-HGDIOBJ Painter::ObjectAt(uint32_t index) {
-    if (index & 0x80000000u) {
-        return GetStockObject(static_cast<int>(index & 0x7FFFFFFF));
-    }
-    return index < objects_.size() ? objects_[index] : nullptr;
-}
-
-void Painter::Store(uint32_t index, HGDIOBJ object) {
-    if (index == 0 || index >= 0x10000 || object == nullptr) {
-        if (object != nullptr) {
-            DeleteObject(object);
-        }
-        return;
-    }
-    if (objects_.size() <= index) {
-        objects_.resize(index + 1, nullptr);
-    }
-    if (objects_[index] != nullptr) {
-        DeleteObject(objects_[index]);
-    }
-    objects_[index] = object;
-}
-
-QImage Painter::Dib(const Rec& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
-                    uint32_t cbBits) {
-    emf::DibPixels dib;
-    if (!emf::DecodeDibIn(r.p, r.size, offBmi, cbBmi, offBits, cbBits, dib)) {
-        return QImage();
-    }
-    return dib.image;
-}
 
 void Painter::SyncClip() {
     const DcState& st = dc_->st;
@@ -286,8 +282,8 @@ void Painter::Lines(const std::vector<QPointF>& points, bool closed) {
     p_.strokePath(path, pen);
 }
 
-void Painter::Shape(uint32_t type, const Rec& r) {
-    QRectF box = DeviceBox(r.At(8), r.At(12), r.At(16), r.At(20));
+void Painter::Shape(const emf::Box& v) {
+    QRectF box = DeviceBox(v.l, v.t, v.r, v.b);
     double width = 0;
     const QPen pen = PenOf(width);
     const QBrush brush = SelectedBrush();
@@ -301,7 +297,7 @@ void Painter::Shape(uint32_t type, const Rec& r) {
         return;
     }
     QPainterPath path;
-    if (type == emf::kRectangle) {
+    if (v.type == emf::kRectangle) {
         path.addRect(outline);
     } else {
         path.addEllipse(outline);
@@ -331,30 +327,22 @@ const QRawFont& Painter::RawFontOf(const FontReal& real) {
     return it->second;
 }
 
-void Painter::Text(const Rec& r) {
-    if (!r.Has(76)) {
-        bad_ = true;
-        return;
-    }
-    const int x = r.At(36), y = r.At(40);
-    const uint32_t n = r.U(44), offString = r.U(48), options = r.U(52), offDx = r.U(72);
-    if (offString > r.size || n > (r.size - offString) / 2) {
-        bad_ = true;
-        return;
-    }
+void Painter::Text(const emf::Text& r) {
+    const int x = r.x, y = r.y;
+    const uint32_t n = r.count, options = r.options;
     DcObj& dc = *dc_;
     const FontReal& real = FontOf(dc);
     QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
     for (uint32_t i = 0; i < n; ++i) {
-        text[i] = QChar(emf::Read16(r.p + offString + 2 * i));
+        text[i] = QChar(r.At(i));
     }
     // Where each character begins: the advances the records measured at
     // the device's resolution, else the layer's own measure.
     std::vector<double> at;
-    if (offDx != 0 && offDx <= r.size && n <= (r.size - offDx) / 4) {
+    if (r.dx != nullptr) {
         at.assign(size_t(n) + 1, 0.0);
         for (uint32_t i = 0; i < n; ++i) {
-            at[i + 1] = at[i] + r.At(offDx + 4 * size_t(i));
+            at[i + 1] = at[i] + r.Dx(i);
         }
     } else {
         TextAdvances(real, text.constData(), static_cast<int>(n), 0, at);
@@ -371,7 +359,8 @@ void Painter::Text(const Rec& r) {
     }
     const QPointF anchor = Device(ax, ay);
     const bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
-    const QRectF rect = hasRect ? DeviceBox(r.At(56), r.At(60), r.At(64), r.At(68)) : QRectF();
+    const QRectF rect =
+        hasRect ? DeviceBox(r.rect.Left, r.rect.Top, r.rect.Right, r.rect.Bottom) : QRectF();
     if ((options & ETO_OPAQUE) && !rect.isEmpty()) {
         p_.fillRect(rect, ColorOf(dc.st.bkColor));
     }
@@ -513,451 +502,280 @@ bool Painter::Run() {
     p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p_.setClipping(false);
 
-    size_t at = headSize;
-    while (at < size_ && !bad_) {
-        Rec r{data_ + at, Read32(data_ + at + 4)};
-        if (Read32(data_ + at) == emf::kEof) {
-            break;
-        }
-        Play(r);
-        at += r.size;
-    }
+    const bool ok = emf::Read(data_, size_, *this);
 
     p_.restore();
     DeleteDC(shadow_);
-    for (HGDIOBJ o : objects_) {
-        if (o != nullptr) {
-            DeleteObject(o);
-        }
-    }
-    return !bad_;
+    return ok;
 }
 
-void Painter::Play(const Rec& r) {
-    const uint32_t type = Read32(r.p);
-    auto need = [&](size_t n) {
-        if (!r.Has(n)) {
-            bad_ = true;
-            return false;
-        }
-        return true;
-    };
+bool Painter::On(const emf::Value& v) {
     HDC dc = shadow_;
-    switch (type) {
+    switch (v.type) {
     case emf::kSetTextColor:
-        if (need(12)) {
-            SetTextColor(dc, r.U(8));
-        }
+        SetTextColor(dc, v.value);
         break;
     case emf::kSetBkColor:
-        if (need(12)) {
-            SetBkColor(dc, r.U(8));
-        }
+        SetBkColor(dc, v.value);
         break;
     case emf::kSetBkMode:
-        if (need(12)) {
-            SetBkMode(dc, r.At(8));
-        }
+        SetBkMode(dc, v.Signed());
         break;
     case emf::kSetRop2:
         // Every binary raster operation paints as copying the pen.
         break;
     case emf::kSetPolyFillMode:
-        if (need(12)) {
-            SetPolyFillMode(dc, r.At(8));
-        }
+        SetPolyFillMode(dc, v.Signed());
         break;
     case emf::kSetTextAlign:
-        if (need(12)) {
-            SetTextAlign(dc, r.U(8));
-        }
+        SetTextAlign(dc, v.value);
         break;
     case emf::kSetMapMode:
-        if (need(12)) {
-            SetMapMode(dc, r.At(8));
-        }
+        SetMapMode(dc, v.Signed());
         break;
-    case emf::kSetWindowExtEx:
-    case emf::kSetViewportExtEx:
-        if (need(16)) {
-            (type == emf::kSetWindowExtEx ? SetWindowExtEx : SetViewportExtEx)(dc, r.At(8),
-                                                                               r.At(12), nullptr);
-        }
-        break;
-    case emf::kSetWindowOrgEx:
-    case emf::kSetViewportOrgEx:
-        if (need(16)) {
-            (type == emf::kSetWindowOrgEx ? SetWindowOrgEx : SetViewportOrgEx)(dc, r.At(8),
-                                                                               r.At(12), nullptr);
-        }
-        break;
-    case emf::kSetBrushOrgEx:
-        if (need(16)) {
-            SetBrushOrgEx(dc, r.At(8), r.At(12), nullptr);
-        }
-        break;
-    case emf::kSaveDc:
-        SaveDC(dc);
-        break;
-    case emf::kRestoreDc:
-        if (need(12)) {
-            const int rel = r.At(8);
-            const int depth = static_cast<int>(dc_->saved.size());
-            // Never below the records' own first state.
-            if (rel < 0 && depth + rel >= baseDepth_) {
-                RestoreDC(dc, rel);
-            }
-        }
-        break;
-    case emf::kMoveToEx:
-        if (need(16)) {
-            MoveToEx(dc, r.At(8), r.At(12), nullptr);
-        }
-        break;
-    case emf::kLineTo:
-        if (need(16)) {
-            SyncClip();
-            const POINT from = dc_->st.pos;
-            Lines({Device(from.x, from.y), Device(r.At(8), r.At(12))}, false);
-            MoveToEx(dc, r.At(8), r.At(12), nullptr);
-        }
-        break;
-    case emf::kSetPixelV:
-        if (need(20)) {
-            SyncClip();
-            const QPointF at = Device(r.At(8), r.At(12));
-            p_.fillRect(QRectF(at, QSizeF(1, 1)), ColorOf(r.U(16)));
-        }
-        break;
-    case emf::kRectangle:
-    case emf::kEllipse:
-        if (need(24)) {
-            SyncClip();
-            Shape(type, r);
-        }
-        break;
-    case emf::kExcludeClipRect:
-    case emf::kIntersectClipRect:
-        if (need(24)) {
-            (type == emf::kExcludeClipRect ? ExcludeClipRect : IntersectClipRect)(
-                dc, r.At(8), r.At(12), r.At(16), r.At(20));
-        }
-        break;
-    case emf::kPolygon:
-    case emf::kPolyline: {
-        if (!need(28)) {
-            break;
-        }
-        const uint32_t n = r.U(24);
-        if (n > (r.size - 28) / 8) {
-            bad_ = true;
-            break;
-        }
-        std::vector<QPointF> pts(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            pts[i] = Device(r.At(28 + 8 * i), r.At(32 + 8 * i));
-        }
-        SyncClip();
-        if (type == emf::kPolyline) {
-            Lines(pts, false);
-            break;
-        }
-        if (n < 2) {
-            break;
-        }
-        QPainterPath path;
-        path.setFillRule(FillRule());
-        const QPointF half(0.5, 0.5);
-        path.moveTo(pts[0] + half);
-        for (uint32_t i = 1; i < n; ++i) {
-            path.lineTo(pts[i] + half);
-        }
-        path.closeSubpath();
-        const QBrush brush = SelectedBrush();
-        if (brush.style() != Qt::NoBrush) {
-            FillGaps(p_, brush, dc_->st, path);
-            p_.fillPath(path, brush);
-        }
-        Lines(pts, true);
-        break;
-    }
-    case emf::kPolyPolyline: {
-        if (!need(32)) {
-            break;
-        }
-        const uint32_t lines = r.U(24), total = r.U(28);
-        if (lines > (r.size - 32) / 4 || total > (r.size - 32 - 4 * size_t(lines)) / 8) {
-            bad_ = true;
-            break;
-        }
-        uint64_t sum = 0;
-        for (uint32_t i = 0; i < lines; ++i) {
-            sum += r.U(32 + 4 * i);
-        }
-        if (sum != total) {
-            bad_ = true;
-            break;
-        }
-        SyncClip();
-        size_t at = 32 + 4 * size_t(lines);
-        for (uint32_t k = 0; k < lines; ++k) {
-            const uint32_t count = r.U(32 + 4 * k);
-            std::vector<QPointF> pts(count);
-            for (uint32_t i = 0; i < count; ++i, at += 8) {
-                pts[i] = Device(r.At(at), r.At(at + 4));
-            }
-            Lines(pts, false);
+    case emf::kRestoreDc: {
+        const int rel = v.Signed();
+        const int depth = static_cast<int>(dc_->saved.size());
+        // Never below the records' own first state.
+        if (rel < 0 && depth + rel >= baseDepth_) {
+            RestoreDC(dc, rel);
         }
         break;
     }
-    case emf::kCreatePen:
-        if (need(28)) {
-            Store(r.U(8), CreatePen(r.At(12), r.At(16), r.U(24)));
-        }
-        break;
-    case emf::kCreateBrushIndirect:
-        if (need(24)) {
-            const uint32_t style = r.U(12);
-            HBRUSH b = nullptr;
-            if (style == BS_SOLID) {
-                b = CreateSolidBrush(r.U(16));
-            } else if (style == BS_NULL) {
-                LOGBRUSH lb{BS_NULL, 0, 0};
-                b = CreateBrushIndirect(&lb);
-            } else if (style == BS_HATCHED) {
-                b = CreateHatchBrush(r.At(20), r.U(16));
-            }
-            Store(r.U(8), b);
-        }
-        break;
-    case emf::kCreateMonoBrush:
-        if (need(32)) {
-            emf::DibPixels dib;
-            if (emf::DecodeDibIn(r.p, r.size, r.U(16), r.U(20), r.U(24), r.U(28), dib)) {
-                Store(r.U(8), emf::MonoBrush(dib));
-            }
-        }
-        break;
-    case emf::kCreateDibPatternBrushPt:
-        if (need(32)) {
-            const QImage image = Dib(r, r.U(16), r.U(20), r.U(24), r.U(28));
-            if (!image.isNull()) {
-                HBITMAP bmp = CreateBitmap(image.width(), image.height(), 1, 32, nullptr);
-                if (bmp != nullptr) {
-                    for (int y = 0; y < image.height(); ++y) {
-                        if (BYTE* row = GetBitmapRow(bmp, y)) {
-                            std::memcpy(row, image.constScanLine(y),
-                                        static_cast<size_t>(image.width()) * 4);
-                        }
-                    }
-                    Store(r.U(8), CreatePatternBrush(bmp));
-                    DeleteObject(bmp);
-                }
-            }
-        }
-        break;
-    case emf::kExtCreateFontIndirectW:
-        if (need(12 + 92)) {
-            LOGFONTA lf{};
-            lf.lfHeight = r.At(12);
-            lf.lfWidth = r.At(16);
-            lf.lfEscapement = r.At(20);
-            lf.lfOrientation = r.At(24);
-            lf.lfWeight = r.At(28);
-            const uint8_t* b = r.p + 32;
-            lf.lfItalic = b[0];
-            lf.lfUnderline = b[1];
-            lf.lfStrikeOut = b[2];
-            lf.lfCharSet = b[3];
-            lf.lfOutPrecision = b[4];
-            lf.lfClipPrecision = b[5];
-            lf.lfQuality = b[6];
-            lf.lfPitchAndFamily = b[7];
-            for (int i = 0; i < LF_FACESIZE - 1; ++i) {
-                const uint16_t c = emf::Read16(r.p + 40 + 2 * i);
-                lf.lfFaceName[i] = c < 0x80 ? static_cast<char>(c) : '?';
-                if (c == 0) {
-                    break;
-                }
-            }
-            Store(r.U(8), CreateFontIndirectA(&lf));
-        }
-        break;
-    case emf::kSelectObject:
-        if (need(12)) {
-            if (HGDIOBJ o = ObjectAt(r.U(8))) {
-                SelectObject(dc, o);
-            }
-        }
-        break;
-    case emf::kDeleteObject:
-        if (need(12)) {
-            const uint32_t i = r.U(8);
-            if (i < objects_.size() && objects_[i] != nullptr) {
-                HGDIOBJ o = objects_[i];
-                HGDIOBJ pen, brush, font;
-                GetSelectedObjects(dc, &pen, &brush, &font);
-                if (o == pen) {
-                    SelectObject(dc, GetStockObject(BLACK_PEN));
-                } else if (o == brush) {
-                    SelectObject(dc, GetStockObject(WHITE_BRUSH));
-                } else if (o == font) {
-                    SelectObject(dc, GetStockObject(SYSTEM_FONT));
-                }
-                DeleteObject(o);
-                objects_[i] = nullptr;
-            }
-        }
-        break;
-    case emf::kFillRgn:
-        if (need(32)) {
-            const uint32_t cb = r.U(24);
-            if (cb < 32 || cb > r.size - 32) {
-                bad_ = true;
-                break;
-            }
-            const uint32_t count = r.U(32 + 8);
-            if (count > (cb - 32) / 16) {
-                bad_ = true;
-                break;
-            }
-            const BrushObj* brush = LookupBrush(static_cast<HBRUSH>(ObjectAt(r.U(28))));
-            if (brush == nullptr) {
-                break;
-            }
-            SyncClip();
-            // Logical rectangles, as FillRgn takes them.
-            QPainterPath path;
-            for (uint32_t i = 0; i < count; ++i) {
-                const size_t q = 64 + 16 * size_t(i);
-                const int l = r.At(q), t = r.At(q + 4), rr = r.At(q + 8), b = r.At(q + 12);
-                if (rr > l && b > t) {
-                    path.addRect(DeviceBox(l, t, rr, b));
-                }
-            }
-            const QBrush qbrush = BrushOf(*brush);
-            if (qbrush.style() != Qt::NoBrush) {
-                FillGaps(p_, qbrush, dc_->st, path);
-                p_.fillPath(path, qbrush);
-            }
-        }
-        break;
-    case emf::kExtSelectClipRgn:
-        if (need(16)) {
-            const uint32_t cb = r.U(8);
-            const int mode = r.At(12);
-            if (cb == 0) {
-                if (mode == RGN_COPY) {
-                    SelectClipRgn(dc, nullptr);
-                }
-                break;
-            }
-            if (cb < 32 || cb > r.size - 16) {
-                bad_ = true;
-                break;
-            }
-            const uint8_t* q = r.p + 16;
-            const uint32_t count = Read32(q + 8);
-            if (count > (cb - 32) / 16) {
-                bad_ = true;
-                break;
-            }
-            HRGN h = CreateRectRgn(0, 0, 0, 0);
-            if (RegionObj* obj = LookupRgn(h)) {
-                for (uint32_t i = 0; i < count; ++i) {
-                    const uint8_t* e = q + 32 + 16 * size_t(i);
-                    const int l = I32(e), t = I32(e + 4), rr = I32(e + 8), b = I32(e + 12);
-                    if (rr > l && b > t) {
-                        obj->rgn += QRect(l, t, rr - l, b - t);
-                    }
-                }
-                ExtSelectClipRgn(dc, h, mode);
-            }
-            DeleteObject(h);
-        }
-        break;
-    case emf::kBitBlt:
-        if (need(100)) {
-            const DWORD rop = r.U(40);
-            const QRectF box = DeviceBox(r.At(24), r.At(28), int64_t(r.At(24)) + r.At(32),
-                                         int64_t(r.At(28)) + r.At(36));
-            SyncClip();
-            if (r.U(96) == 0 || !UsesSource(rop)) {
-                // Copying the pattern, or black or white.
-                const uint32_t t = (rop >> 16) & 0xFF;
-                if (UsesPattern(rop)) {
-                    const QBrush brush = SelectedBrush();
-                    if (brush.style() != Qt::NoBrush) {
-                        QPainterPath path;
-                        path.addRect(box);
-                        FillGaps(p_, brush, dc_->st, path);
-                        p_.fillRect(box, brush);
-                    }
-                } else if (t == 0x00 || t == 0xFF) {
-                    p_.fillRect(box, t == 0 ? Qt::black : Qt::white);
-                }
-                break;
-            }
-            const QImage image = Dib(r, r.U(84), r.U(88), r.U(92), r.U(96));
-            Image(box, image,
-                  QRect(r.At(44), r.At(48), static_cast<int>(box.width()),
-                        static_cast<int>(box.height())));
-        }
-        break;
-    case emf::kStretchDiBits:
-    case emf::kTransparentBlt: {
-        const bool transparent = type == emf::kTransparentBlt;
-        if (!need(transparent ? 108 : 80)) {
-            break;
-        }
-        QImage image = transparent ? Dib(r, r.U(84), r.U(88), r.U(92), r.U(96))
-                                   : Dib(r, r.U(48), r.U(52), r.U(56), r.U(60));
-        if (image.isNull()) {
-            break;
-        }
-        const int64_t x = r.At(24), y = r.At(28);
-        const int64_t w = transparent ? r.At(32) : r.At(72);
-        const int64_t h = transparent ? r.At(36) : r.At(76);
-        const QRect source = transparent ? QRect(r.At(44), r.At(48), r.At(100), r.At(104))
-                                         : QRect(r.At(32), r.At(36), r.At(40), r.At(44));
-        if (!transparent && !UsesSource(r.U(68))) {
-            break;
-        }
-        // A target whose device corners are the other way round shows the
-        // picture mirrored.
-        const QPointF a = Device(x, y), b = Device(x + w, y + h);
-        const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
-        QRect part = source.normalized().intersected(image.rect());
-        if (part.isEmpty()) {
-            break;
-        }
-        image = image.copy(part);
-        if (transparent) {
-            const QRgb key = qRgb(GetRValue(r.U(40)), GetGValue(r.U(40)), GetBValue(r.U(40)));
-            image = image.convertToFormat(QImage::Format_ARGB32);
-            for (int yy = 0; yy < image.height(); ++yy) {
-                QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(yy));
-                for (int xx = 0; xx < image.width(); ++xx) {
-                    if ((row[xx] & 0xFFFFFF) == (key & 0xFFFFFF)) {
-                        row[xx] = 0;
-                    }
-                }
-            }
-        }
-        if (mirrorX || mirrorY) {
-            image = image.mirrored(mirrorX, mirrorY);
-        }
-        SyncClip();
-        Image(QRectF(a, b).normalized(), image, image.rect());
-        break;
-    }
-    case emf::kExtTextOutW:
-        SyncClip();
-        Text(r);
-        break;
     default:
         break;
     }
+    return true;
+}
+
+bool Painter::On(const emf::Pair& v) {
+    HDC dc = shadow_;
+    switch (v.type) {
+    case emf::kSetWindowExtEx:
+        SetWindowExtEx(dc, v.x, v.y, nullptr);
+        break;
+    case emf::kSetViewportExtEx:
+        SetViewportExtEx(dc, v.x, v.y, nullptr);
+        break;
+    case emf::kSetWindowOrgEx:
+        SetWindowOrgEx(dc, v.x, v.y, nullptr);
+        break;
+    case emf::kSetViewportOrgEx:
+        SetViewportOrgEx(dc, v.x, v.y, nullptr);
+        break;
+    case emf::kSetBrushOrgEx:
+        SetBrushOrgEx(dc, v.x, v.y, nullptr);
+        break;
+    case emf::kMoveToEx:
+        MoveToEx(dc, v.x, v.y, nullptr);
+        break;
+    case emf::kLineTo: {
+        SyncClip();
+        const POINT from = dc_->st.pos;
+        Lines({Device(from.x, from.y), Device(v.x, v.y)}, false);
+        MoveToEx(dc, v.x, v.y, nullptr);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+bool Painter::On(const emf::Pixel& v) {
+    SyncClip();
+    const QPointF at = Device(v.x, v.y);
+    p_.fillRect(QRectF(at, QSizeF(1, 1)), ColorOf(v.colour));
+    return true;
+}
+
+bool Painter::On(const emf::Box& v) {
+    if (v.type == emf::kRectangle || v.type == emf::kEllipse) {
+        SyncClip();
+        Shape(v);
+    } else {
+        (v.type == emf::kExcludeClipRect ? ExcludeClipRect : IntersectClipRect)(shadow_, v.l, v.t,
+                                                                                v.r, v.b);
+    }
+    return true;
+}
+
+std::vector<QPointF> Painter::DevicePoints(const emf::Points& points) const {
+    std::vector<QPointF> pts(points.count);
+    for (uint32_t i = 0; i < points.count; ++i) {
+        pts[i] = Device(points.X(i), points.Y(i));
+    }
+    return pts;
+}
+
+bool Painter::On(const emf::Poly& v) {
+    const std::vector<QPointF> pts = DevicePoints(v.points);
+    SyncClip();
+    if (v.type == emf::kPolyline) {
+        Lines(pts, false);
+        return true;
+    }
+    if (pts.size() < 2) {
+        return true;
+    }
+    QPainterPath path;
+    path.setFillRule(FillRule());
+    const QPointF half(0.5, 0.5);
+    path.moveTo(pts[0] + half);
+    for (size_t i = 1; i < pts.size(); ++i) {
+        path.lineTo(pts[i] + half);
+    }
+    path.closeSubpath();
+    const QBrush brush = SelectedBrush();
+    if (brush.style() != Qt::NoBrush) {
+        FillGaps(p_, brush, dc_->st, path);
+        p_.fillPath(path, brush);
+    }
+    Lines(pts, true);
+    return true;
+}
+
+bool Painter::On(const emf::PolyPolyline& v) {
+    SyncClip();
+    size_t at = 0;
+    for (uint32_t k = 0; k < v.lines; ++k) {
+        const uint32_t count = v.Count(k);
+        std::vector<QPointF> pts(count);
+        for (uint32_t i = 0; i < count; ++i, ++at) {
+            pts[i] = Device(v.points.X(at), v.points.Y(at));
+        }
+        Lines(pts, false);
+    }
+    return true;
+}
+
+bool Painter::On(const emf::Object& v) {
+    if (v.type == emf::kDeleteObject) {
+        objects_.Delete(shadow_, v.index);
+    } else if (HGDIOBJ o = objects_.At(v.index)) {
+        SelectObject(shadow_, o);
+    }
+    return true;
+}
+
+bool Painter::On(const emf::FillRgn& v) {
+    const BrushObj* brush = LookupBrush(static_cast<HBRUSH>(objects_.At(v.brush)));
+    if (brush == nullptr) {
+        return true;
+    }
+    SyncClip();
+    // Logical rectangles, as FillRgn takes them.
+    QPainterPath path;
+    for (uint32_t i = 0; i < v.region.count; ++i) {
+        const RECT q = v.region.At(i);
+        if (q.Right > q.Left && q.Bottom > q.Top) {
+            path.addRect(DeviceBox(q.Left, q.Top, q.Right, q.Bottom));
+        }
+    }
+    const QBrush qbrush = BrushOf(*brush);
+    if (qbrush.style() != Qt::NoBrush) {
+        FillGaps(p_, qbrush, dc_->st, path);
+        p_.fillPath(path, qbrush);
+    }
+    return true;
+}
+
+bool Painter::On(const emf::ClipRgn& v) {
+    if (v.none) {
+        if (v.mode == RGN_COPY) {
+            SelectClipRgn(shadow_, nullptr);
+        }
+        return true;
+    }
+    HRGN h = CreateRectRgn(0, 0, 0, 0);
+    if (RegionObj* obj = LookupRgn(h)) {
+        for (uint32_t i = 0; i < v.region.count; ++i) {
+            const RECT q = v.region.At(i);
+            if (q.Right > q.Left && q.Bottom > q.Top) {
+                obj->rgn += QRect(q.Left, q.Top, q.Right - q.Left, q.Bottom - q.Top);
+            }
+        }
+        ExtSelectClipRgn(shadow_, h, v.mode);
+    }
+    DeleteObject(h);
+    return true;
+}
+
+bool Painter::On(const emf::BitBlt& v) {
+    const DWORD rop = v.rop;
+    const QRectF box = DeviceBox(v.x, v.y, int64_t(v.x) + v.w, int64_t(v.y) + v.h);
+    SyncClip();
+    if (!v.hasSource || !UsesSource(rop)) {
+        // Copying the pattern, or black or white.
+        const uint32_t t = (rop >> 16) & 0xFF;
+        if (UsesPattern(rop)) {
+            const QBrush brush = SelectedBrush();
+            if (brush.style() != Qt::NoBrush) {
+                QPainterPath path;
+                path.addRect(box);
+                FillGaps(p_, brush, dc_->st, path);
+                p_.fillRect(box, brush);
+            }
+        } else if (t == 0x00 || t == 0xFF) {
+            p_.fillRect(box, t == 0 ? Qt::black : Qt::white);
+        }
+        return true;
+    }
+    emf::DibPixels dib;
+    if (v.bitmap.Decode(dib)) {
+        Image(box, dib.image,
+              QRect(v.sx, v.sy, static_cast<int>(box.width()), static_cast<int>(box.height())));
+    }
+    return true;
+}
+
+bool Painter::On(const emf::StretchDib& v) {
+    emf::DibPixels dib;
+    if (!v.bitmap.Decode(dib) || !UsesSource(v.rop)) {
+        return true;
+    }
+    Picture(dib.image, v.x, v.y, v.w, v.h, QRect(v.sx, v.sy, v.sw, v.sh), nullptr);
+    return true;
+}
+
+bool Painter::On(const emf::TransparentBlt& v) {
+    emf::DibPixels dib;
+    if (v.bitmap.Decode(dib)) {
+        Picture(dib.image, v.x, v.y, v.w, v.h, QRect(v.sx, v.sy, v.sw, v.sh), &v.key);
+    }
+    return true;
+}
+
+// Part of a decoded bitmap drawn into a logical box; with a key, pixels of
+// that colour are left out.
+void Painter::Picture(const QImage& decoded, int64_t x, int64_t y, int64_t w, int64_t h,
+                      QRect source, const uint32_t* key) {
+    // A target whose device corners are the other way round shows the
+    // picture mirrored.
+    const QPointF a = Device(x, y), b = Device(x + w, y + h);
+    const bool mirrorX = b.x() < a.x(), mirrorY = b.y() < a.y();
+    QRect part = source.normalized().intersected(decoded.rect());
+    if (part.isEmpty()) {
+        return;
+    }
+    QImage image = decoded.copy(part);
+    if (key != nullptr) {
+        const QRgb k = qRgb(GetRValue(*key), GetGValue(*key), GetBValue(*key));
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int yy = 0; yy < image.height(); ++yy) {
+            QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(yy));
+            for (int xx = 0; xx < image.width(); ++xx) {
+                if ((row[xx] & 0xFFFFFF) == (k & 0xFFFFFF)) {
+                    row[xx] = 0;
+                }
+            }
+        }
+    }
+    if (mirrorX || mirrorY) {
+        image = image.mirrored(mirrorX, mirrorY);
+    }
+    SyncClip();
+    Image(QRectF(a, b).normalized(), image, image.rect());
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // them played onto a recording context to make an enhanced metafile. Every
 // record's size and counts are checked against its bytes.
 
-#include "EmfFormat_p.h"
 #include "GdiExtra.h"
 #include "Gdi_p.h"
+#include "MetafileRecords_p.h"
 
 #include <QString>
 
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -138,18 +139,34 @@ private:
     uint32_t maxRecord_ = 0;
 };
 
-class ToWmf {
+class ToWmf : public emf::Visitor {
 public:
     ToWmf(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool Run(std::vector<uint8_t>& out);
 
+    bool On(const emf::Value& v) override;
+    bool On(const emf::Pair& v) override;
+    bool OnSaveDc() override {
+        SaveDC(shadow_);
+        out_.Record(kMetaSaveDc, {});
+        return true;
+    }
+    bool On(const emf::Pixel& v) override;
+    bool On(const emf::Box& v) override;
+    bool On(const emf::Poly& v) override;
+    bool On(const emf::PolyPolyline& v) override;
+    bool On(const emf::Pen& v) override;
+    bool On(const emf::Brush& v) override;
+    bool On(const emf::PatternBrush& v) override;
+    bool On(const emf::Font& v) override;
+    bool On(const emf::Object& v) override;
+    bool On(const emf::FillRgn& v) override;
+    bool On(const emf::ClipRgn& v) override;
+    bool On(const emf::BitBlt& v) override;
+    bool On(const emf::StretchDib& v) override;
+    bool On(const emf::Text& v) override;
+
 private:
-    struct Rec {
-        const uint8_t* p;
-        uint32_t size;
-        int32_t At(size_t off) const { return I32(p + off); }
-        uint32_t U(size_t off) const { return Read32(p + off); }
-    };
     // Sums of two fields arrive as 64-bit values.
     void Point(int64_t x, int64_t y, int64_t& dx, int64_t& dy) {
         auto c = [](int64_t v) {
@@ -160,10 +177,10 @@ private:
         dx = pt.x;
         dy = pt.y;
     }
-    void Rect(uint16_t function, const Rec& r, size_t off) {
+    void Rect(uint16_t function, const emf::Box& box) {
         int64_t l, t, rr, b;
-        Point(r.At(off), r.At(off + 4), l, t);
-        Point(r.At(off + 8), r.At(off + 12), rr, b);
+        Point(box.l, box.t, l, t);
+        Point(box.r, box.b, rr, b);
         out_.Record(function, {Clamp16(std::max(t, b)), Clamp16(std::max(l, rr)),
                                Clamp16(std::min(t, b)), Clamp16(std::min(l, rr))});
     }
@@ -196,20 +213,21 @@ private:
         }
         return -1;
     }
-    // Whether a record's bitmap is one the Windows reader takes, with every
-    // row there.
-    static bool BitmapFits(const Rec& r, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits,
-                           uint32_t cbBits, emf::DibHeader& d) {
-        if (cbBmi < 40 || offBmi > r.size || cbBmi > r.size - offBmi || offBits > r.size ||
-            cbBits > r.size - offBits || !emf::ParseDib(r.p + offBmi, cbBmi, d)) {
-            return false;
-        }
-        return d.stride * uint64_t(d.height) <= cbBits;
+    // A bitmap packed: its header, masks and colours, then its rows.
+    void PutPackedDib(const emf::Bitmap& bitmap, const emf::DibHeader& d) {
+        out_.Bytes(bitmap.rec.p + bitmap.offBmi, d.infoBytes);
+        out_.Bytes(bitmap.rec.p + bitmap.offBits,
+                   static_cast<size_t>(d.stride * uint64_t(d.height)));
     }
-    // The bitmap packed: its header, masks and colours, then its rows.
-    void PutPackedDib(const Rec& r, uint32_t offBmi, uint32_t offBits, const emf::DibHeader& d) {
-        out_.Bytes(r.p + offBmi, d.infoBytes);
-        out_.Bytes(r.p + offBits, static_cast<size_t>(d.stride * uint64_t(d.height)));
+    // Points in Windows units after a count, as polygons and lines take them.
+    void PutPoints(const emf::Points& points, size_t from, uint32_t count) {
+        out_.Word(static_cast<uint16_t>(count));
+        for (size_t i = from; i < from + count; ++i) {
+            int64_t x, y;
+            Point(points.X(i), points.Y(i), x, y);
+            out_.Word(Clamp16(x));
+            out_.Word(Clamp16(y));
+        }
     }
     // A pattern brush's pixels and the brush origin its Windows record
     // was made for.
@@ -221,7 +239,6 @@ private:
     void PutPattern(uint32_t emfIndex, Pattern& pattern);
     void Remake(uint32_t emfIndex, Pattern& pattern, bool select);
     void Stock(uint32_t index);
-    bool Play(const Rec& r);
 
     const uint8_t* data_;
     size_t size_;
@@ -334,195 +351,55 @@ void ToWmf::Stock(uint32_t index) {
     out_.Record(kMetaSelectObject, {slot});
 }
 
-bool ToWmf::Play(const Rec& r) {
-    const uint32_t type = r.U(0);
-    auto need = [&](size_t n) { return n <= r.size; };
-    switch (type) {
+bool ToWmf::On(const emf::Value& v) {
+    switch (v.type) {
     case emf::kSetTextColor:
     case emf::kSetBkColor:
-        if (!need(12)) {
-            return false;
-        }
-        out_.Record(type == emf::kSetTextColor ? kMetaSetTextColor : kMetaSetBkColor,
-                    {static_cast<uint16_t>(r.U(8) & 0xFFFF), static_cast<uint16_t>(r.U(8) >> 16)});
+        out_.Record(
+            v.type == emf::kSetTextColor ? kMetaSetTextColor : kMetaSetBkColor,
+            {static_cast<uint16_t>(v.value & 0xFFFF), static_cast<uint16_t>(v.value >> 16)});
         return true;
     case emf::kSetBkMode:
     case emf::kSetRop2:
     case emf::kSetPolyFillMode:
     case emf::kSetTextAlign: {
-        if (!need(12)) {
-            return false;
-        }
-        const uint16_t f = type == emf::kSetBkMode      ? kMetaSetBkMode
-                           : type == emf::kSetRop2      ? kMetaSetRop2
-                           : type == emf::kSetTextAlign ? kMetaSetTextAlign
-                                                        : kMetaSetPolyFillMode;
-        out_.Record(f, {static_cast<uint16_t>(r.U(8)), 0});
+        const uint16_t f = v.type == emf::kSetBkMode      ? kMetaSetBkMode
+                           : v.type == emf::kSetRop2      ? kMetaSetRop2
+                           : v.type == emf::kSetTextAlign ? kMetaSetTextAlign
+                                                          : kMetaSetPolyFillMode;
+        out_.Record(f, {static_cast<uint16_t>(v.value), 0});
         return true;
     }
     case emf::kSetMapMode:
-    case emf::kSetWindowExtEx:
-    case emf::kSetViewportExtEx:
-    case emf::kSetWindowOrgEx:
-    case emf::kSetViewportOrgEx:
-        if (!need(type == emf::kSetMapMode ? 12 : 16)) {
-            return false;
-        }
-        if (type == emf::kSetMapMode) {
-            SetMapMode(shadow_, r.At(8));
-        } else if (type == emf::kSetWindowExtEx) {
-            SetWindowExtEx(shadow_, r.At(8), r.At(12), nullptr);
-        } else if (type == emf::kSetViewportExtEx) {
-            SetViewportExtEx(shadow_, r.At(8), r.At(12), nullptr);
-        } else if (type == emf::kSetWindowOrgEx) {
-            SetWindowOrgEx(shadow_, r.At(8), r.At(12), nullptr);
-        } else {
-            SetViewportOrgEx(shadow_, r.At(8), r.At(12), nullptr);
-        }
-        return true;
-    case emf::kSaveDc:
-        SaveDC(shadow_);
-        out_.Record(kMetaSaveDc, {});
+        SetMapMode(shadow_, v.Signed());
         return true;
     case emf::kRestoreDc:
-        if (!need(12)) {
-            return false;
-        }
-        RestoreDC(shadow_, r.At(8));
-        out_.Record(kMetaRestoreDc, {static_cast<uint16_t>(
-                                        static_cast<int16_t>(std::clamp(r.At(8), -32768, 32767)))});
+        RestoreDC(shadow_, v.Signed());
+        out_.Record(
+            kMetaRestoreDc,
+            {static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v.Signed(), -32768, 32767)))});
         return true;
-    case emf::kMoveToEx:
-    case emf::kLineTo: {
-        if (!need(16)) {
-            return false;
-        }
-        int64_t x, y;
-        Point(r.At(8), r.At(12), x, y);
-        out_.Record(type == emf::kMoveToEx ? kMetaMoveTo : kMetaLineTo, {Clamp16(y), Clamp16(x)});
+    default:
         return true;
     }
-    case emf::kSetPixelV: {
-        if (!need(20)) {
-            return false;
-        }
-        int64_t x, y;
-        Point(r.At(8), r.At(12), x, y);
-        out_.Record(kMetaSetPixel, {static_cast<uint16_t>(r.U(16) & 0xFFFF),
-                                    static_cast<uint16_t>(r.U(16) >> 16), Clamp16(y), Clamp16(x)});
+}
+
+bool ToWmf::On(const emf::Pair& v) {
+    switch (v.type) {
+    case emf::kSetWindowExtEx:
+        SetWindowExtEx(shadow_, v.x, v.y, nullptr);
         return true;
-    }
-    case emf::kRectangle:
-    case emf::kEllipse:
-    case emf::kExcludeClipRect:
-    case emf::kIntersectClipRect:
-        if (!need(24)) {
-            return false;
-        }
-        Rect(type == emf::kRectangle         ? kMetaRectangle
-             : type == emf::kEllipse         ? kMetaEllipse
-             : type == emf::kExcludeClipRect ? kMetaExcludeClipRect
-                                             : kMetaIntersectClipRect,
-             r, 8);
+    case emf::kSetViewportExtEx:
+        SetViewportExtEx(shadow_, v.x, v.y, nullptr);
         return true;
-    case emf::kPolygon:
-    case emf::kPolyline: {
-        if (!need(28)) {
-            return false;
-        }
-        const uint32_t n = r.U(24);
-        if (n > (r.size - 28) / 8 || n > 0x7FFF) {
-            return false;
-        }
-        out_.Start(type == emf::kPolygon ? kMetaPolygon : kMetaPolyline);
-        out_.Word(static_cast<uint16_t>(n));
-        for (uint32_t i = 0; i < n; ++i) {
-            int64_t x, y;
-            Point(r.At(28 + 8 * i), r.At(32 + 8 * i), x, y);
-            out_.Word(Clamp16(x));
-            out_.Word(Clamp16(y));
-        }
-        out_.Finish();
+    case emf::kSetWindowOrgEx:
+        SetWindowOrgEx(shadow_, v.x, v.y, nullptr);
         return true;
-    }
-    case emf::kPolyPolyline: {
-        if (!need(32)) {
-            return false;
-        }
-        const uint32_t lines = r.U(24), total = r.U(28);
-        if (lines > (r.size - 32) / 4 || total > (r.size - 32 - 4 * size_t(lines)) / 8) {
-            return false;
-        }
-        size_t base = 32 + 4 * size_t(lines);
-        uint64_t used = 0;
-        for (uint32_t k = 0; k < lines; ++k) {
-            const uint32_t n = r.U(32 + 4 * k);
-            if (n > total - used || n > 0x7FFF) {
-                return false;
-            }
-            out_.Start(kMetaPolyline);
-            out_.Word(static_cast<uint16_t>(n));
-            for (uint32_t i = 0; i < n; ++i) {
-                int64_t x, y;
-                Point(r.At(base), r.At(base + 4), x, y);
-                base += 8;
-                out_.Word(Clamp16(x));
-                out_.Word(Clamp16(y));
-            }
-            out_.Finish();
-            used += n;
-        }
+    case emf::kSetViewportOrgEx:
+        SetViewportOrgEx(shadow_, v.x, v.y, nullptr);
         return true;
-    }
-    case emf::kCreatePen: {
-        if (!need(28)) {
-            return false;
-        }
-        const uint16_t slot = Slot(r.U(8));
-        out_.Record(kMetaCreatePenIndirect,
-                    {static_cast<uint16_t>(r.U(12)), Clamp16(Length(r.At(16), false)), 0,
-                     static_cast<uint16_t>(r.U(24) & 0xFFFF),
-                     static_cast<uint16_t>(r.U(24) >> 16)});
-        (void)slot;
-        return true;
-    }
-    case emf::kCreateBrushIndirect: {
-        if (!need(24)) {
-            return false;
-        }
-        Slot(r.U(8));
-        brushes_.insert(r.U(8));
-        const uint32_t colour = r.U(16);
-        out_.Record(kMetaCreateBrushIndirect,
-                    {static_cast<uint16_t>(r.U(12)), static_cast<uint16_t>(colour & 0xFFFF),
-                     static_cast<uint16_t>(colour >> 16), static_cast<uint16_t>(r.U(20))});
-        return true;
-    }
-    case emf::kCreateMonoBrush:
-    case emf::kCreateDibPatternBrushPt: {
-        if (!need(32)) {
-            return false;
-        }
-        // The bitmap goes over whole; a monochrome one as a pattern, whose
-        // colours the context gives. One that cannot be read is a grey.
-        const bool mono = type == emf::kCreateMonoBrush;
-        Pattern pattern;
-        if (!emf::DecodeDibIn(r.p, r.size, r.U(16), r.U(20), r.U(24), r.U(28), pattern.pixels) ||
-            (mono && pattern.pixels.index.empty())) {
-            Slot(r.U(8));
-            out_.Record(kMetaCreateBrushIndirect, {BS_SOLID, 0x8080, 0x80, 0});
-            return true;
-        }
-        pattern.mono = mono;
-        PutPattern(r.U(8), pattern);
-        patterns_[r.U(8)] = std::move(pattern);
-        return true;
-    }
     case emf::kSetBrushOrgEx:
-        if (!need(16)) {
-            return false;
-        }
-        brushOrg_ = POINT(r.At(8), r.At(12));
+        brushOrg_ = POINT(v.x, v.y);
         // The Windows records have no brush origin: a selected pattern is
         // made again, moved to it.
         if (auto it = patterns_.find(selectedBrush_);
@@ -530,218 +407,272 @@ bool ToWmf::Play(const Rec& r) {
             Remake(selectedBrush_, it->second, true);
         }
         return true;
-    case emf::kExtCreateFontIndirectW: {
-        if (!need(12 + 92)) {
-            return false;
-        }
-        Slot(r.U(8));
-        out_.Start(kMetaCreateFontIndirect);
-        const int32_t h = r.At(12);
-        out_.Word(Clamp16(h < 0 ? -Length(-h, true) : Length(h, true)));
-        out_.Word(Clamp16(Length(r.At(16), false)));
-        out_.Word(Clamp16(r.At(20)));
-        out_.Word(Clamp16(r.At(24)));
-        out_.Word(Clamp16(r.At(28)));
-        uint8_t tail[8 + 32] = {};
-        std::memcpy(tail, r.p + 32, 8);
-        for (int i = 0; i < 31; ++i) {
-            const uint16_t c = Read16(r.p + 40 + 2 * i);
-            if (c == 0) {
-                break;
-            }
-            tail[8 + i] = c < 0x100 ? static_cast<uint8_t>(c) : '?';
-        }
-        out_.Bytes(tail, sizeof tail);
-        out_.Finish();
-        return true;
-    }
-    case emf::kSelectObject: {
-        if (!need(12)) {
-            return false;
-        }
-        const uint32_t index = r.U(8);
-        if (index & 0x80000000u) {
-            Stock(index & 0x7FFFFFFF);
-            const uint32_t n = index & 0x7FFFFFFF;
-            if (n <= NULL_BRUSH) {
-                selectedBrush_ = 0;
-            }
-        } else if (auto it = patterns_.find(index); it != patterns_.end()) {
-            selectedBrush_ = index;
-            if (it->second.at != brushOrg_) {
-                Remake(index, it->second, true);
-            } else if (const int slot = SlotOf(index); slot >= 0) {
-                out_.Record(kMetaSelectObject, {static_cast<uint16_t>(slot)});
-            }
-        } else if (const int slot = SlotOf(index); slot >= 0) {
-            out_.Record(kMetaSelectObject, {static_cast<uint16_t>(slot)});
-            if (brushes_.count(index) != 0) {
-                selectedBrush_ = 0;
-            }
-        }
-        return true;
-    }
-    case emf::kDeleteObject: {
-        if (!need(12)) {
-            return false;
-        }
-        if (const int slot = SlotOf(r.U(8)); slot >= 0) {
-            out_.Record(kMetaDeleteObject, {static_cast<uint16_t>(slot)});
-            slots_[static_cast<size_t>(slot)] = 0;
-        }
-        patterns_.erase(r.U(8));
-        brushes_.erase(r.U(8));
-        if (selectedBrush_ == r.U(8)) {
-            selectedBrush_ = 0;
-        }
-        return true;
-    }
-    case emf::kFillRgn: {
-        if (!need(32)) {
-            return false;
-        }
-        const uint32_t cb = r.U(24);
-        if (cb < 32 || cb > r.size - 32) {
-            return false;
-        }
-        const uint32_t count = r.U(40);
-        if (count > (cb - 32) / 16) {
-            return false;
-        }
-        // A pen-less rectangle per rectangle, in the region's brush.
-        const uint32_t brush = r.U(28);
-        const int slot = (brush & 0x80000000u) ? -1 : SlotOf(brush);
-        if (slot < 0 && !(brush & 0x80000000u)) {
-            return true;
-        }
-        if (auto it = patterns_.find(brush); it != patterns_.end() && it->second.at != brushOrg_) {
-            // Made again outside the saved state, so that its slot stays.
-            Remake(brush, it->second, brush == selectedBrush_);
-        }
-        out_.Record(kMetaSaveDc, {});
-        Stock(NULL_PEN);
-        if (const int now = SlotOf(brush); now >= 0) {
-            out_.Record(kMetaSelectObject, {static_cast<uint16_t>(now)});
-        } else {
-            Stock(brush & 0x7FFFFFFF);
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            const size_t q = 64 + 16 * size_t(i);
-            int64_t l, t, rr, b;
-            Point(r.At(q), r.At(q + 4), l, t);
-            Point(r.At(q + 8), r.At(q + 12), rr, b);
-            // Without a pen a rectangle fills one pixel less each way.
-            out_.Record(kMetaRectangle, {Clamp16(std::max(t, b) + 1), Clamp16(std::max(l, rr) + 1),
-                                         Clamp16(std::min(t, b)), Clamp16(std::min(l, rr))});
-        }
-        out_.Record(kMetaRestoreDc, {0xFFFF});
-        return true;
-    }
-    case emf::kExtSelectClipRgn: {
-        if (!need(16)) {
-            return false;
-        }
-        const uint32_t cb = r.U(8);
-        const int mode = r.At(12);
-        if (cb == 0 || mode == RGN_COPY) {
-            // No clip first; a region copied is then its box.
-            out_.Record(kMetaSelectClipRegion, {0});
-            if (cb == 0) {
-                return true;
-            }
-        }
-        if (cb < 32 || cb > r.size - 16) {
-            return false;
-        }
-        // The region's box, already in device pixels: the Windows units.
-        out_.Record(kMetaIntersectClipRect, {Clamp16(r.At(16 + 28)), Clamp16(r.At(16 + 24)),
-                                             Clamp16(r.At(16 + 20)), Clamp16(r.At(16 + 16))});
-        return true;
-    }
-    case emf::kBitBlt: {
-        if (!need(100)) {
-            return false;
-        }
-        if (r.U(96) != 0) {
-            return true;
-        }
-        int64_t l, t, rr, b;
-        Point(r.At(24), r.At(28), l, t);
-        Point(int64_t(r.At(24)) + r.At(32), int64_t(r.At(28)) + r.At(36), rr, b);
-        out_.Record(kMetaPatBlt,
-                    {static_cast<uint16_t>(r.U(40) & 0xFFFF), static_cast<uint16_t>(r.U(40) >> 16),
-                     Clamp16(b - t), Clamp16(rr - l), Clamp16(t), Clamp16(l)});
-        return true;
-    }
-    case emf::kStretchDiBits: {
-        if (!need(80)) {
-            return false;
-        }
-        const uint32_t offBmi = r.U(48), cbBmi = r.U(52), offBits = r.U(56), cbBits = r.U(60);
-        if (cbBmi < 40 || offBmi > r.size || cbBmi > r.size - offBmi || offBits > r.size ||
-            cbBits > r.size - offBits || uint64_t(cbBmi) + cbBits > 0x7FFF0000) {
-            return false;
-        }
-        // Only bitmaps the Windows reader takes go over (every row there).
-        emf::DibHeader d;
-        if (!BitmapFits(r, offBmi, cbBmi, offBits, cbBits, d)) {
-            return true;
-        }
-        int64_t l, t, rr, b;
-        Point(r.At(24), r.At(28), l, t);
-        Point(int64_t(r.At(24)) + r.At(72), int64_t(r.At(28)) + r.At(76), rr, b);
-        out_.Start(kMetaStretchDib);
-        out_.Dword(r.U(68));
-        out_.Word(static_cast<uint16_t>(r.U(64)));
-        out_.Word(Clamp16(r.At(44)));
-        out_.Word(Clamp16(r.At(40)));
-        out_.Word(Clamp16(r.At(36)));
-        out_.Word(Clamp16(r.At(32)));
-        out_.Word(Clamp16(b - t));
-        out_.Word(Clamp16(rr - l));
-        out_.Word(Clamp16(t));
-        out_.Word(Clamp16(l));
-        PutPackedDib(r, offBmi, offBits, d);
-        out_.Finish();
-        return true;
-    }
-    case emf::kExtTextOutW: {
-        if (!need(76)) {
-            return false;
-        }
-        const uint32_t n = r.U(44), offString = r.U(48), options = r.U(52);
-        if (offString > r.size || n > (r.size - offString) / 2 || n > 0x7FFF) {
-            return false;
-        }
+    case emf::kMoveToEx:
+    case emf::kLineTo: {
         int64_t x, y;
-        Point(r.At(36), r.At(40), x, y);
-        const bool withRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
-        out_.Start(kMetaExtTextOut);
-        out_.Word(Clamp16(y));
-        out_.Word(Clamp16(x));
-        out_.Word(static_cast<uint16_t>(n));
-        out_.Word(static_cast<uint16_t>(options & (ETO_OPAQUE | ETO_CLIPPED)));
-        if (withRect) {
-            int64_t l, t, rr, b;
-            Point(r.At(56), r.At(60), l, t);
-            Point(r.At(64), r.At(68), rr, b);
-            out_.Word(Clamp16(std::min(l, rr)));
-            out_.Word(Clamp16(std::min(t, b)));
-            out_.Word(Clamp16(std::max(l, rr)));
-            out_.Word(Clamp16(std::max(t, b)));
-        }
-        std::vector<uint8_t> text(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint16_t c = Read16(r.p + offString + 2 * i);
-            text[i] = c < 0x100 ? static_cast<uint8_t>(c) : '?';
-        }
-        out_.Bytes(text.data(), text.size());
-        out_.Finish();
+        Point(v.x, v.y, x, y);
+        out_.Record(v.type == emf::kMoveToEx ? kMetaMoveTo : kMetaLineTo, {Clamp16(y), Clamp16(x)});
         return true;
     }
     default:
         return true;
     }
+}
+
+bool ToWmf::On(const emf::Pixel& v) {
+    int64_t x, y;
+    Point(v.x, v.y, x, y);
+    out_.Record(kMetaSetPixel, {static_cast<uint16_t>(v.colour & 0xFFFF),
+                                static_cast<uint16_t>(v.colour >> 16), Clamp16(y), Clamp16(x)});
+    return true;
+}
+
+bool ToWmf::On(const emf::Box& v) {
+    Rect(v.type == emf::kRectangle         ? kMetaRectangle
+         : v.type == emf::kEllipse         ? kMetaEllipse
+         : v.type == emf::kExcludeClipRect ? kMetaExcludeClipRect
+                                           : kMetaIntersectClipRect,
+         v);
+    return true;
+}
+
+bool ToWmf::On(const emf::Poly& v) {
+    if (v.points.count > 0x7FFF) {
+        return false;
+    }
+    out_.Start(v.type == emf::kPolygon ? kMetaPolygon : kMetaPolyline);
+    PutPoints(v.points, 0, v.points.count);
+    out_.Finish();
+    return true;
+}
+
+bool ToWmf::On(const emf::PolyPolyline& v) {
+    size_t at = 0;
+    for (uint32_t k = 0; k < v.lines; ++k) {
+        const uint32_t n = v.Count(k);
+        if (n > 0x7FFF) {
+            return false;
+        }
+        out_.Start(kMetaPolyline);
+        PutPoints(v.points, at, n);
+        out_.Finish();
+        at += n;
+    }
+    return true;
+}
+
+bool ToWmf::On(const emf::Pen& v) {
+    Slot(v.index);
+    out_.Record(kMetaCreatePenIndirect,
+                {static_cast<uint16_t>(v.style), Clamp16(Length(v.width, false)), 0,
+                 static_cast<uint16_t>(v.colour & 0xFFFF), static_cast<uint16_t>(v.colour >> 16)});
+    return true;
+}
+
+bool ToWmf::On(const emf::Brush& v) {
+    Slot(v.index);
+    brushes_.insert(v.index);
+    out_.Record(kMetaCreateBrushIndirect,
+                {static_cast<uint16_t>(v.style), static_cast<uint16_t>(v.colour & 0xFFFF),
+                 static_cast<uint16_t>(v.colour >> 16), static_cast<uint16_t>(v.hatch)});
+    return true;
+}
+
+bool ToWmf::On(const emf::PatternBrush& v) {
+    // The bitmap goes over whole; a monochrome one as a pattern, whose
+    // colours the context gives. One that cannot be read is a grey.
+    const bool mono = v.type == emf::kCreateMonoBrush;
+    Pattern pattern;
+    if (!v.bitmap.Decode(pattern.pixels) || (mono && pattern.pixels.index.empty())) {
+        Slot(v.index);
+        out_.Record(kMetaCreateBrushIndirect, {BS_SOLID, 0x8080, 0x80, 0});
+        return true;
+    }
+    pattern.mono = mono;
+    PutPattern(v.index, pattern);
+    patterns_[v.index] = std::move(pattern);
+    return true;
+}
+
+bool ToWmf::On(const emf::Font& v) {
+    Slot(v.index);
+    const LOGFONTA& lf = v.lf;
+    out_.Start(kMetaCreateFontIndirect);
+    out_.Word(Clamp16(lf.lfHeight < 0 ? -Length(-lf.lfHeight, true) : Length(lf.lfHeight, true)));
+    out_.Word(Clamp16(Length(lf.lfWidth, false)));
+    out_.Word(Clamp16(lf.lfEscapement));
+    out_.Word(Clamp16(lf.lfOrientation));
+    out_.Word(Clamp16(lf.lfWeight));
+    uint8_t tail[8 + 32] = {lf.lfItalic,  lf.lfUnderline,     lf.lfStrikeOut,
+                            lf.lfCharSet, lf.lfOutPrecision,  lf.lfClipPrecision,
+                            lf.lfQuality, lf.lfPitchAndFamily};
+    for (int i = 0; i < 31; ++i) {
+        const uint16_t c = Read16(v.face + 2 * i);
+        if (c == 0) {
+            break;
+        }
+        tail[8 + i] = c < 0x100 ? static_cast<uint8_t>(c) : '?';
+    }
+    out_.Bytes(tail, sizeof tail);
+    out_.Finish();
+    return true;
+}
+
+bool ToWmf::On(const emf::Object& v) {
+    const uint32_t index = v.index;
+    if (v.type == emf::kDeleteObject) {
+        if (const int slot = SlotOf(index); slot >= 0) {
+            out_.Record(kMetaDeleteObject, {static_cast<uint16_t>(slot)});
+            slots_[static_cast<size_t>(slot)] = 0;
+        }
+        patterns_.erase(index);
+        brushes_.erase(index);
+        if (selectedBrush_ == index) {
+            selectedBrush_ = 0;
+        }
+        return true;
+    }
+    if (index & 0x80000000u) {
+        Stock(index & 0x7FFFFFFF);
+        if ((index & 0x7FFFFFFF) <= NULL_BRUSH) {
+            selectedBrush_ = 0;
+        }
+    } else if (auto it = patterns_.find(index); it != patterns_.end()) {
+        selectedBrush_ = index;
+        if (it->second.at != brushOrg_) {
+            Remake(index, it->second, true);
+        } else if (const int slot = SlotOf(index); slot >= 0) {
+            out_.Record(kMetaSelectObject, {static_cast<uint16_t>(slot)});
+        }
+    } else if (const int slot = SlotOf(index); slot >= 0) {
+        out_.Record(kMetaSelectObject, {static_cast<uint16_t>(slot)});
+        if (brushes_.count(index) != 0) {
+            selectedBrush_ = 0;
+        }
+    }
+    return true;
+}
+
+bool ToWmf::On(const emf::FillRgn& v) {
+    // A pen-less rectangle per rectangle, in the region's brush.
+    const uint32_t brush = v.brush;
+    const int slot = (brush & 0x80000000u) ? -1 : SlotOf(brush);
+    if (slot < 0 && !(brush & 0x80000000u)) {
+        return true;
+    }
+    if (auto it = patterns_.find(brush); it != patterns_.end() && it->second.at != brushOrg_) {
+        // Made again outside the saved state, so that its slot stays.
+        Remake(brush, it->second, brush == selectedBrush_);
+    }
+    out_.Record(kMetaSaveDc, {});
+    Stock(NULL_PEN);
+    if (const int now = SlotOf(brush); now >= 0) {
+        out_.Record(kMetaSelectObject, {static_cast<uint16_t>(now)});
+    } else {
+        Stock(brush & 0x7FFFFFFF);
+    }
+    for (uint32_t i = 0; i < v.region.count; ++i) {
+        const RECT q = v.region.At(i);
+        int64_t l, t, rr, b;
+        Point(q.Left, q.Top, l, t);
+        Point(q.Right, q.Bottom, rr, b);
+        // Without a pen a rectangle fills one pixel less each way.
+        out_.Record(kMetaRectangle, {Clamp16(std::max(t, b) + 1), Clamp16(std::max(l, rr) + 1),
+                                     Clamp16(std::min(t, b)), Clamp16(std::min(l, rr))});
+    }
+    out_.Record(kMetaRestoreDc, {0xFFFF});
+    return true;
+}
+
+bool ToWmf::On(const emf::ClipRgn& v) {
+    if (v.none || v.mode == RGN_COPY) {
+        // No clip first; a region copied is then its box.
+        out_.Record(kMetaSelectClipRegion, {0});
+        if (v.none) {
+            return true;
+        }
+    }
+    // The region's box, already in device pixels: the Windows units.
+    const RECT box = v.region.Bounds();
+    out_.Record(kMetaIntersectClipRect,
+                {Clamp16(box.Bottom), Clamp16(box.Right), Clamp16(box.Top), Clamp16(box.Left)});
+    return true;
+}
+
+bool ToWmf::On(const emf::BitBlt& v) {
+    if (v.hasSource) {
+        return true;
+    }
+    int64_t l, t, rr, b;
+    Point(v.x, v.y, l, t);
+    Point(int64_t(v.x) + v.w, int64_t(v.y) + v.h, rr, b);
+    out_.Record(kMetaPatBlt,
+                {static_cast<uint16_t>(v.rop & 0xFFFF), static_cast<uint16_t>(v.rop >> 16),
+                 Clamp16(b - t), Clamp16(rr - l), Clamp16(t), Clamp16(l)});
+    return true;
+}
+
+bool ToWmf::On(const emf::StretchDib& v) {
+    const emf::Bitmap& bm = v.bitmap;
+    const uint32_t size = bm.rec.size;
+    if (bm.cbBmi < 40 || bm.offBmi > size || bm.cbBmi > size - bm.offBmi || bm.offBits > size ||
+        bm.cbBits > size - bm.offBits || uint64_t(bm.cbBmi) + bm.cbBits > 0x7FFF0000) {
+        return false;
+    }
+    // Only bitmaps the Windows reader takes go over (every row there).
+    emf::DibHeader d;
+    if (!bm.Fits(d)) {
+        return true;
+    }
+    int64_t l, t, rr, b;
+    Point(v.x, v.y, l, t);
+    Point(int64_t(v.x) + v.w, int64_t(v.y) + v.h, rr, b);
+    out_.Start(kMetaStretchDib);
+    out_.Dword(v.rop);
+    out_.Word(static_cast<uint16_t>(v.usage));
+    out_.Word(Clamp16(v.sh));
+    out_.Word(Clamp16(v.sw));
+    out_.Word(Clamp16(v.sy));
+    out_.Word(Clamp16(v.sx));
+    out_.Word(Clamp16(b - t));
+    out_.Word(Clamp16(rr - l));
+    out_.Word(Clamp16(t));
+    out_.Word(Clamp16(l));
+    PutPackedDib(bm, d);
+    out_.Finish();
+    return true;
+}
+
+bool ToWmf::On(const emf::Text& v) {
+    const uint32_t n = v.count;
+    if (n > 0x7FFF) {
+        return false;
+    }
+    int64_t x, y;
+    Point(v.x, v.y, x, y);
+    const bool withRect = (v.options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+    out_.Start(kMetaExtTextOut);
+    out_.Word(Clamp16(y));
+    out_.Word(Clamp16(x));
+    out_.Word(static_cast<uint16_t>(n));
+    out_.Word(static_cast<uint16_t>(v.options & (ETO_OPAQUE | ETO_CLIPPED)));
+    if (withRect) {
+        int64_t l, t, rr, b;
+        Point(v.rect.Left, v.rect.Top, l, t);
+        Point(v.rect.Right, v.rect.Bottom, rr, b);
+        out_.Word(Clamp16(std::min(l, rr)));
+        out_.Word(Clamp16(std::min(t, b)));
+        out_.Word(Clamp16(std::max(l, rr)));
+        out_.Word(Clamp16(std::max(t, b)));
+    }
+    std::vector<uint8_t> text(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const char16_t c = v.At(i);
+        text[i] = c < 0x100 ? static_cast<uint8_t>(c) : '?';
+    }
+    out_.Bytes(text.data(), text.size());
+    out_.Finish();
+    return true;
 }
 
 bool ToWmf::Run(std::vector<uint8_t>& out) {
@@ -768,16 +699,7 @@ bool ToWmf::Run(std::vector<uint8_t>& out) {
     out_.Record(kMetaSetWindowOrg, {Clamp16(ft), Clamp16(fl)});
     out_.Record(kMetaSetWindowExt,
                 {Clamp16(std::max<int64_t>(1, fb - ft)), Clamp16(std::max<int64_t>(1, fr - fl))});
-    bool ok = true;
-    size_t at = headSize;
-    while (at < size_ && ok) {
-        Rec r{data_ + at, Read32(data_ + at + 4)};
-        if (r.U(0) == emf::kEof) {
-            break;
-        }
-        ok = Play(r);
-        at += r.size;
-    }
+    const bool ok = emf::Read(data_, size_, *this);
     DeleteDC(shadow_);
     if (!ok) {
         return false;
@@ -807,6 +729,12 @@ private:
         objects_[i] = object != nullptr ? object : GetStockObject(NULL_BRUSH);
     }
     bool Play(uint16_t function, const uint8_t* p, size_t n);
+    // Each plays the records of its kinds and answers whether they were
+    // sound, nothing for another kind.
+    std::optional<bool> PlayState(uint16_t function, const uint8_t* p, size_t n);
+    std::optional<bool> PlayShapes(uint16_t function, const uint8_t* p, size_t n);
+    std::optional<bool> PlayOutput(uint16_t function, const uint8_t* p, size_t n);
+    std::optional<bool> PlayObjects(uint16_t function, const uint8_t* p, size_t n);
 
     HDC dc_;
     const uint8_t* data_;
@@ -816,7 +744,9 @@ private:
     std::vector<HGDIOBJ> objects_;
 };
 
-bool FromWmf::Play(uint16_t function, const uint8_t* p, size_t n) {
+// Modes, colours, mapping, saved states and positions; nothing for a
+// record of another kind.
+std::optional<bool> FromWmf::PlayState(uint16_t function, const uint8_t* p, size_t n) {
     // p: the parameters, n bytes of them.
     auto w = [&](size_t i) { return I16(p + 2 * i); };
     auto need = [&](size_t words) { return 2 * words <= n; };
@@ -890,6 +820,16 @@ bool FromWmf::Play(uint16_t function, const uint8_t* p, size_t n) {
         }
         SetPixelV(dc_, w(3), w(2), Read32(p) & 0xFFFFFF);
         return true;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> FromWmf::PlayShapes(uint16_t function, const uint8_t* p, size_t n) {
+    // p: the parameters, n bytes of them.
+    auto w = [&](size_t i) { return I16(p + 2 * i); };
+    auto need = [&](size_t words) { return 2 * words <= n; };
+    switch (function) {
     case kMetaRectangle:
     case kMetaEllipse:
     case kMetaExcludeClipRect:
@@ -951,6 +891,99 @@ bool FromWmf::Play(uint16_t function, const uint8_t* p, size_t n) {
         }
         return true;
     }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> FromWmf::PlayOutput(uint16_t function, const uint8_t* p, size_t n) {
+    // p: the parameters, n bytes of them.
+    auto w = [&](size_t i) { return I16(p + 2 * i); };
+    auto need = [&](size_t words) { return 2 * words <= n; };
+    switch (function) {
+    case kMetaPatBlt:
+        if (!need(6)) {
+            return false;
+        }
+        PatBlt(dc_, w(5), w(4), w(3), w(2), Read32(p));
+        return true;
+    case kMetaTextOut: {
+        if (!need(1)) {
+            return false;
+        }
+        const size_t count = Read16(p);
+        const size_t words = (count + 1) / 2;
+        if (!need(1 + words + 2)) {
+            return false;
+        }
+        TextOutA(dc_, w(2 + words), w(1 + words), reinterpret_cast<const char*>(p + 2),
+                 static_cast<int>(count));
+        return true;
+    }
+    case kMetaExtTextOut: {
+        if (!need(4)) {
+            return false;
+        }
+        const int y = w(0), x = w(1);
+        const size_t count = Read16(p + 4);
+        const UINT options = Read16(p + 6) & (ETO_OPAQUE | ETO_CLIPPED);
+        size_t at = 8;
+        RECT rc;
+        if (options != 0) {
+            if (n < at + 8) {
+                return false;
+            }
+            rc = RECT(I16(p + 8), I16(p + 10), I16(p + 12), I16(p + 14));
+            at += 8;
+        }
+        if (count > n - at) {
+            return false;
+        }
+        ExtTextOutA(dc_, x, y, options, options != 0 ? &rc : nullptr,
+                    reinterpret_cast<const char*>(p + at), static_cast<UINT>(count), nullptr);
+        return true;
+    }
+    case kMetaStretchDib: {
+        if (!need(11)) {
+            return false;
+        }
+        const DWORD rop = Read32(p);
+        const int sh = w(3), sw = w(4), sy = w(5), sx = w(6), dh = w(7), dw = w(8), dy = w(9),
+                  dx = w(10);
+        const uint8_t* dib = p + 22;
+        const size_t dibSize = n - 22;
+        emf::DibHeader d;
+        if (!emf::ParseDib(dib, dibSize, d)) {
+            return dibSize >= 40; // a kind of bitmap not read here
+        }
+        emf::DibPixels pixels;
+        if (!emf::DecodeDib(dib, d.infoBytes, dib + d.infoBytes, dibSize - d.infoBytes, pixels)) {
+            return false;
+        }
+        HBITMAP bmp = emf::BitmapOf(pixels.image);
+        if (bmp == nullptr) {
+            return true;
+        }
+        HDC mem = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        StretchBlt(dc_, dx, dy, dw, dh, mem, sx, sy, sw, sh, rop);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(bmp);
+        return true;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Objects made, selected and deleted, and clip regions; any other record
+// making an object takes a slot.
+std::optional<bool> FromWmf::PlayObjects(uint16_t function, const uint8_t* p, size_t n) {
+    // p: the parameters, n bytes of them.
+    auto w = [&](size_t i) { return I16(p + 2 * i); };
+    auto need = [&](size_t words) { return 2 * words <= n; };
+    switch (function) {
     case kMetaCreatePenIndirect:
         if (!need(5)) {
             return false;
@@ -1031,77 +1064,6 @@ bool FromWmf::Play(uint16_t function, const uint8_t* p, size_t n) {
         }
         return true;
     }
-    case kMetaPatBlt:
-        if (!need(6)) {
-            return false;
-        }
-        PatBlt(dc_, w(5), w(4), w(3), w(2), Read32(p));
-        return true;
-    case kMetaTextOut: {
-        if (!need(1)) {
-            return false;
-        }
-        const size_t count = Read16(p);
-        const size_t words = (count + 1) / 2;
-        if (!need(1 + words + 2)) {
-            return false;
-        }
-        TextOutA(dc_, w(2 + words), w(1 + words), reinterpret_cast<const char*>(p + 2),
-                 static_cast<int>(count));
-        return true;
-    }
-    case kMetaExtTextOut: {
-        if (!need(4)) {
-            return false;
-        }
-        const int y = w(0), x = w(1);
-        const size_t count = Read16(p + 4);
-        const UINT options = Read16(p + 6) & (ETO_OPAQUE | ETO_CLIPPED);
-        size_t at = 8;
-        RECT rc;
-        if (options != 0) {
-            if (n < at + 8) {
-                return false;
-            }
-            rc = RECT(I16(p + 8), I16(p + 10), I16(p + 12), I16(p + 14));
-            at += 8;
-        }
-        if (count > n - at) {
-            return false;
-        }
-        ExtTextOutA(dc_, x, y, options, options != 0 ? &rc : nullptr,
-                    reinterpret_cast<const char*>(p + at), static_cast<UINT>(count), nullptr);
-        return true;
-    }
-    case kMetaStretchDib: {
-        if (!need(11)) {
-            return false;
-        }
-        const DWORD rop = Read32(p);
-        const int sh = w(3), sw = w(4), sy = w(5), sx = w(6), dh = w(7), dw = w(8), dy = w(9),
-                  dx = w(10);
-        const uint8_t* dib = p + 22;
-        const size_t dibSize = n - 22;
-        emf::DibHeader d;
-        if (!emf::ParseDib(dib, dibSize, d)) {
-            return dibSize >= 40; // a kind of bitmap not read here
-        }
-        emf::DibPixels pixels;
-        if (!emf::DecodeDib(dib, d.infoBytes, dib + d.infoBytes, dibSize - d.infoBytes, pixels)) {
-            return false;
-        }
-        HBITMAP bmp = emf::BitmapOf(pixels.image);
-        if (bmp == nullptr) {
-            return true;
-        }
-        HDC mem = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(mem, bmp);
-        StretchBlt(dc_, dx, dy, dw, dh, mem, sx, sy, sw, sh, rop);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        DeleteObject(bmp);
-        return true;
-    }
     case kMetaDibCreatePatternBrush: {
         // Style, colour use, then the bitmap packed; a monochrome pattern
         // takes its colours from the context.
@@ -1132,6 +1094,16 @@ bool FromWmf::Play(uint16_t function, const uint8_t* p, size_t n) {
         }
         return true;
     }
+}
+
+bool FromWmf::Play(uint16_t function, const uint8_t* p, size_t n) {
+    // p: the parameters, n bytes of them.
+    for (auto play : {&FromWmf::PlayState, &FromWmf::PlayShapes, &FromWmf::PlayOutput}) {
+        if (const std::optional<bool> done = (this->*play)(function, p, n)) {
+            return *done;
+        }
+    }
+    return *PlayObjects(function, p, n);
 }
 
 bool FromWmf::Run() {

@@ -437,3 +437,61 @@ TEST(MetafileKinds, BitmapsShortOfBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// A record of the given type and 32-bit fields after its type and size.
+std::vector<uint8_t> Fields(uint32_t type, std::initializer_list<uint32_t> fields) {
+    std::vector<uint8_t> r;
+    Put32(r, type);
+    Put32(r, static_cast<uint32_t>(8 + 4 * fields.size()));
+    for (uint32_t v : fields) {
+        Put32(r, v);
+    }
+    return r;
+}
+
+// Records whose fields or counts run past their length are refused, by the
+// player and the Windows-record writer alike; what came before is drawn.
+TEST(MetafileKinds, RecordsShortOfTheirFields) {
+    struct Bad {
+        const char* name;
+        std::vector<uint8_t> record;
+    };
+    const Bad bad[] = {
+        {"colour without its value", Fields(24, {})},
+        {"polygon of more points than it holds", Fields(3, {0, 0, 9, 9, 1000, 1, 1})},
+        {"lines whose counts exceed the points", Fields(7, {0, 0, 9, 9, 1, 1, 3, 1, 1})},
+        {"lines whose counts fall short", Fields(7, {0, 0, 9, 9, 2, 3, 1, 1, 1, 1, 2, 2, 3, 3})},
+        {"clip region of more rectangles than it holds",
+         Fields(75, {48, RGN_COPY, 32, 1, 5, 80, 0, 0, 9, 9, 0, 0, 9, 9})},
+        {"text whose characters run past it",
+         Fields(84, {0, 0, 9, 9, 1, 0, 0, 5, 5, 400, 76, 0, 0, 0, 0, 0, 0})},
+        {"font without its face", Fields(82, {1, 12, 0, 0, 0, 400})},
+    };
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    for (const Bad& b : bad) {
+        // A red fill first, recorded and then followed by the bad record.
+        HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &kFrame, nullptr);
+        const RECT box(2, 2, 12, 12);
+        FillRect(rec, &box, red);
+        HENHMETAFILE good = CloseEnhMetaFile(rec);
+        std::vector<uint8_t> bytes(GetEnhMetaFileBits(good, 0, nullptr));
+        GetEnhMetaFileBits(good, static_cast<UINT>(bytes.size()), bytes.data());
+        DeleteEnhMetaFile(good);
+        const size_t eof = bytes.size() - 20;
+        bytes.insert(bytes.begin() + static_cast<long>(eof), b.record.begin(), b.record.end());
+        Set32(bytes, 48, static_cast<uint32_t>(bytes.size()));
+        HENHMETAFILE mf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+        ASSERT_NE(mf, nullptr) << b.name;
+        Page played;
+        const RECT all(0, 0, kW, kH);
+        EXPECT_FALSE(PlayEnhMetaFile(played.dc, mf, &all)) << b.name;
+        EXPECT_EQ(played.At(5, 5), RGB(255, 0, 0)) << b.name;
+        EXPECT_EQ(GetWinMetaFileBits(mf, 0, nullptr, MM_ANISOTROPIC, nullptr), 0u) << b.name;
+        DeleteEnhMetaFile(mf);
+    }
+    DeleteObject(red);
+}
+
+} // namespace
