@@ -80,6 +80,7 @@ bool TRiVEVParser::DoParse(TStream* stream, TRiVEVDocument* document, bool creat
     document->AssignParser(this);
 
     Init();
+    FExternalSubset = false;
     FMainBuffer->SetFileName(FFileName);
     FMainBuffer->Init(stream);
     FErrors->Clear();
@@ -697,6 +698,13 @@ void TRiVEVParser::Emit(int code, const WideString& text) {
                         parent->GetNodeList()->RemoveChild(element);
         return;
     case emDocTypeEnd:
+        // The internal subset comes first: its declarations, parameter
+        // entities above all, are known when the external subset is read.
+        if (auto* documentType = dynamic_cast<TRvDocumentType*>(top);
+            documentType && FExternalSubset) {
+            FExternalSubset = false;
+            documentType->Retrieve();
+        }
         FStack->Pop();
         return;
     case TEXT_NODE:
@@ -728,7 +736,10 @@ void TRiVEVParser::Emit(int code, const WideString& text) {
         return;
     }
     case emSystemLiteral:
-        if (auto* external = dynamic_cast<TRvExternalNode*>(top))
+        if (auto* documentType = dynamic_cast<TRvDocumentType*>(top)) {
+            documentType->SetSystemLiteralOnly(text);
+            FExternalSubset = true;
+        } else if (auto* external = dynamic_cast<TRvExternalNode*>(top))
             external->SetSystemLiteral(text);
         return;
     case emPublicLiteral:

@@ -178,6 +178,9 @@ private:
     bool NodeRefused(const TRiVEVNode& node, TRiVEVNode* top) const;
 
     bool FStandardXML = false;
+    // The document type named an external subset, read once its internal
+    // subset has been.
+    bool FExternalSubset = false;
     bool FValidateDocument = false;
     TFileNotFoundEvent FOnFileNotFound;
     TElementFilter FElementFilter;

@@ -51,6 +51,10 @@ class TRvExternalNode : public TRiVEVNode {
 public:
     // Stores the literal, then retrieves the external text.
     void SetSystemLiteral(const WideString& text);
+    // Stores the literal without reading the text yet: an entity declaration
+    // reads it once it is complete (an unparsed entity never), a document
+    // type once its internal subset has been read.
+    void SetSystemLiteralOnly(const WideString& text) { FSystemLiteral = text; }
     void SetPublicLiteral(const WideString& text) { FPublicLiteral = text; }
     const WideString& GetSystemLiteral() const { return FSystemLiteral; }
     const WideString& GetPublicLiteral() const { return FPublicLiteral; }
@@ -240,9 +244,6 @@ private:
 
 class TRvCustomEntityDecl : public TRvExternalNode {
 public:
-    // Stores the literal without reading the text yet: the declaration reads
-    // it once it is complete (an unparsed entity never).
-    void SetSystemLiteralOnly(const WideString& text) { FSystemLiteral = text; }
     // On an external declaration raises ERiVEVParserError; otherwise stores
     // the text and normalises it as an entity value.
     void SetEntityValue(const WideString& text);

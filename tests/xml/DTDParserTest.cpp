@@ -476,6 +476,54 @@ TEST(DTDParser, ConditionalSectionsOfExternalText) {
     }
 }
 
+// The internal subset is read before the external one: parameter entities it
+// declares choose the external subset's conditional sections, and its
+// declarations bind before the external subset's of the same name.
+TEST(DTDParser, InternalSubsetComesBeforeTheExternalOne) {
+    qvtest::TempFolder dir;
+    struct Case {
+        const char* name;
+        const char* internal;
+        const char* external;
+        const char* body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"INCLUDE chosen inside", "<!ENTITY % e 'INCLUDE'>", "<![ %e; [<!ELEMENT doc EMPTY>]]>",
+         "<doc></doc>", ""},
+        {"IGNORE chosen inside", "<!ENTITY % e 'IGNORE'>",
+         "<![ %e; [<!ELEMENT doc ANY>]]><!ELEMENT doc EMPTY>", "<doc/>", ""},
+        {"nested sections chosen inside", "<!ENTITY % e 'INCLUDE'>",
+         "<![%e;[<![%e;[<!ELEMENT doc (#PCDATA)>]]>]]>", "<doc>x</doc>", "x"},
+        {"internal declaration binds first", "<!ENTITY g 'inside'><!ELEMENT doc (#PCDATA)>",
+         "<!ENTITY g 'outside'>", "<doc>&g;</doc>", "inside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string subset = dir.File("subset.dtd");
+        ASSERT_TRUE(qvtest::WriteFile(subset, c.external));
+        TRiVEVParser parser(nullptr);
+        parser.SetValidateDocument(true);
+        std::unique_ptr<TRiVEVDocument> document;
+        TStringStream stream{
+            AnsiString("<!DOCTYPE doc SYSTEM \"" + subset + "\" [" + c.internal + "]>" + c.body)};
+        EXPECT_TRUE(parser.Parse(&stream, document));
+        for (int i = 0; i < parser.Errors()->Count(); ++i)
+            ADD_FAILURE() << parser.Errors()->Items(i)->Message.c_str();
+        TRvDocumentType* dt = document->GetDocumentType();
+        ASSERT_NE(dt->GetElementDecl(u"doc"), nullptr);
+        const auto* data = document->GetDocumentElement()->GetFirstCharData();
+        EXPECT_EQ(data ? data->Data() : W(u""), WideString(AnsiToWide(c.text)));
+    }
+    // A parameter entity the external subset declares is not yet known to
+    // the internal one.
+    const std::string subset = dir.File("late.dtd");
+    ASSERT_TRUE(qvtest::WriteFile(subset, "<!ENTITY % late '<!ELEMENT doc EMPTY>'>"));
+    EXPECT_NE(ParseError("<!DOCTYPE doc SYSTEM \"" + subset + "\" [%late;]><doc/>")
+                  .message.Pos("not declared"),
+              0);
+}
+
 TEST(DTDParser, ParameterTextKeepsTheDocumentsEncoding) {
     // The entity's text was decoded with the document's decoder and is read
     // on as it was decoded, not re-read as US-ASCII.

@@ -240,11 +240,11 @@ TEST(ExternalFetch, ExternalTextCanBeRefused) {
 TEST(ExternalFetch, FailuresAndOnFileNotFound) {
     TTempDir dir;
     // A missing file: the declaration keeps no text and the event names the
-    // lower-cased literal.
+    // lower-cased literal; the internal subset's entity is met first.
     TFetchParse missing(false);
     missing.Parse("<!DOCTYPE r SYSTEM \"/no/Such.dtd\" [<!ENTITY x SYSTEM \"/no/X.ent\">]>"
                   "<r>&x;</r>");
-    EXPECT_EQ(missing.notFound, (std::vector<std::string>{"/no/such.dtd", "/no/x.ent"}));
+    EXPECT_EQ(missing.notFound, (std::vector<std::string>{"/no/x.ent", "/no/such.dtd"}));
     EXPECT_EQ(missing.Root()->GetFirstCharData(), nullptr);
 
     TFetchParse empty(false);
