@@ -1,7 +1,7 @@
 // The list view's imports: its own line file and stream, and CSV files with
 // the delimiter found from the first two lines. What a file declares is
 // checked before the list changes; lines naming cells outside it are
-// skipped.
+// skipped, and the declared counts bound the list without making it.
 
 #include "controls/VelaListView.h"
 
@@ -10,6 +10,8 @@
 
 #include "platform/rtl/FileUtils.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +140,148 @@ void AddColumnsUpTo(TListColumns* columns, int count) {
     }
 }
 
+// What a list file's lines put where, gathered before the list changes.
+// The counts a file declares are limits: items are made up to the last one
+// a line gives a text, columns up to the last one a line names. What the
+// lines name costs what they cost; what the list must make in between
+// (empty items, empty sub-items before a filled one, unnamed columns) is
+// allowed only within 16 times the file's size, so that a few bytes naming
+// far-away cells cannot make the list huge.
+class TFileCells {
+public:
+    TFileCells(int columns, int items) : columns_(columns), items_(items) {}
+
+    void Width(int col, int width) {
+        if (col >= 0 && col < columns_) {
+            Keep({kWidth, col, 0, width, {}});
+        }
+    }
+    void Caption(int col, std::string_view text) {
+        if (col >= 0 && col < columns_) {
+            Keep({kCaption, col, 0, -1, text});
+        }
+    }
+    void Cell(int col, int item, int image, std::string_view text) {
+        if (col < 0 || col >= columns_ || item < 0 || item >= items_) {
+            return;
+        }
+        Keep({kCell, col, item, image, text});
+        if (!text.empty()) {
+            itemsToMake_ = std::max(itemsToMake_, item + 1);
+        }
+    }
+
+    // Whether an image of 0 or more reaches a cell that is made.
+    bool HasImages() const {
+        for (const Record& r : records_) {
+            if (r.kind == kCell && r.item < itemsToMake_ && r.value >= 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool Affordable(std::size_t fileBytes) const {
+        const long long budget = 16 * static_cast<long long>(fileBytes);
+        const long long records = static_cast<long long>(records_.size());
+        if ((itemsToMake_ - records) * kItemBytes > budget) {
+            return false;
+        }
+        std::vector<int> lastSub(static_cast<std::size_t>(itemsToMake_), -2);
+        std::vector<char> named(static_cast<std::size_t>(columnsToMake_), 0);
+        long long subRecords = 0;
+        for (const Record& r : records_) {
+            named[static_cast<std::size_t>(r.col)] = 1;
+            if (r.kind == kCell && r.item < itemsToMake_) {
+                int& last = lastSub[static_cast<std::size_t>(r.item)];
+                last = std::max(last, r.col - 1);
+                subRecords += r.col > 0 ? 1 : 0;
+            }
+        }
+        long long emptyItems = 0;
+        long long subItems = 0;
+        for (int last : lastSub) {
+            emptyItems += last == -2 ? 1 : 0;
+            subItems += std::max(last + 1, 0);
+        }
+        const long long emptyColumns =
+            columnsToMake_ - static_cast<long long>(std::count(named.begin(), named.end(), 1));
+        const long long cost = emptyItems * kItemBytes +
+                               std::max(subItems - subRecords, 0LL) * kSubItemBytes +
+                               emptyColumns * kColumnBytes;
+        return cost <= budget;
+    }
+
+    // Makes the list what the lines say, in their order.
+    void Fill(TVelaListView* list, bool withImages) const {
+        list->ClearInit(0, columnsToMake_);
+        TListItems* items = list->GetItems();
+        TListColumns* columns = list->GetColumns();
+        TItemsUpdate update(items);
+        for (int i = 0; i < itemsToMake_; ++i) {
+            items->Add();
+        }
+        TSubItemsBatch batch;
+        for (const Record& r : records_) {
+            if (r.kind == kWidth) {
+                columns->GetItem(r.col)->SetWidth(r.value);
+                continue;
+            }
+            const AnsiString text = FileToLf(AnsiString(r.text), true);
+            if (r.kind == kCaption) {
+                columns->GetItem(r.col)->SetCaption(text);
+                continue;
+            }
+            if (r.item >= itemsToMake_) {
+                continue;
+            }
+            TListItem* item = items->GetItem(r.item);
+            if (r.col == 0) {
+                item->SetCaption(text);
+                if (withImages) {
+                    item->SetImageIndex(r.value);
+                }
+                continue;
+            }
+            TStrings* sub = batch.Edit(item);
+            while (sub->Count() < r.col) {
+                sub->Add("");
+            }
+            sub->Put(r.col - 1, text);
+            if (withImages) {
+                item->SetSubItemImage(r.col - 1, r.value);
+            }
+        }
+    }
+
+private:
+    // Rough heap costs of an empty item (with its sub-item list), of one
+    // sub-item with its image and of a column.
+    static constexpr long long kItemBytes = 320;
+    static constexpr long long kSubItemBytes = 48;
+    static constexpr long long kColumnBytes = 256;
+
+    enum TKind : uint8_t { kWidth, kCaption, kCell };
+    struct Record {
+        TKind kind;
+        int col;
+        int item;
+        int value;
+        std::string_view text;
+    };
+
+    void Keep(const Record& record) {
+        records_.push_back(record);
+        columnsToMake_ = std::max(columnsToMake_, record.col + 1);
+    }
+
+    int columns_;
+    int items_;
+    int itemsToMake_ = 0;
+    int columnsToMake_ = 0;
+    std::vector<Record> records_;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -149,57 +293,49 @@ void TVelaListView::LoadFromFile(const AnsiString& name) {
     }
     TStringList lines;
     lines.LoadFromFile(name);
+    const AnsiString corrupt = "File contains no data or corrupt file " + name;
     std::vector<std::string_view> parts;
     int columns = 0;
     int rows = 0;
     if (lines.Count() == 0 || !SplitCommas(lines.Get(0).view(), 1, parts) ||
         !ToInt(parts[0], columns) || !ToInt(parts[1], rows) || !CountsFit(columns, rows, false)) {
-        throw EVelaListViewError("File contains no data or corrupt file " + name);
+        throw EVelaListViewError(corrupt);
     }
-    ClearInit(rows, columns);
-    TListItems* items = GetItems();
-    TItemsUpdate update(items);
-    TSubItemsBatch batch;
+    TFileCells file(columns, rows);
+    std::size_t bytes = static_cast<std::size_t>(lines.Get(0).Length()) + 1;
     const int headerRows = loadHeader_ ? 1 : 0;
     for (int l = 1; l < lines.Count(); ++l) {
         const std::string_view line = lines.Get(l).view();
+        bytes += line.size() + 1;
         int col = 0;
         int row = 0;
         if (line.substr(0, 3) == "cw ") {
             int width = 0;
             if (SplitCommas(line.substr(3), 1, parts) && ToInt(parts[0], col) &&
-                ToInt(parts[1], width) && col >= 0 && col < columns && width >= 0 &&
-                width <= kMaxColumnWidth) {
-                GetColumns()->GetItem(col)->SetWidth(width);
+                ToInt(parts[1], width) && width >= 0 && width <= kMaxColumnWidth) {
+                file.Width(col, width);
             }
             continue;
         }
-        if (!SplitCommas(line, 2, parts) || !ToInt(parts[0], col) || !ToInt(parts[1], row) ||
-            col < 0 || col >= columns) {
+        if (!SplitCommas(line, 2, parts) || !ToInt(parts[0], col) || !ToInt(parts[1], row)) {
             continue;
         }
         if (loadHeader_ && row == 0) {
-            GetColumns()->GetItem(col)->SetCaption(FileToLf(AnsiString(parts[2]), true));
+            file.Caption(col, parts[2]);
             continue;
         }
         int image = 0;
-        const int index = row - headerRows;
-        if (!SplitCommas(line, 3, parts) || !ToInt(parts[2], image) || index < 0 || index >= rows) {
-            continue;
-        }
-        if (image >= 0) {
-            SetSubImages(true);
-        }
-        TListItem* item = items->GetItem(index);
-        const AnsiString text = FileToLf(AnsiString(parts[3]), true);
-        if (col == 0) {
-            item->SetCaption(text);
-            item->SetImageIndex(image);
-        } else {
-            batch.Edit(item)->Put(col - 1, text);
-            item->SetSubItemImage(col - 1, image);
+        if (SplitCommas(line, 3, parts) && ToInt(parts[2], image)) {
+            file.Cell(col, row - headerRows, image, parts[3]);
         }
     }
+    if (!file.Affordable(bytes)) {
+        throw EVelaListViewError(corrupt);
+    }
+    if (file.HasImages()) {
+        SetSubImages(true);
+    }
+    file.Fill(this, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -213,18 +349,16 @@ void TVelaListView::LoadFromStream(TStream* stream) {
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     // Lines end at CR; the byte after it is the LF.
-    std::vector<std::string_view> lines;
     const std::string_view all = bytes;
-    for (std::size_t pos = 0; pos < all.size();) {
+    std::size_t pos = 0;
+    const auto nextLine = [&]() {
         const std::size_t cr = all.find('\r', pos);
-        if (cr == std::string_view::npos) {
-            lines.push_back(all.substr(pos));
-            break;
-        }
-        lines.push_back(all.substr(pos, cr - pos));
-        pos = cr + 2;
-    }
-    const std::string_view first = lines.empty() ? std::string_view() : lines[0];
+        const std::string_view line =
+            all.substr(pos, cr == std::string_view::npos ? std::string_view::npos : cr - pos);
+        pos = cr == std::string_view::npos ? all.size() : cr + 2;
+        return line;
+    };
+    const std::string_view first = nextLine();
     const std::size_t comma = first.find(',');
     const int columns = StrToInt(AnsiString(first.substr(0, comma)));
     const int rows = StrToInt(
@@ -235,27 +369,25 @@ void TVelaListView::LoadFromStream(TStream* stream) {
     if (columns == 0 || rows == 0) {
         return;
     }
-    ClearInit(rows - 1, columns);
-    TListItems* items = GetItems();
-    TItemsUpdate update(items);
-    TSubItemsBatch batch;
+    TFileCells file(columns, rows - 1);
     std::vector<std::string_view> parts;
-    for (std::size_t l = 1; l < lines.size(); ++l) {
+    while (pos < all.size()) {
+        const std::string_view line = nextLine();
         int col = 0;
         int row = 0;
-        if (!SplitCommas(lines[l], 2, parts) || !ToInt(parts[0], col) || !ToInt(parts[1], row) ||
-            col < 0 || col >= columns || row < 0 || row >= rows) {
+        if (!SplitCommas(line, 2, parts) || !ToInt(parts[0], col) || !ToInt(parts[1], row)) {
             continue;
         }
-        const AnsiString text = FileToLf(AnsiString(parts[2]), true);
         if (row == 0) {
-            GetColumns()->GetItem(col)->SetCaption(text);
-        } else if (col == 0) {
-            items->GetItem(row - 1)->SetCaption(text);
+            file.Caption(col, parts[2]);
         } else {
-            batch.Edit(items->GetItem(row - 1))->Put(col - 1, text);
+            file.Cell(col, row - 1, -1, parts[2]);
         }
     }
+    if (!file.Affordable(all.size())) {
+        throw EVelaListViewError("File contains no data or corrupt file ");
+    }
+    file.Fill(this, false);
 }
 
 // ---------------------------------------------------------------------------

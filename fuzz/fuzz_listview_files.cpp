@@ -35,29 +35,6 @@ void Start() {
     (void)started;
 }
 
-// Inputs declaring more cells than this, but no more than the readers
-// accept, are left out: filling millions of empty cells finds nothing new
-// and stalls the run. The readers' limits have their own tests.
-constexpr long long kCellBudget = 40000;
-
-// Whether the counts "columns,rows" at the start of the text ask for more
-// cells than the budget while the reader would accept them.
-bool OverBudget(std::string_view text, const char* lineEnds, int rowsExtra) {
-    const std::string_view first = text.substr(0, text.find_first_of(lineEnds));
-    const std::size_t comma = first.find(',');
-    int columns = 0;
-    int rows = 0;
-    if (comma == std::string_view::npos ||
-        !TryStrToInt(AnsiString(first.substr(0, comma)), columns) ||
-        !TryStrToInt(AnsiString(first.substr(comma + 1)), rows)) {
-        return false;
-    }
-    const long long items = static_cast<long long>(rows) - rowsExtra;
-    const long long cells = static_cast<long long>(columns) * items;
-    return columns > 0 && items > 0 && cells > kCellBudget && columns <= 4096 && items <= 1048576 &&
-           cells <= 16777216;
-}
-
 std::unique_ptr<TVelaListView> NewList() {
     auto list = std::make_unique<TVelaListView>(nullptr);
     list->SetViewStyle(vsReport);
@@ -101,10 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int reader = options & 3;
     const bool header = (options & 4) != 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if ((reader == 0 && OverBudget(text, "\r\n", 0)) ||
-        (reader == 1 && OverBudget(text, "\r", 1))) {
-        return 0;
-    }
     static const std::string path = qvfuzz::ScratchPath("listview_files");
     static const std::string again = qvfuzz::ScratchPath("listview_files_again");
 

@@ -391,6 +391,69 @@ TEST_F(VelaFiles, Import) {
     EXPECT_EQ(Captions(ranged), (std::vector<std::string>{"", "Cap"}));
 }
 
+// The counts a line file or stream declares bound the list without making
+// it: items come up to the last one a line fills, columns up to the last one
+// a line names, and a few bytes that name far-away cells are refused.
+TEST_F(VelaFiles, DeclaredCountsAreLimits) {
+    FillSample();
+    const std::vector<std::string> before = Rows(list);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> rows; // empty: refused
+        int columns;
+    };
+    std::string paid = "3,1000\r\n";
+    for (int r = 0; r < 1000; r += 2) {
+        paid += "0," + std::to_string(r) + ",-1,a caption long enough to pay for a row " +
+                std::to_string(r) + "\r\n";
+    }
+    const Case cases[] = {
+        {"counts without lines", "16,65536\r\n", {}, 0},
+        {"a cell of the second column", "16,65536\r\n1,0,-1,b\r\n", {"|b"}, 2},
+        {"an empty last cell makes no item", "2,4\r\n0,0,-1,a\r\n1,2,-1,\r\n", {"a|"}, 2},
+        {"the last item of a million", "1,1048576\r\n0,1048575,-1,x\r\n", {}, -1},
+        {"the last of 4,096 columns", "4096,1\r\n4095,0,-1,x\r\n", {}, -1},
+        {"the width of the last column", "4096,1\r\ncw 4095,10\r\n", {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File("counts.lst");
+        ASSERT_TRUE(qvtest::WriteFile(path, c.bytes));
+        if (c.columns < 0) {
+            EXPECT_EQ(Raised<EVelaListViewError>([&] { list->LoadFromFile(path.c_str()); }),
+                      "File contains no data or corrupt file " + path);
+            EXPECT_EQ(Rows(list), before);
+            continue;
+        }
+        TVelaListView* loaded = OtherList();
+        loaded->LoadFromFile(path.c_str());
+        EXPECT_EQ(Rows(loaded), c.rows);
+        EXPECT_EQ(loaded->GetColumns()->GetCount(), c.columns);
+    }
+
+    // Empty items between filled ones are made when the file pays for them:
+    // every other row of a thousand, the others with captions of some length.
+    const std::string path = folder.File("paid.lst");
+    ASSERT_TRUE(qvtest::WriteFile(path, paid));
+    TVelaListView* loaded = OtherList();
+    loaded->LoadFromFile(path.c_str());
+    ASSERT_EQ(loaded->GetItems()->GetCount(), 999);
+    EXPECT_EQ(Str(loaded->GetItems()->GetItem(998)->GetCaption()),
+              "a caption long enough to pay for a row 998");
+    EXPECT_EQ(Str(loaded->GetItems()->GetItem(997)->GetCaption()), "");
+
+    // The stream alike: its row count includes the caption row.
+    TStringStream far("1,1048577\r\n0,1048576,x\r\n");
+    EXPECT_EQ(Raised<EVelaListViewError>([&] { list->LoadFromStream(&far); }),
+              "File contains no data or corrupt file ");
+    EXPECT_EQ(Rows(list), before);
+    TStringStream near("16,65537\r\n0,0,Cap\r\n0,2,two\r\n");
+    loaded->LoadFromStream(&near);
+    EXPECT_EQ(Rows(loaded), (std::vector<std::string>{"", "two"}));
+    EXPECT_EQ(Captions(loaded), (std::vector<std::string>{"Cap"}));
+}
+
 // ---------------------------------------------------------------------------
 // Office applications through a recording automation server
 
