@@ -22,6 +22,32 @@ int HimetricToPixels(LONG himetric, int ppi) {
     return MulDiv(himetric, ppi, 2540);
 }
 
+// The most pixels a byte of GIF data can stand for: twelve-bit codes name
+// strings of at most 4,096 pixels. Frames that claim more in all than the
+// file could encode are refused, so that showing every frame once costs
+// time in proportion to the file.
+constexpr uint64_t kPixelsPerByte = 4096;
+
+bool IsGif(const uint8_t* p, size_t size) {
+    return size > 4 && std::memcmp(p, "GIF8", 4) == 0;
+}
+
+// Where each frame's graphic control extension begins, in one scan; the
+// pixels their image descriptors claim, added up.
+uint64_t IndexGif(const uint8_t* p, size_t size, std::vector<size_t>& frames) {
+    frames.clear();
+    uint64_t pixels = 0;
+    if (!IsGif(p, size) || size < 13)
+        return 0;
+    for (size_t i = 0; i + kFrameBytes <= size; ++i) {
+        if (p[i] == 0x21 && p[i + 1] == 0xF9 && p[i + 2] == 0x04 && p[i + 8] == 0x2C) {
+            frames.push_back(i);
+            pixels += uint64_t{Le16(p + i + 13)} * Le16(p + i + 15);
+        }
+    }
+    return pixels;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -75,10 +101,16 @@ void TVelaPicture::Assign(const TPersistent* source) {
 void TVelaPicture::CopyBytes(TStream* stream) {
     if (stream->GetSize() > kMaxBytes)
         throw Exception("Could not allocate memory for image");
-    bytes_->LoadFromStream(stream);
-    // New bytes: their frames are counted anew and the animation restarts.
-    framesIndexed_ = false;
-    frames_.clear();
+    auto bytes = std::make_unique<TMemoryStream>();
+    bytes->LoadFromStream(stream);
+    const size_t size = static_cast<size_t>(bytes->GetSize());
+    std::vector<size_t> frames;
+    if (IndexGif(bytes->Memory(), size, frames) > kPixelsPerByte * size)
+        throw Exception("Could not load image. Invalid format");
+    bytes_ = std::move(bytes);
+    // New bytes: the animation restarts.
+    frames_ = std::move(frames);
+    framesIndexed_ = true;
     time_ = -1;
     steps_ = -1;
     empty_ = false;
@@ -166,23 +198,14 @@ void TVelaPicture::LoadFromURL(const AnsiString& address) {
 }
 
 bool TVelaPicture::IsGIFFile() const {
-    return bytes_->GetSize() > 4 && std::memcmp(bytes_->Memory(), "GIF8", 4) == 0;
+    return IsGif(bytes_->Memory(), static_cast<size_t>(bytes_->GetSize()));
 }
 
-// One linear scan for the graphic control extensions that begin frames.
 void TVelaPicture::IndexFrames() {
     if (framesIndexed_)
         return;
     framesIndexed_ = true;
-    frames_.clear();
-    const size_t size = static_cast<size_t>(bytes_->GetSize());
-    const uint8_t* p = bytes_->Memory();
-    if (!IsGIFFile() || size < 13)
-        return;
-    for (size_t i = 0; i + kFrameBytes <= size; ++i) {
-        if (p[i] == 0x21 && p[i + 1] == 0xF9 && p[i + 2] == 0x04 && p[i + 8] == 0x2C)
-            frames_.push_back(i);
-    }
+    IndexGif(bytes_->Memory(), static_cast<size_t>(bytes_->GetSize()), frames_);
 }
 
 int TVelaPicture::GetFrameCount() {
@@ -235,35 +258,50 @@ bool TVelaPicture::Step() {
 void TVelaPicture::Decode() {
     Release();
     const int64_t size = bytes_->GetSize();
-    HGLOBAL memory =
-        size > kMaxBytes ? nullptr : GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(size));
-    if (memory == nullptr)
-        throw Exception("Could not allocate memory for image");
+    const uint8_t* in = bytes_->Memory();
     frameLeft_ = frameTop_ = frameWidth_ = frameHeight_ = 0;
     screenWidth_ = screenHeight_ = 0;
-    auto* out = static_cast<uint8_t*>(GlobalLock(memory));
-    const uint8_t* in = bytes_->Memory();
-    size_t used = static_cast<size_t>(size);
+    // A GIF gives the loader its header and global colour table, then the
+    // selected frame alone, made the whole logical screen: the loader shows
+    // the first image it meets, and each frame costs its own bytes and
+    // pixels, never those of the frames after it.
+    size_t head = static_cast<size_t>(size);
+    size_t from = head;
+    size_t to = head;
+    bool gif = false;
     if (GetFrameCount() > 0) {
+        gif = true;
         screenWidth_ = Le16(in + 6);
         screenHeight_ = Le16(in + 8);
-        // The header and colour table, then everything from the selected
-        // frame on: the loader shows the first image it meets.
-        const size_t head = frames_.front();
+        const size_t table = (in[10] & 0x80) != 0 ? size_t{3} << ((in[10] & 7) + 1) : 0;
+        head = std::min(frames_.front(), 13 + table);
         const size_t selected =
             std::clamp<size_t>(static_cast<size_t>(std::max(frame_, 1)), 1, frames_.size() + 1);
-        const size_t from = selected <= frames_.size() ? frames_[selected - 1] : used;
-        std::memcpy(out, in, head);
-        std::memcpy(out + head, in + from, used - from);
         if (selected <= frames_.size()) {
+            from = frames_[selected - 1];
+            to = selected < frames_.size() ? frames_[selected] : static_cast<size_t>(size);
             frameLeft_ = Le16(in + from + 9);
             frameTop_ = Le16(in + from + 11);
             frameWidth_ = Le16(in + from + 13);
             frameHeight_ = Le16(in + from + 15);
         }
-        used = head + (used - from);
-    } else if (used > 0) {
-        std::memcpy(out, in, used);
+    }
+    const size_t used = head + (to - from) + (gif ? 1 : 0);
+    HGLOBAL memory = size > kMaxBytes ? nullptr : GlobalAlloc(GMEM_MOVEABLE, used);
+    if (memory == nullptr)
+        throw Exception("Could not allocate memory for image");
+    auto* out = static_cast<uint8_t*>(GlobalLock(memory));
+    if (head > 0)
+        std::memcpy(out, in, head);
+    if (to > from)
+        std::memcpy(out + head, in + from, to - from);
+    if (gif) {
+        out[used - 1] = 0x3B;
+        if (to > from && frameWidth_ != 0 && frameHeight_ != 0) {
+            // The frame fills the screen, from its corner.
+            std::memcpy(out + 6, in + from + 13, 4);
+            std::memset(out + head + 9, 0, 4);
+        }
     }
     GlobalUnlock(memory);
     IStream* stream = nullptr;

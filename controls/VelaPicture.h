@@ -11,7 +11,10 @@
 // load image. Invalid format". A GIF frame counts when its graphic control
 // extension (0x21 0xF9 0x04, the image separator 0x2C eight bytes on) has
 // the 17 bytes through its image descriptor, in a file of at least the
-// 13-byte header; a frame shows at its own descriptor rectangle.
+// 13-byte header; a frame shows at its own descriptor rectangle. GIF
+// frames whose descriptors claim more than 4,096 pixels per byte of the file
+// in all are refused with "Could not load image. Invalid format" before the
+// picture changes. Showing a frame decodes that frame's bytes alone.
 
 #include "controls/HtmlPictures.h"
 

@@ -9,6 +9,8 @@
 //   bmp_cut      the bitmap cut inside its pixels
 //   jpeg_cut     the JPEG cut inside its scan
 //   text         text that is no picture
+//   gif_many     2,000 one-pixel frames, each shown once by the target
+//   gif_claims   one-pixel frames whose descriptors claim 32,767 x 2,048
 // Exit status 0 when every seed was written, 1 otherwise.
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Jpeg.h"
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,5 +72,13 @@ int main(int argc, char** argv) {
     ok &= WriteSeed(dir, "bmp_cut", Bytes(bmpFile).substr(0, 100));
     ok &= WriteSeed(dir, "jpeg_cut", Bytes(jpegFile).substr(0, jpegFile.GetSize() / 2));
     ok &= WriteSeed(dir, "text", "just some words\n");
+    ok &= WriteSeed(
+        dir, "gif_many",
+        gifwriter::MakeGif(1, 1, std::vector<gifwriter::Frame>(2000, {0, 0, 1, 1, 1, 1})));
+    std::string claims = gifwriter::MakeGif(1, 1, std::vector<gifwriter::Frame>(8));
+    for (size_t at = claims.find("\x21\xF9\x04"); at != std::string::npos;
+         at = claims.find("\x21\xF9\x04", at + 1))
+        claims.replace(at + 13, 4, std::string("\xFF\x7F\x00\x08", 4));
+    ok &= WriteSeed(dir, "gif_claims", claims);
     return ok ? 0 : 1;
 }

@@ -329,6 +329,59 @@ TEST_F(Pictures, GifFrames) {
     EXPECT_EQ(-1, copy.GetFrameCount());
 }
 
+// A frame is decoded from the header and its own bytes: an image without a
+// graphic control extension before the first frame, or broken frames after
+// the selected one, change nothing; frames claiming more pixels than the
+// file could encode are refused before the picture changes.
+TEST_F(Pictures, GifFramesAlone) {
+    // A plain blue 40 x 30 image before the three frames.
+    std::string three = ThreeFrames();
+    const size_t first = three.find(std::string("\x21\xF9\x04", 3));
+    const std::string plain = MakeGif(40, 30, {{0, 0, 40, 30, 0, 3}});
+    const size_t plainImage = plain.find('\x2C', 13 + 12);
+    const std::string image = plain.substr(plainImage, plain.size() - 1 - plainImage);
+    std::string led = three;
+    led.insert(first, image);
+    TVelaPicture picture;
+    Load(picture, led);
+    EXPECT_EQ(3, picture.GetFrameCount());
+    Show(picture);
+    EXPECT_EQ(TRect(0, 0, 40, 30), InkBox(bmp_, clRed));
+    EXPECT_EQ(0, CountOf(bmp_, clBlue));
+
+    // Everything after the third frame's descriptor broken: the second
+    // frame still shows.
+    std::string broken = three;
+    const size_t third = broken.rfind(std::string("\x21\xF9\x04", 3));
+    for (size_t i = third + 18; i < broken.size(); ++i)
+        broken[i] = '\x7F';
+    TVelaPicture cut;
+    Load(cut, broken);
+    cut.SetFrame(2);
+    Show(cut, cut.GetFrameLeft(), cut.GetFrameTop());
+    EXPECT_EQ(TRect(5, 5, 15, 15), InkBox(bmp_, clLime));
+
+    // Eight one-pixel frames claiming 32,767 x 2,048 pixels each.
+    std::string claims = MakeGif(1, 1, std::vector<gifwriter::Frame>(8, gifwriter::Frame{}));
+    for (size_t at = claims.find(std::string("\x21\xF9\x04", 3)); at != std::string::npos;
+         at = claims.find(std::string("\x21\xF9\x04", 3), at + 1)) {
+        claims.replace(at + 13, 4, std::string("\xFF\x7F\x00\x08", 4));
+    }
+    Load(picture, ThreeFrames());
+    picture.SetFrame(2);
+    EXPECT_EQ("Could not load image. Invalid format", [&] {
+        try {
+            Load(picture, claims);
+        } catch (const Exception& e) {
+            return e.Message.std_str();
+        }
+        return std::string();
+    }());
+    EXPECT_EQ(3, picture.GetFrameCount());
+    EXPECT_EQ(2, picture.GetFrame());
+    EXPECT_EQ(10, picture.GetWidth());
+}
+
 TEST_F(Pictures, Sources) {
     // The container finds names ignoring case, the first of two.
     TVelaPictureContainer container(nullptr);
