@@ -27,22 +27,31 @@
 //                                     ExportGraphic of FILE (its kind by the
 //                                     extension: .emf, .wmf, .bmp, .jpg), N
 //                                     its result (0 written, -1 a kind it
-//                                     does not write)
+//                                     does not write); for a FILE ending in
+//                                     .xls, .csv or .txt (any case) the
+//                                     table view's ExportToFile instead, of
+//                                     the final data laid out unthreaded
+//                                     with the file's export header, the
+//                                     spreadsheet server registered
+//   table ROWSxCOLS                   with a table export: the table's size
 // Exit status: 0 when the PNG was written, 1 for a usage error, 2 when FILE
 // does not load, 3 when its data does not plot, the graphs never painted or
 // the PNG was not written.
 
 #include "BasePack/DataFile/DataFile.h"
 #include "BasePack/Views/KZMultiGraph.h"
+#include "BasePack/Views/KZZuroRova.h"
 #include "BasePack/Views/VCLInterface.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 
+#include "office/OfficeServers.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/UIThread.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/Dialogs.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -204,6 +213,24 @@ const char* Holder(TKZMultiGraph* multi, TKZGraph* graph) {
     return "other";
 }
 
+// The extensions the table view exports rather than the graph.
+bool IsTableExport(const char* path) {
+    const AnsiString extension = AnsiUpperCase(ExtractFileExt(AnsiString(path)));
+    return extension == ".XLS" || extension == ".CSV" || extension == ".TXT";
+}
+
+// The final data in a hidden table view of the form's, exported to the file.
+void ExportTable(TForm* form, TDataFile& file, const TXYZArray& array, const char* path) {
+    auto* table = new TKZZuroRova(form);
+    table->SetVisible(false);
+    table->SetParent(form);
+    table->SetDataFile(&file);
+    const bool filled = table->FillTableUnthreaded(array);
+    std::printf("table %dx%d%s\n", table->GetRowCount(), table->GetColCount(),
+                filled ? "" : " (not filled)");
+    std::printf("export %d\n", table->ExportToFile(AnsiString(path)));
+}
+
 void PrintReport(TKZMultiGraph* multi, const Options& o) {
     const int count = multi->GetGraphCount();
     std::printf("graphs %d\n", count);
@@ -254,7 +281,7 @@ void PrintReport(TKZMultiGraph* multi, const Options& o) {
         }
         std::printf("\n");
     }
-    if (o.exportFile != nullptr) {
+    if (o.exportFile != nullptr && !IsTableExport(o.exportFile)) {
         TKZGraph* graph = count > 0 ? multi->GetGraph(0) : nullptr;
         const int result = graph != nullptr ? graph->ExportGraphic(AnsiString(o.exportFile)) : -1;
         std::printf("export %d\n", result);
@@ -291,6 +318,7 @@ int main(int argc, char** argv) {
     RecordVCLThread();
     EnsureGuiToolkit();
     InitVCLInterface();
+    RegisterOfficeServers();
     int status = 0;
     {
         auto form = std::make_unique<TForm>(nullptr);
@@ -323,6 +351,10 @@ int main(int argc, char** argv) {
         }
         if (status == 0) {
             PrintReport(multi, o);
+            if (o.exportFile != nullptr && IsTableExport(o.exportFile)) {
+                ExportTable(form.get(), file, array, o.exportFile);
+                std::fflush(stdout);
+            }
             const CapturedImage image = LayerTest::Capture(form->GetHandle());
             if (!LayerTest::SavePng(image, o.png)) {
                 std::fprintf(stderr, "qvviews: cannot write %s\n", o.png);

@@ -3,7 +3,8 @@
 # into three graphs in panes, its splitters, tab captions and settings
 # stream; the same after tabs then panes, and on tabs. Each saved picture
 # shows the graphs' colours inside their rectangles. The first graph is
-# exported as an enhanced and a Windows metafile that outside readers read.
+# exported as an enhanced and a Windows metafile that outside readers read;
+# the table view's text and workbook exports hold the same cells.
 # Bad arguments answer 1, a file that does not load 2.
 set -eu
 QVVIEWS="$1"
@@ -116,6 +117,56 @@ rm -f "$OUT/g.gif"
 out="$("$QVVIEWS" "$sweep" "$OUT/export.png" --export "$OUT/g.gif")" || fail "export gif: exit status $?"
 expect_lines "$out" "export -1"
 [ ! -e "$OUT/g.gif" ] || fail "a kind it does not write was written"
+
+# The table view's export of the sweep: the workbook holds the CSV's cells
+# (numbers by value) below a first row with the export header; a
+# spreadsheet extension in another case is the same export.
+rm -f "$OUT/t.csv" "$OUT/t.xls" "$OUT/t2.XLS"
+out="$("$QVVIEWS" "$sweep" "$OUT/export.png" --export "$OUT/t.csv")" || fail "export csv: exit status $?"
+expect_lines "$out" "export 0"
+table_size="$(echo "$out" | grep '^table ')"
+out="$("$QVVIEWS" "$sweep" "$OUT/export.png" --export "$OUT/t.xls")" || fail "export xls: exit status $?"
+expect_lines "$out" "export 0" "$table_size"
+out="$("$QVVIEWS" "$sweep" "$OUT/export.png" --export "$OUT/t2.XLS")" || fail "export XLS: exit status $?"
+expect_lines "$out" "export 0"
+/usr/bin/python3 - "$OUT/t.csv" "$OUT/t.xls" "$OUT/t2.XLS" <<'PY' || fail "the workbooks do not hold the table"
+import csv, math, sys, openpyxl
+class Number(float):
+    # The text files hold the numbers as the table shows them, the
+    # workbooks as the table holds them.
+    def __eq__(self, other):
+        return isinstance(other, float) and math.isclose(self, other, rel_tol=1e-5, abs_tol=1e-9)
+    __hash__ = float.__hash__
+def value(v):
+    if v is None or v == "":
+        return ""
+    try:
+        return Number(v)
+    except (TypeError, ValueError):
+        return str(v)
+def trimmed(rows):
+    rows = [[value(v) for v in row] for row in rows]
+    for row in rows:
+        while row and row[-1] == "":
+            row.pop()
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+with open(sys.argv[1], newline="", encoding="latin-1") as f:
+    lines = list(csv.reader(f))
+header, table = lines[0][0], trimmed(lines[1:])
+assert header.startswith("File Name:        dipole_sweep.dat"), header
+assert len(table) > 100, len(table)
+for path in sys.argv[2:]:
+    ws = openpyxl.load_workbook(open(path, "rb")).active
+    rows = list(ws.iter_rows(values_only=True))
+    assert rows[0][0] == header.replace("\r\n", "\n"), (path, rows[0][0])
+    assert ws["A1"].font.b and ws["A1"].font.name == "Courier New", path
+    assert [str(r) for r in ws.merged_cells.ranges] == ["A1:%s1" % chr(64 + len(lines[1]))], path
+    got = trimmed(rows[1:])
+    assert got == table, (path, [(i, a, b) for i, (a, b) in enumerate(zip(got, table)) if a != b][:3])
+print("workbooks hold the table")
+PY
 
 for bad in "" "$sweep" "$sweep $png --size 0x10" "$sweep $png --export" "$sweep $png --size 800" "$sweep $png --count x" \
   "$sweep $png --layout rows" "$sweep $png --layout" "$sweep $png --bogus"; do

@@ -126,7 +126,7 @@ void TKZZuroRova::AbortedMark() {
 // The unthreaded fill
 
 bool TKZZuroRova::FillTableUnthreaded(const TXYZArray& data) {
-    if (IsFilling()) {
+    if (IsFilling() || exporting_) {
         return false;
     }
     data_ = data;
@@ -134,7 +134,7 @@ bool TKZZuroRova::FillTableUnthreaded(const TXYZArray& data) {
 }
 
 bool TKZZuroRova::FillTableUnthreaded(const TXYZArray& data, const TXYZArray& outputPoints) {
-    if (IsFilling()) {
+    if (IsFilling() || exporting_) {
         return false;
     }
     data_ = data;
@@ -143,7 +143,7 @@ bool TKZZuroRova::FillTableUnthreaded(const TXYZArray& data, const TXYZArray& ou
 }
 
 bool TKZZuroRova::FillTableUnthreaded() {
-    if (IsFilling()) {
+    if (IsFilling() || exporting_) {
         return false;
     }
     std::memcpy(yFormat_, szGlobalYAxisFormat, sizeof yFormat_);

@@ -1,7 +1,8 @@
 #pragma once
 // The table view: a nested data array laid out as a spreadsheet table on the
 // grid control, filled on a worker thread behind a small progress form, with
-// a settings stream that keeps its position and a plain-text export.
+// a settings stream that keeps its position and exports to text files and
+// to the spreadsheet application.
 //
 // Threads: a fill runs in three steps. FillTable (UI thread) cancels and
 // waits for a running fill, decides the position the table returns to,
@@ -73,12 +74,15 @@ public:
 
     // ---- Filling ----
     // Starts a fill of the data (and output points) on a worker: true when
-    // it started; false when a running fill did not let go within 10 s.
+    // it started; false when a running fill did not let go within 10 s, or
+    // while an export runs: the data is taken and the fill starts when the
+    // export has ended.
     bool FillTable(const TXYZArray& data, const TXYZArray& outputPoints);
     bool FillTable(const TXYZArray& data);
     bool FillTable();
     // The whole fill on the calling (UI) thread: true when the table was
-    // filled completely; false, touching no cell, while a fill runs.
+    // filled completely; false, touching no cell, while a fill or an export
+    // runs.
     bool FillTableUnthreaded(const TXYZArray& data);
     bool FillTableUnthreaded(const TXYZArray& data, const TXYZArray& outputPoints);
     bool FillTableUnthreaded();
@@ -117,16 +121,23 @@ public:
     // The file's name, test method, times and comments; empty without a
     // data file.
     AnsiString GetExportHeader();
-    // ".CSV" or ".TXT" by the upper-cased extension: 0 when written, -1 for
-    // another extension (".XLS" included until the grid has its spreadsheet
-    // export), -2 while an export or a fill runs, -3 when the file cannot be
-    // written.
+    // By the upper-cased extension: ".CSV" or ".TXT" as text, ".XLS" as a
+    // workbook of the spreadsheet application, with the header merged across
+    // a first row. 0 when written, -1 for another extension, -2 while an
+    // export or a fill runs, -3 when the file cannot be written, the
+    // application cannot be had or the user cancelled.
     int ExportToFile(AnsiString path);
-    // -2 while an export or a fill runs; otherwise -3 until the grid has its
-    // spreadsheet export.
+    // The table with its header row into a new workbook that the spreadsheet
+    // application shows: 0, -2 while an export or a fill runs, -3 when it
+    // failed or the user cancelled.
     int ProgressExportToExcel();
     // Does nothing.
     int ExportTaggedCSV(AnsiString path);
+    // During a spreadsheet export its progress form shows each step and its
+    // Cancel stops the export; without one, the grid's OnExportProgress.
+    void ExportProgress(int32_t finishedSteps, int32_t totalSteps, bool& stop) override;
+    // The progress form of the running export, if it has one.
+    TProgressFrm* GetExportProgress() const { return exportProgress_; }
 
     // ---- The fill's steps ----
     // The worker's body: lays the prepared copy out, or stops with "Table
@@ -170,6 +181,13 @@ private:
     bool PutLabel(int col, int row, const AnsiString& label) {
         return PutCell(col, row, Variant(WideString(label)), HeaderColor, false, AnsiString());
     }
+    // The exports' bodies, with the busy flag, the hourglass and the
+    // progress form: a ".CSV" or ".TXT" file; the spreadsheet application's
+    // workbook saved to the path, or (toFile false) left shown.
+    int ExportToText(const AnsiString& path, const AnsiString& extension);
+    int ExportToSpreadsheet(const AnsiString& path, bool toFile);
+    // Runs the fill asked for while an export ran.
+    void RefillAfterExport();
     void AtLeastRows(int count);
     void AtLeastCols(int count);
     // Waits, serving sent requests, until no fill runs; past AbortWaitMs of
@@ -185,6 +203,8 @@ private:
     bool showAllPoints_ = false;
     bool firstFill_ = true;
     bool exporting_ = false;
+    // FillTable was called while an export ran: the export's end fills.
+    bool refillAfterExport_ = false;
     TProgressFrm* exportProgress_ = nullptr;
     TDataFile* dataFile_ = nullptr;
     char yFormat_[20] = {};

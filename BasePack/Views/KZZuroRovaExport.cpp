@@ -1,5 +1,6 @@
 // The table view's export: a header from the data file and the cells as
-// comma- or tab-separated text.
+// comma- or tab-separated text, or through the grid's spreadsheet export
+// into a workbook file or a workbook left open.
 
 #include "BasePack/Views/KZZuroRova.h"
 #include "BasePack/Views/ProgressFrm.h"
@@ -49,6 +50,32 @@ private:
     TCursor old_;
 };
 
+// Row 0 holds the export header, merged across the table in a bold
+// fixed-pitch font, while a spreadsheet export runs; the table comes back
+// as it was on every exit.
+class THeaderRow {
+public:
+    THeaderRow(TKZZuroRova& grid, const AnsiString& header) : grid_(grid) {
+        grid_.InsertRow(0);
+        const int cols = grid_.GetColCount();
+        if (cols > 1) {
+            grid_.MergeHoriz(0, cols - 1, 0, WideString());
+        }
+        TZuroRovaCell* cell = grid_.GetCells(0, 0);
+        TFont* font = cell->GetFont();
+        font->SetName("Courier New");
+        font->SetPitch(fpFixed);
+        font->SetStyle(TFontStyles() << fsBold);
+        cell->SetValue(Variant(WideString(header)));
+    }
+    ~THeaderRow() { grid_.DeleteRow(0); }
+    THeaderRow(const THeaderRow&) = delete;
+    THeaderRow& operator=(const THeaderRow&) = delete;
+
+private:
+    TKZZuroRova& grid_;
+};
+
 } // namespace
 
 AnsiString TKZZuroRova::GetExportHeader() {
@@ -73,11 +100,27 @@ int TKZZuroRova::ExportToFile(AnsiString path) {
         return -2;
     }
     const AnsiString extension = AnsiUpperCase(ExtractFileExt(path));
-    const bool csv = extension == ".CSV";
-    if (!csv && !(extension == ".TXT")) {
-        // ".XLS" waits for the grid's spreadsheet export.
+    int result = 0;
+    if (extension == ".XLS") {
+        result = ExportToSpreadsheet(path, true);
+    } else if (extension == ".CSV" || extension == ".TXT") {
+        result = ExportToText(path, extension);
+    } else {
         return -1;
     }
+    RefillAfterExport();
+    return result;
+}
+
+void TKZZuroRova::RefillAfterExport() {
+    if (refillAfterExport_) {
+        refillAfterExport_ = false;
+        FillTable();
+    }
+}
+
+int TKZZuroRova::ExportToText(const AnsiString& path, const AnsiString& extension) {
+    const bool csv = extension == ".CSV";
     TempChange<bool> busy(exporting_, true);
     TBusyScreen hourglass;
 
@@ -92,8 +135,8 @@ int TKZZuroRova::ExportToFile(AnsiString path) {
         form = std::make_unique<TProgressFrm>(nullptr);
         form->SetCaption(csv ? "Export to Comma Separated Variable File"
                              : "Export to Tab Delimited Text File");
-        exportProgress_ = form.get();
     }
+    const TempChange<TProgressFrm*> shown(exportProgress_, form.get());
     const char separator = csv ? ',' : '\t';
     // The header is one quoted field; in CSV its inner quotes are doubled
     // as every field's are.
@@ -110,7 +153,7 @@ int TKZZuroRova::ExportToFile(AnsiString path) {
     }
     const std::string first = "\"" + header + "\"\n";
     bool failed = std::fwrite(first.data(), 1, first.size(), file) != first.size();
-    int shown = -1;
+    int percentShown = -1;
     for (int row = 0; row < rows && !failed; ++row) {
         std::string line;
         for (int col = 0; col < cols; ++col) {
@@ -125,24 +168,51 @@ int TKZZuroRova::ExportToFile(AnsiString path) {
                 break;
             }
             const int percent = static_cast<int>(static_cast<int64_t>(row) * 100 / rows);
-            if (percent != shown) {
-                shown = percent;
+            if (percent != percentShown) {
+                percentShown = percent;
                 form->Progress(percent, "Exporting table to " + extension + " file...");
             }
         }
     }
-    exportProgress_ = nullptr;
-    form.reset();
     failed = std::fclose(file) != 0 || failed;
     return failed ? -3 : 0;
+}
+
+int TKZZuroRova::ExportToSpreadsheet(const AnsiString& path, bool toFile) {
+    TempChange<bool> busy(exporting_, true);
+    TBusyScreen hourglass;
+    const THeaderRow header(*this, GetExportHeader());
+    auto form = std::make_unique<TProgressFrm>(nullptr);
+    form->SetCaption(toFile ? "Export to Excel File" : "Export to Excel");
+    form->Show();
+    const TempChange<TProgressFrm*> shown(exportProgress_, form.get());
+    const bool done = toFile ? ExportToExcelFile(path, 0) : ExportToExcel();
+    return done ? 0 : -3;
 }
 
 int TKZZuroRova::ProgressExportToExcel() {
     if (exporting_ || IsFilling()) {
         return -2;
     }
-    // The grid has no spreadsheet export yet: the export fails.
-    return -3;
+    const int result = ExportToSpreadsheet(AnsiString(), false);
+    RefillAfterExport();
+    return result;
+}
+
+void TKZZuroRova::ExportProgress(int32_t finishedSteps, int32_t totalSteps, bool& stop) {
+    Application->ProcessMessages();
+    if (exportProgress_ == nullptr) {
+        TZuroRova::ExportProgress(finishedSteps, totalSteps, stop);
+        return;
+    }
+    if (exportProgress_->ProgressAbort()) {
+        stop = true;
+        return;
+    }
+    const int percent =
+        totalSteps > 0 ? static_cast<int>(static_cast<int64_t>(finishedSteps) * 100 / totalSteps)
+                       : 100;
+    exportProgress_->Progress(percent, "Exporting table to Excel spreadsheet...");
 }
 
 int TKZZuroRova::ExportTaggedCSV(AnsiString) {

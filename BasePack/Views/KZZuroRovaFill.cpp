@@ -79,6 +79,13 @@ bool TKZZuroRova::FillTable(const TXYZArray& data) {
 }
 
 bool TKZZuroRova::FillTable() {
+    // An export reads the cells, and a spreadsheet export has a row of its
+    // own at the top, until it returns: a fill asked for meanwhile (from
+    // the messages it serves) waits for its end.
+    if (exporting_) {
+        refillAfterExport_ = true;
+        return false;
+    }
     if (IsFilling()) {
         cancel_ = true;
         if (!WaitForFill([] {

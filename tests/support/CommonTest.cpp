@@ -4,11 +4,14 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <locale.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 void PrintTo(const AnsiString& text, std::ostream* os) {
@@ -62,6 +65,63 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 bool PathExists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::string RunPython3(const std::string& script, const std::vector<std::string>& args,
+                       int& status) {
+    status = -1;
+    std::vector<std::string> words{"/usr/bin/python3", "-c", script};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment{"PYTHONIOENCODING=utf-8", "PYTHONDONTWRITEBYTECODE=1"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "PYTHONIOENCODING=", 17) != 0) {
+            environment.emplace_back(*e);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "no pipe";
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(fds[0]);
+    if (spawned != 0) {
+        return "python3 did not start";
+    }
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return out;
 }
 
 TempFolder::TempFolder() {

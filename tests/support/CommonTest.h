@@ -59,6 +59,13 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // True for any existing file system entry of that name.
 bool PathExists(const std::string& path);
 
+// Runs the script under the system's python3 with the arguments, each
+// passed as one word, output as UTF-8; answers what it printed on either
+// stream and sets `status` to its exit status (-1 when it did not start).
+// Outside readers of the files we write (openpyxl, python-docx) run so.
+std::string RunPython3(const std::string& script, const std::vector<std::string>& args,
+                       int& status);
+
 // A new empty folder under the test's temporary directory, removed with
 // everything in it when the guard goes. Its own name has no capitals.
 class TempFolder {

@@ -4,16 +4,21 @@
 
 #include "ViewsTestSupport.h"
 
+#include "BasePack/DataFile/DataFile.h"
 #include "BasePack/Views/Dsamsg.h"
 #include "BasePack/Views/KZZuroRova.h"
+#include "BasePack/Views/ProgressFrm.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Services.h"
 #include "platform/rtl/Dialogs.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/ServiceScope.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Thread.h"
+
+#include "office/OfficeServers.h"
 
 #include "tests/support/CommonTest.h"
 #include "tests/support/TestTrees.h"
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -138,6 +144,37 @@ public:
         finishBars.push_back(form != nullptr ? form->ProgressBar1->GetPosition() : -1);
         TKZZuroRova::FinishFill();
     }
+    // Each step of an export as the table saw it, with its progress form's
+    // caption, bar and text after the step (none without a form).
+    struct ExportStep {
+        int finished;
+        int total;
+        std::string caption;
+        int bar;
+        std::string text;
+        bool stop;
+    };
+    std::vector<ExportStep> exportSteps;
+    // The user presses the progress form's Cancel after this step (0: never).
+    int cancelAfter = 0;
+    // Runs once, at the first step of the next export.
+    std::function<void()> atFirstExportStep;
+    void ExportProgress(int32_t finished, int32_t total, bool& stop) override {
+        TKZZuroRova::ExportProgress(finished, total, stop);
+        TProgressFrm* form = GetExportProgress();
+        exportSteps.push_back({finished, total, form ? form->GetCaption().std_str() : "",
+                               form ? form->ProgressBar1->GetPosition() : -1,
+                               form ? form->lbStatusText->GetCaption().std_str() : "", stop});
+        if (atFirstExportStep) {
+            const auto run = std::move(atFirstExportStep);
+            atFirstExportStep = nullptr;
+            run();
+        }
+        if (form != nullptr && finished == cancelAfter) {
+            viewstest::ClickControl(form->Button1);
+        }
+    }
+
     bool StartFill(const TXYZArray& data) {
         steps = 0;
         ++fills;
@@ -712,12 +749,12 @@ TEST_F(TableView, Unthreaded) {
               "\"\"\n" + x + "\t" + y + "\t\n1\t0.5\ta,\"b\"\r\nc\n2\t1.25\t\n\t\t\n");
 
     // Another extension changes nothing and writes nothing.
-    const std::string dat = ConfigFile("table.dat");
-    EXPECT_EQ(grid_->ExportToFile(dat.c_str()), -1);
-    EXPECT_EQ(grid_->ExportToFile(ConfigFile("table.xls").c_str()), -1);
-    EXPECT_FALSE(FileExists(dat));
+    for (const char* name : {"table.dat", "table.xlsx"}) {
+        const std::string other = ConfigFile(name);
+        EXPECT_EQ(grid_->ExportToFile(other.c_str()), -1) << name;
+        EXPECT_FALSE(FileExists(other)) << name;
+    }
     EXPECT_EQ(Text(1, 2), "1.25");
-    EXPECT_EQ(grid_->ProgressExportToExcel(), -3);
     EXPECT_EQ(grid_->ExportToFile(ConfigFile("no/such/folder.csv").c_str()), -3);
     EXPECT_EQ(Screen->GetCursor(), crDefault);
 
@@ -765,6 +802,250 @@ TEST_F(TableView, Unthreaded) {
         }
     }
     EXPECT_EQ(unthreaded, threaded);
+}
+
+// ---------------------------------------------------------------------------
+// The spreadsheet export, through the project's spreadsheet server
+
+// The rows of a workbook as openpyxl reads them: its merged ranges, A1's
+// font, then one line a row, cells joined by "|", numbers in their
+// shortest form, line breaks as "\n"; empty cells and rows at the ends
+// left off.
+std::string ReadWorkbook(const std::string& path) {
+    int status = 0;
+    const std::string out =
+        qvtest::RunPython3("import sys, openpyxl\n"
+                           "ws = openpyxl.load_workbook(open(sys.argv[1], 'rb')).active\n"
+                           "def text(v):\n"
+                           "    if v is None: return ''\n"
+                           "    if isinstance(v, (int, float)) and not isinstance(v, bool):\n"
+                           "        r = repr(float(v))\n"
+                           "        return r[:-2] if r.endswith('.0') else r\n"
+                           "    return str(v).replace('\\n', '\\\\n')\n"
+                           "rows = []\n"
+                           "for row in ws.iter_rows(values_only=True):\n"
+                           "    cells = [text(v) for v in row]\n"
+                           "    while cells and cells[-1] == '': cells.pop()\n"
+                           "    rows.append('|'.join(cells))\n"
+                           "while rows and rows[-1] == '': rows.pop()\n"
+                           "print('merged', ' '.join(sorted(str(r) for r in "
+                           "ws.merged_cells.ranges)))\n"
+                           "print('font', ws['A1'].font.name, ws['A1'].font.b)\n"
+                           "for r in rows: print(r)\n",
+                           {path}, status);
+    return status == 0 ? out : "python3 failed: " + out;
+}
+
+std::string Shortest(double value) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+// The table's cells in ReadWorkbook's form, below the given first line.
+std::string TableLines(const TKZZuroRova& grid, const std::string& firstLine) {
+    std::vector<std::string> rows{firstLine};
+    for (int r = 0; r < grid.GetRowCount(); ++r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < grid.GetColCount(); ++c) {
+            const TZuroRovaCell* cell = grid.ReadAbsoluteCell(c, r);
+            const Variant value = cell != nullptr ? cell->Value : Variant();
+            cells.push_back(value.IsEmpty()  ? ""
+                            : value.IsText() ? Utf8(grid.CellPlainText(c, r))
+                                             : Shortest(value.AsDouble()));
+        }
+        while (!cells.empty() && cells.back().empty()) {
+            cells.pop_back();
+        }
+        std::string line;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            line += (i > 0 ? "|" : "") + cells[i];
+        }
+        rows.push_back(line);
+    }
+    while (!rows.empty() && rows.back().empty()) {
+        rows.pop_back();
+    }
+    std::string out;
+    for (const std::string& row : rows) {
+        out += row + "\n";
+    }
+    return out;
+}
+
+// Every cell's plain text, the counts and the merge at the top: what an
+// export must leave as it found it.
+std::string Snapshot(const TKZZuroRova& grid) {
+    std::string out =
+        std::to_string(grid.GetRowCount()) + "x" + std::to_string(grid.GetColCount()) + ":";
+    for (int r = 0; r < grid.GetRowCount(); ++r) {
+        for (int c = 0; c < grid.GetColCount(); ++c) {
+            out += Utf8(grid.CellPlainText(c, r)) + "|";
+        }
+        const TZuroRovaCell* first = grid.ReadAbsoluteCell(0, r);
+        out += first != nullptr ? std::to_string(first->AddCols) : "-";
+        out += "\n";
+    }
+    return out;
+}
+
+class TableExport : public TableTest {
+protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        UnregisterOfficeServers();
+        RegisterOfficeServers();
+        // The header's data file: the sample with a test method and an
+        // operator node whose comments hold a line break and a degree sign.
+        ASSERT_EQ(file_.Load(std::string(QV_SAMPLES_DIR) + "/dipole_sweep.dat", false), 0);
+        TParameter parameters;
+        parameters.SetParameter(DAT::szTestMethod, "Swept Frequency");
+        TParameter node;
+        node.SetParameter(DAT::szIdString, "Operator/Comments");
+        node.SetParameter(DAT::szTestTime, "10:00");
+        node.SetParameter(DAT::szTestEndTime, "10:05");
+        node.SetParameter(DAT::szOpComments, "two\r\nlines at 21 \xB0"
+                                             "C");
+        parameters.SetParameter(DAT::paNodes, node, 0);
+        file_.GetParameters() = parameters;
+        grid_->SetDataFile(&file_);
+        ASSERT_TRUE(grid_->FillTableUnthreaded(
+            typed::Level({0, 1}, {typed::Curve({1, 2, 3}, {0.5, 1.25, -2}),
+                                  typed::Curve({1, 2, 3}, {7, 8.125, 1e-3})})));
+    }
+    void TearDown() override {
+        UnregisterOfficeServers();
+        TableTest::TearDown();
+    }
+
+    static constexpr const char* kHeaderLine =
+        "File Name:        dipole_sweep.dat\\nTest Method:      Swept Frequency\\n"
+        "Test Start Time:  10:00\\nTest End Time:    10:05\\nComments:\\ntwo\\nlines at "
+        "21 \u00B0C\\n";
+    std::string Expected() const {
+        const char last = static_cast<char>('A' + grid_->GetColCount() - 1);
+        return "merged A1:" + std::string(1, last) + "1\nfont Courier New True\n" +
+               TableLines(*grid_, kHeaderLine);
+    }
+
+    qvtest::TempFolder folder_;
+    TDataFile file_;
+};
+
+// The table into a workbook file: its header merged across a first row in
+// bold Courier New, then every cell as the table holds it; the progress
+// form shows each step; the table is left as it was.
+TEST_F(TableExport, WorkbookFileReadsBackAsTheTable) {
+    const std::string before = Snapshot(*grid_);
+    ASSERT_GE(grid_->GetColCount(), 3);
+    const std::string path = folder_.Path() + "/table.XLS";
+    ASSERT_EQ(grid_->ExportToFile(path.c_str()), 0);
+    EXPECT_EQ(ReadWorkbook(path), Expected());
+    EXPECT_EQ(Snapshot(*grid_), before);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+    EXPECT_EQ(grid_->GetExportProgress(), nullptr);
+    EXPECT_TRUE(messages_.empty());
+
+    // Every step once, in order, shown on the form as its percentage.
+    const auto& steps = grid_->exportSteps;
+    ASSERT_FALSE(steps.empty());
+    const int total = steps.front().total;
+    ASSERT_EQ(static_cast<int>(steps.size()), total);
+    std::vector<std::string> seenSteps;
+    std::vector<std::string> wantedSteps;
+    for (int i = 0; i < total; ++i) {
+        const auto& step = steps[i];
+        seenSteps.push_back(std::to_string(step.finished) + "/" + std::to_string(step.total) + " " +
+                            step.caption + " " + std::to_string(step.bar) + "% " + step.text +
+                            (step.stop ? " stop" : ""));
+        wantedSteps.push_back(std::to_string(i + 1) + "/" + std::to_string(total) +
+                              " Export to Excel File " + std::to_string((i + 1) * 100 / total) +
+                              "% Exporting table to Excel spreadsheet...");
+    }
+    EXPECT_EQ(seenSteps, wantedSteps);
+    EXPECT_EQ(steps.back().bar, 100);
+
+    // Without a form of the table's the grid's own event sees the steps.
+    std::vector<int> seen;
+    grid_->OnExportProgress = [&](TObject*, int32_t finished, int32_t, bool&) {
+        seen.push_back(finished);
+    };
+    grid_->exportSteps.clear();
+    const std::string plain = folder_.Path() + "/plain.xlsx";
+    ASSERT_TRUE(grid_->ExportToExcelFile(plain.c_str()));
+    EXPECT_EQ(seen.size(), grid_->exportSteps.size());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), grid_->exportSteps.back().total);
+    EXPECT_EQ(grid_->exportSteps.back().bar, -1);
+}
+
+// Cancel on the progress form stops the export at the next step: -3,
+// no file, the table as it was. Without the application: its message, -3.
+TEST_F(TableExport, CancelAndNoApplicationLeaveTheTable) {
+    const std::string before = Snapshot(*grid_);
+    const std::string path = folder_.Path() + "/cancelled.xls";
+    grid_->cancelAfter = 2;
+    EXPECT_EQ(grid_->ExportToFile(path.c_str()), -3);
+    ASSERT_EQ(grid_->exportSteps.size(), 3u);
+    EXPECT_FALSE(grid_->exportSteps[1].stop);
+    EXPECT_TRUE(grid_->exportSteps[2].stop);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(Snapshot(*grid_), before);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+    EXPECT_EQ(grid_->GetExportProgress(), nullptr);
+
+    grid_->cancelAfter = 0;
+    grid_->exportSteps.clear();
+    UnregisterOfficeServers();
+    EXPECT_EQ(grid_->ExportToFile(path.c_str()), -3);
+    EXPECT_EQ(grid_->ProgressExportToExcel(), -3);
+    EXPECT_EQ(messages_,
+              (std::vector<std::string>{"Invalid class string", "Invalid class string"}));
+    EXPECT_TRUE(grid_->exportSteps.empty());
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(Snapshot(*grid_), before);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+}
+
+// The workbook left open: the application shows it through the desktop,
+// and the file it shows holds the table under its header.
+TEST_F(TableExport, ShownWorkbookHoldsTheTable) {
+    auto shell = std::make_shared<ScriptedShell>();
+    const ServiceScope<ShellService, SetShellService> scope(shell);
+    const std::string before = Snapshot(*grid_);
+    ASSERT_EQ(grid_->ProgressExportToExcel(), 0);
+    ASSERT_EQ(shell->opened.size(), 1u);
+    const std::string shown = shell->opened[0].std_str();
+    EXPECT_EQ(ReadWorkbook(shown), Expected());
+    std::remove(shown.c_str());
+    EXPECT_EQ(Snapshot(*grid_), before);
+    ASSERT_FALSE(grid_->exportSteps.empty());
+    EXPECT_EQ(grid_->exportSteps.back().caption, "Export to Excel");
+    EXPECT_EQ(grid_->exportSteps.back().bar, 100);
+}
+
+// While an export runs the table refuses a second export and an
+// unthreaded fill; a fill asked for starts once the export has ended, so
+// that the export reads the table it began with.
+TEST_F(TableExport, FillAskedForDuringAnExportWaitsForItsEnd) {
+    const std::string path = folder_.Path() + "/during.xls";
+    const std::string csv = folder_.Path() + "/during.csv";
+    const TXYZArray other = typed::Curve({5, 6}, {50, 60});
+    const std::string expected = Expected();
+    grid_->atFirstExportStep = [&] {
+        EXPECT_EQ(grid_->ExportToFile(csv.c_str()), -2);
+        EXPECT_EQ(grid_->ProgressExportToExcel(), -2);
+        EXPECT_FALSE(grid_->FillTableUnthreaded(other));
+        EXPECT_FALSE(grid_->FillTable(other));
+        EXPECT_FALSE(grid_->IsFilling());
+    };
+    ASSERT_EQ(grid_->ExportToFile(path.c_str()), 0);
+    EXPECT_FALSE(FileExists(csv));
+    EXPECT_EQ(ReadWorkbook(path), expected);
+    ASSERT_TRUE(grid_->IsFilling());
+    ASSERT_TRUE(grid_->WaitFilled());
+    EXPECT_EQ(Text(0, 1), "5");
+    EXPECT_EQ(Text(1, 2), "60");
 }
 
 } // namespace
