@@ -6,6 +6,7 @@
 #include "BasePack/Views/VCLInterface.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "bars/Qbbarextitems.h"
+#include "office/OfficeServers.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
@@ -134,6 +135,9 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
     Application->Initialize();
     InitVCLInterface();
     RegisterToolbarTextTargets();
+    // The table's spreadsheet export and the grids' office exchange talk to
+    // the in-process spreadsheet and word processor.
+    RegisterOfficeServers();
     SetShowExceptionDialogHandler(
         [](TKZExceptions& e, bool filter) { ShowKZExceptionDialog(e, filter); });
     Application->SetHelpFile(ExtractFilePath(ParamStr(0)) + "QuarvelViewer.hlp");

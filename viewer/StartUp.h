@@ -36,8 +36,9 @@ bool HandOverToRunningInstance(const std::vector<AnsiString>& paths, std::vector
 // over 255 bytes, without an atom or whose post fails ends the hand-over.
 std::size_t HandOverFiles(HWND running, const std::vector<AnsiString>& paths);
 // Runs the instance: records the paths as the command line, starts the
-// application with the marshalling window and the exception dialog, makes
-// the main window and runs the loop until it closes.
+// application with the marshalling window, the office servers and the
+// exception dialog, makes the main window and runs the loop until it
+// closes.
 void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths);
 
 // Starts the toolbar library (once, UI thread) and makes its static item

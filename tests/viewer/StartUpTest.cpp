@@ -7,7 +7,10 @@
 
 #include "viewer/StartUp.h"
 
+#include "office/OfficeServers.h"
+
 #include "platform/gui/WinBase.h"
+#include "platform/rtl/ComObj.h"
 
 #include <unistd.h>
 
@@ -215,6 +218,37 @@ TEST_F(StartUp, WithoutARunningInstanceTheStartOpensItsFilesItself) {
     EXPECT_EQ(seen, (std::vector<std::string>{Caption(a), Caption(b)}));
     EXPECT_EQ(ParamCount(), 2);
     EXPECT_NE(qvtest::ReadFile(config.IniFile()).find("File1=" + b + "|0"), std::string::npos);
+    const char* none[] = {"QuarvelViewer"};
+    SetProgramArguments(1, none);
+}
+
+// The running program has the office servers: the table's spreadsheet
+// export and the grids' office exchange find their applications.
+TEST_F(StartUp, TheProgramRegistersTheOfficeServers) {
+    UnregisterOfficeServers();
+    std::vector<std::string> failed;
+    LayerTest::OnModalIdle([&] {
+        struct Server {
+            const char* id;
+            const char* end; // the member that lets the object go
+        };
+        for (const Server& s :
+             {Server{"Excel.Application", "Quit"}, Server{"word.application", "Quit"},
+              Server{"Word.Document", "Close"}}) {
+            try {
+                Variant server = CreateOleObject(s.id);
+                server.OleProcedure(s.end);
+            } catch (const EOleError& e) {
+                failed.push_back(std::string(s.id) + ": " + e.Message.std_str());
+            }
+        }
+        auto* running = dynamic_cast<TMainForm*>(Application->GetMainForm());
+        ASSERT_NE(running, nullptr);
+        running->FileExitItem->Click();
+    });
+    RunQuarvelViewer("QuarvelViewer", {});
+    EXPECT_EQ(failed, std::vector<std::string>{});
+    UnregisterOfficeServers();
     const char* none[] = {"QuarvelViewer"};
     SetProgramArguments(1, none);
 }
