@@ -11,6 +11,8 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 
+#include "office/OfficeServers.h"
+
 #include "tests/support/CommonTest.h"
 #include "tests/support/ConfigFolder.h"
 
@@ -737,6 +739,103 @@ TEST_F(VelaFiles, Office) {
                                   }));
         EXPECT_EQ(journal->live, 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Office exchange through the project's own servers, the files read back by
+// outside readers
+
+// The active sheet's name, then every row of it as openpyxl reads it:
+// cells joined by "|", line breaks shown as \r and \n.
+std::vector<std::string> WorkbookRows(const std::string& path) {
+    int status = 0;
+    const std::string out =
+        qvtest::RunPython3("import sys, openpyxl\n"
+                           "ws = openpyxl.load_workbook(open(sys.argv[1], 'rb')).active\n"
+                           "print(ws.title)\n"
+                           "for row in ws.iter_rows(values_only=True):\n"
+                           "    print('|'.join('' if v is None else str(v).replace('\\r', '\\\\r')"
+                           ".replace('\\n', '\\\\n') for v in row))\n",
+                           {path}, status);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(out.substr(start, end - start));
+    }
+    if (status != 0) {
+        lines.push_back("python3 failed: " + out);
+    }
+    return lines;
+}
+
+TEST_F(VelaFiles, OfficeThroughTheServers) {
+    UnregisterOfficeServers();
+    RegisterOfficeServers();
+    // A left, a right and a centred column; an empty caption, a two-line
+    // cell (a spreadsheet's line break is LF), a field with quotes,
+    // missing sub-items and characters that XML escapes.
+    AddColumn("Name", 100);
+    AddColumn("Value", 80, taRightJustify);
+    AddColumn("Note", 100, taCenter);
+    AddRow({"alpha", "1", "mailto:ann@example.org"});
+    AddRow({"", "22", "up\ndown"});
+    AddRow({"a,\"q\"", "3"});
+    AddRow({"solo <&>"});
+    const std::vector<std::string> rows = Rows(list);
+
+    // The list names its servers in lower case; the workbook's cells are
+    // the list's texts, on the sheet it added, which is the active one.
+    const std::string xls = folder.File("list.xls");
+    list->SaveToXLS(xls.c_str());
+    EXPECT_EQ(WorkbookRows(xls), (std::vector<std::string>{
+                                     "Sheet2",
+                                     "alpha|1|mailto:ann@example.org",
+                                     "|22|up\\ndown",
+                                     "a,\"q\"|3|",
+                                     "solo <&>||",
+                                 }));
+
+    // Read back into another list: the same rows and as many columns.
+    TVelaListView* read = OtherList();
+    read->LoadFromXLS(xls.c_str());
+    EXPECT_EQ(read->GetColumns()->GetCount(), 3);
+    EXPECT_EQ(Rows(read), rows);
+
+    // A workbook another program made: numbers read as their texts, an
+    // empty cell as empty text.
+    const std::string made = folder.File("made.xlsx");
+    int status = 0;
+    const std::string out = qvtest::RunPython3("import sys, openpyxl\n"
+                                               "wb = openpyxl.Workbook(); ws = wb.active\n"
+                                               "ws.append(['x', None, 1.5]); ws.append([7, 'y'])\n"
+                                               "wb.save(sys.argv[1])\n",
+                                               {made}, status);
+    ASSERT_EQ(status, 0) << out;
+    read->LoadFromXLS(made.c_str());
+    EXPECT_EQ(Rows(read), (std::vector<std::string>{"x||1.5", "7|y|"}));
+
+    // A document: one table of the rows, the right and centred columns'
+    // paragraphs aligned so.
+    const std::string doc = folder.File("list.doc");
+    list->SaveToDOC(doc.c_str());
+    const std::string document = qvtest::RunPython3(
+        "import sys, docx\n"
+        "d = docx.Document(sys.argv[1])\n"
+        "print(len(d.tables))\n"
+        "t = d.tables[0]\n"
+        "for row in t.rows:\n"
+        "    print('|'.join(c.text.replace('\\n', '/') for c in row.cells))\n"
+        "print(','.join(str(c.paragraphs[0].alignment) for c in t.rows[0].cells))\n",
+        {doc}, status);
+    ASSERT_EQ(status, 0) << document;
+    EXPECT_EQ(document, "1\n"
+                        "alpha|1|mailto:ann@example.org\n"
+                        "|22|up/down\n"
+                        "a,\"q\"|3|\n"
+                        "solo <&>||\n"
+                        "None,RIGHT (2),CENTER (1)\n");
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+    UnregisterOfficeServers();
 }
 
 // ---------------------------------------------------------------------------
