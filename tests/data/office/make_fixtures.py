@@ -8,13 +8,19 @@ written with xlwt. Both hold the same sheet "Data":
     A3 (empty)  B3 =B2*2 (result 3; .ods only, .xls holds the number 3)
     A4 the date 2024-05-17 (serial 45429)
 
+colours.xlsx, written by hand as a zip archive of XML so that every colour
+is given as the file gives it ("AARRGGBB"), holds the sheet "Colours":
+
+    A1 "font"   font colour FF112233
+    B1 "fill"   solid fill, foreground FFAABBCC
+    C1 "both"   font colour 80405060 (its alpha byte is no part of the
+                colour), fill FF0000FF
+
 Run from anywhere: python3 make_fixtures.py
 """
 import datetime
 import os
 import zipfile
-
-import xlwt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -75,6 +81,9 @@ def write_ods(path):
 
 
 def write_xls(path):
+    # Only this fixture needs xlwt.
+    import xlwt
+
     book = xlwt.Workbook()
     sheet = book.add_sheet("Data")
     sheet.write(0, 0, "Name")
@@ -87,6 +96,77 @@ def write_xls(path):
     book.save(path)
 
 
+XLSX_PARTS = {
+    "[Content_Types].xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
+<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>
+<Default Extension="xml" ContentType="application/xml"/>
+<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>
+<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>
+<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>
+</Types>
+""",
+    "_rels/.rels": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>
+</Relationships>
+""",
+    "xl/workbook.xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<sheets><sheet name="Colours" sheetId="1" r:id="rId1"/></sheets>
+</workbook>
+""",
+    "xl/_rels/workbook.xml.rels": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>
+<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>
+</Relationships>
+""",
+    "xl/styles.xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<fonts count="3">
+<font><sz val="11"/><name val="Calibri"/></font>
+<font><sz val="11"/><color rgb="FF112233"/><name val="Calibri"/></font>
+<font><sz val="11"/><color rgb="80405060"/><name val="Calibri"/></font>
+</fonts>
+<fills count="4">
+<fill><patternFill patternType="none"/></fill>
+<fill><patternFill patternType="gray125"/></fill>
+<fill><patternFill patternType="solid"><fgColor rgb="FFAABBCC"/><bgColor indexed="64"/></patternFill></fill>
+<fill><patternFill patternType="solid"><fgColor rgb="FF0000FF"/><bgColor indexed="64"/></patternFill></fill>
+</fills>
+<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>
+<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>
+<cellXfs count="4">
+<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>
+<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>
+<xf numFmtId="0" fontId="0" fillId="2" borderId="0" xfId="0" applyFill="1"/>
+<xf numFmtId="0" fontId="2" fillId="3" borderId="0" xfId="0" applyFont="1" applyFill="1"/>
+</cellXfs>
+</styleSheet>
+""",
+    "xl/worksheets/sheet1.xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<sheetData>
+<row r="1">
+<c r="A1" s="1" t="inlineStr"><is><t>font</t></is></c>
+<c r="B1" s="2" t="inlineStr"><is><t>fill</t></is></c>
+<c r="C1" s="3" t="inlineStr"><is><t>both</t></is></c>
+</row>
+</sheetData>
+</worksheet>
+""",
+}
+
+
+def write_colours_xlsx(path):
+    fixed = (1980, 1, 1, 0, 0, 0)
+    with zipfile.ZipFile(path, "w") as z:
+        for name, text in XLSX_PARTS.items():
+            z.writestr(zipfile.ZipInfo(name, fixed), text, compress_type=zipfile.ZIP_DEFLATED)
+
+
 if __name__ == "__main__":
     write_ods(os.path.join(HERE, "sample.ods"))
     write_xls(os.path.join(HERE, "sample.xls"))
+    write_colours_xlsx(os.path.join(HERE, "colours.xlsx"))
