@@ -938,10 +938,14 @@ protected:
 TEST_F(TableExport, WorkbookFileReadsBackAsTheTable) {
     const std::string before = Snapshot(*grid_);
     ASSERT_GE(grid_->GetColCount(), 3);
+    grid_->SetRow(3);
+    grid_->SetCol(1);
     const std::string path = folder_.Path() + "/table.XLS";
     ASSERT_EQ(grid_->ExportToFile(path.c_str()), 0);
     EXPECT_EQ(ReadWorkbook(path), Expected());
     EXPECT_EQ(Snapshot(*grid_), before);
+    EXPECT_EQ(grid_->GetRow(), 3);
+    EXPECT_EQ(grid_->GetCol(), 1);
     EXPECT_EQ(Screen->GetCursor(), crDefault);
     EXPECT_EQ(grid_->GetExportProgress(), nullptr);
     EXPECT_TRUE(messages_.empty());
