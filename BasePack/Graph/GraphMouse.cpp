@@ -53,9 +53,17 @@ struct TRangeChange {
     bool ok;
 };
 
+// The bound a drag moves is the asked-for one, not the computed one: the
+// computed ends are rounded outwards to the tick step, so moving them would
+// widen the range a little at every mouse event of a drag. A log axis
+// shows a bound that is no positive number from its computed end instead.
+double UserBound(const TGraphAxisScale& s, double user, double computed) {
+    return s.Log && !(user > 0) ? computed : user;
+}
+
 TRangeChange Change(TGraphAxisScale& s, double dMin, double dMax) {
-    const double mn = Shifted(s, s.ScaleMin, dMin);
-    const double mx = Shifted(s, s.ScaleMax, dMax);
+    const double mn = Shifted(s, UserBound(s, s.UserMin, s.ScaleMin), dMin);
+    const double mx = Shifted(s, UserBound(s, s.UserMax, s.ScaleMax), dMax);
     return {&s, mn, mx,
             std::isfinite(dMin) && std::isfinite(dMax) && std::isfinite(mn) && std::isfinite(mx)};
 }
@@ -108,7 +116,7 @@ void TGraph::Zoom(int dx, int dy, bool z) {
         if (!Usable(span)) {
             return;
         }
-        SetUserRange(YScale, YScale.ScaleMin + dx * span / w, YScale.ScaleMax - dy * span / g);
+        SetUserRange(YScale, YScale.UserMin + dx * span / w, YScale.UserMax - dy * span / g);
         return;
     }
     TGraphAxisScale& h = z ? ZScale : XScale;
@@ -136,9 +144,9 @@ void TGraph::ZoomEnd(int dx, int dy, bool z, bool lower) {
         }
         const double d = (dx * span / w + dy * span / g) * 0.5;
         if (lower) {
-            SetUserRange(YScale, YScale.ScaleMin + d, YScale.ScaleMax);
+            SetUserRange(YScale, YScale.UserMin + d, YScale.UserMax);
         } else {
-            SetUserRange(YScale, YScale.ScaleMin, YScale.ScaleMax - d);
+            SetUserRange(YScale, YScale.UserMin, YScale.UserMax - d);
         }
         return;
     }

@@ -378,6 +378,65 @@ TEST(GraphMouse, ThreeDOperationsKeepTheirBounds) {
     EXPECT_DOUBLE_EQ(g.GetSurface().InsetX, 0.95);
 }
 
+// A drag reaches the engine as many small steps. Each step moves the range
+// the user asked for, so the rounding of the drawn ends to the tick step
+// (the Y axis is stepped) must not pile up: after the drag the range keeps
+// its width, and it has moved as far as the pixels dragged.
+TEST(GraphMouse, PanInSmallStepsMovesTheRangeByThePixelsDragged) {
+    struct Case {
+        const char* name;
+        bool vertical;
+        bool log;
+        int pixels; // right or down when positive
+    };
+    const Case cases[] = {
+        {"Y linear, down", true, false, 50},   {"Y linear, up", true, false, -50},
+        {"X linear, right", false, false, 40}, {"X linear, left", false, false, -40},
+        {"Y log, down", true, true, 30},       {"Y log, up", true, true, -30},
+        {"X log, right", false, true, 100},    {"X log, left", false, true, -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGraph g;
+        g.Plot(Traces({Cut({1, 1000}, {0.5, 50})}));
+        g.SetGraphType(GT_Cartesian);
+        Painted p(g);
+        ASSERT_TRUE(g.IsGraphValid());
+        // 300 pixels wide, 200 high.
+        g.GraphRect = TRect(0, 0, 300, 200);
+        TGraphAxisScale& s = c.vertical ? g.YScale : g.XScale;
+        TGraphAxisScaleHeader h = s.GetHeader();
+        h.AutoMax = h.AutoMin = false;
+        h.AutoLog = false;
+        h.Log = c.log;
+        // Ends off the tick steps, so that the drawn range is wider.
+        h.UserMin = c.log ? 2 : -20;
+        h.UserMax = c.log ? 500 : -2;
+        s.SetHeader(h);
+
+        const auto width = [&](double lo, double hi) {
+            return c.log ? std::log10(hi) - std::log10(lo) : hi - lo;
+        };
+        const double before = width(s.UserMin, s.UserMax);
+        const double startMin = s.UserMin;
+        // What one pixel is worth at the start: the drawn range over the
+        // plot's extent.
+        const double extent = c.vertical ? 200 : 300;
+        const double perPixel = (c.log ? s.LogMax - s.LogMin : s.ScaleMax - s.ScaleMin) / extent;
+        const int step = c.pixels > 0 ? 1 : -1;
+        for (int i = 0; i != c.pixels; i += step) {
+            g.Pan(c.vertical ? 0 : step, c.vertical ? step : 0, false);
+        }
+        EXPECT_NEAR(width(s.UserMin, s.UserMax), before, 1e-9);
+        // The content follows the mouse: right moves the range down the
+        // axis, down moves it up.
+        const double moved = width(startMin, s.UserMin);
+        const double expected = (c.vertical ? 1 : -1) * c.pixels * perPixel;
+        EXPECT_NEAR(moved, expected, std::abs(expected) * 0.15)
+            << "range " << s.UserMin << " .. " << s.UserMax;
+    }
+}
+
 TEST(GraphMouse, LogPanFromAZeroBoundDoesNothing) {
     TGraph g = CartesianGeometry();
     TGraphAxisScaleHeader h = g.XScale.GetHeader();
