@@ -162,8 +162,10 @@ void TGraphAxisScale::ComputeLinearScale(double max, double min, double step) {
 
     Exponent = exponent;
     ExponentFactor = p10(-exponent);
-    ScaleMax = max;
-    ScaleMin = min;
+    // Rounding a small negative end to a whole step truncates to minus zero,
+    // which every label would print as "-0": adding zero makes it plain.
+    ScaleMax = max + 0.0;
+    ScaleMin = min + 0.0;
     Step = step;
 }
 

@@ -147,6 +147,31 @@ TEST(GraphAxisScale, SteppedRangeWithAUserStep) {
     EXPECT_NEAR(scale.Step, 4, 1e-9);
 }
 
+TEST(GraphAxisScale, AnEndRoundedToZeroIsPlainZero) {
+    // Ends just below zero round up to a whole step of zero, and ends just
+    // above it down; a label of either must read "0", never "-0".
+    struct Case {
+        const char* name;
+        double min, max;
+    };
+    const Case cases[] = {
+        {"maximum below zero", -40.3, -0.3},
+        {"minimum above zero", 0.3, 40.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGraphAxisScale scale;
+        scale.SetStepped(true);
+        scale.DataMinMax(Axis({0}));
+        scale.AutoMax = scale.AutoMin = false;
+        scale.AdjustScaleValues(c.max, c.min, 0);
+        const double zeroEnd = c.max < 0 ? scale.GetMax() : scale.GetMin();
+        EXPECT_EQ(zeroEnd, 0.0);
+        EXPECT_FALSE(std::signbit(zeroEnd));
+        EXPECT_EQ(std::string(AnsiString::Format("%g", zeroEnd).c_str()), "0");
+    }
+}
+
 TEST(GraphAxisScale, NoZeroScaleWidensAFlatDataRange) {
     TGraphAxisScale three;
     three.SetNoZeroScale(true);
