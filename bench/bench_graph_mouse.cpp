@@ -53,7 +53,7 @@ void Drain() {
 const TXYZArray& Sample() {
     static const TXYZArray data = [] {
         TDataFile file;
-        const std::string path = QV_SAMPLES "/dipole_pattern.dat";
+        const std::string path = QV_SAMPLES "/dipole_pattern.pat";
         if (file.Load(path.c_str(), true) != 0) {
             std::fprintf(stderr, "cannot load %s\n", path.c_str());
             std::exit(2);

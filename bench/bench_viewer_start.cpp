@@ -3,7 +3,7 @@
 // viewer takes the file over), offscreen:
 //
 //   - the time from the process's start to the first painted graph of
-//     samples/dipole_pattern.dat, the Graph page chosen once the file is in
+//     samples/dipole_pattern.pat, the Graph page chosen once the file is in
 //     (qvprobe --page 1 --first-paint), the median of 10 starts, against a
 //     bare process of the window layer showing one empty form
 //     (bare_window_probe) measured the same way in the same run; target under
@@ -42,7 +42,7 @@
 
 namespace {
 
-const std::string patternSample = QV_SAMPLES "/dipole_pattern.dat";
+const std::string patternSample = QV_SAMPLES "/dipole_pattern.pat";
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     const double graphMs = reporter.Time(viewer);
     if (graphMs > 0) {
         qvbench::PrintRatio(reporter,
-                            "process start to first painted graph of dipole_pattern.dat "
+                            "process start to first painted graph of dipole_pattern.pat "
                             "(median of 10)",
                             viewer, "bare layer process's first paint of one form", bare, "ms", 0);
         std::printf("  absolute: %.0f ms (target < 400 ms: %s); the main window's first paint: "
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         std::printf("peak memory not measured: a probe failed\n");
         return 1;
     }
-    std::printf("peak memory dipole_pattern.dat: %.1f MB, bare layer process %.1f MB: ratio %.2f "
+    std::printf("peak memory dipole_pattern.pat: %.1f MB, bare layer process %.1f MB: ratio %.2f "
                 "(target < 100 MB: %s)\n",
                 patternMb, bareMb, patternMb / bareMb, patternMb < 100 ? "met" : "NOT met");
     PrintPhases(pattern);

@@ -27,7 +27,7 @@ expect_part() { # FILE STEP TEXT: a line holding TEXT
 }
 
 out="$work/steps.out"
-"$tool" "$samples/dipole_pattern.dat" "$work/graph.png" > "$out" 2> "$work/steps.err" <<'EOF'
+"$tool" "$samples/dipole_pattern.pat" "$work/graph.png" > "$out" 2> "$work/steps.err" <<'EOF'
 press Cartesian
 press Zoom Window
 drag 201 201 501 401
@@ -101,14 +101,14 @@ EOF
 # was picked there): exit 1 with the step.
 out="$work/bad-step.out"
 printf 'press Cartesian\npress Nothing Such\npress Polar\n' |
-    "$tool" "$samples/dipole_pattern.dat" "$work/bad.png" > "$out" 2> /dev/null
+    "$tool" "$samples/dipole_pattern.pat" "$work/bad.png" > "$out" 2> /dev/null
 status=$?
 [ $status -eq 1 ] || bad "unknown button: exit status $status"
 grep -qxF "error press Nothing Such" "$out" || bad "unknown button: no error line"
 grep -qxF "> press Polar" "$out" && bad "unknown button: went on"
 out="$work/bad-dialog.out"
 printf 'rclick 430 123\npage ts3D\npick cbTop -Z\nshow cbTop\nclick bnNothing\n' |
-    "$tool" "$samples/dipole_pattern.dat" "$work/bad.png" > "$out" 2> /dev/null
+    "$tool" "$samples/dipole_pattern.pat" "$work/bad.png" > "$out" 2> /dev/null
 status=$?
 [ $status -eq 1 ] || bad "unknown dialog control: exit status $status"
 grep -qxF "show cbTop=-Z" "$out" || bad "pick: the combo's text"

@@ -31,14 +31,14 @@ tab=$(printf '\t')
 export QT_QPA_PLATFORM=offscreen
 
 fresh sweep
-sweep="$samples/dipole_sweep.dat"
+sweep="$samples/dipole_sweep.rsp"
 "$probe" --page 1 --first-paint --peak-rss "$sweep" > "$d/out" 2>/dev/null ||
     bad "sweep: exit status"
 expect "$d/out" "main Quarvel File Viewer children 1"
 expect "$d/out" "child 0 FileName:  $sweep"
 expect "$d/out" "pages 0 Parameters,Graph,Table active 1"
 expect "$d/out" "parameters 0 Return Loss"
-expect "$d/out" "menu-file &Open|&Close|-|/.../dipole_sweep.dat|-|E&xit"
+expect "$d/out" "menu-file &Open|&Close|-|/.../dipole_sweep.rsp|-|E&xit"
 grep -q "^graph 0.0 type 0 valid 1 ink [1-9]" "$d/out" || bad "sweep: graph line"
 expect "$d/out" "table 0 rows 204 cols 4 filling 0"
 expect_start "$d/out" "table-row 0 1${tab}Frequency  (MHz)${tab}Return Loss  (dB)${tab}VSWR"

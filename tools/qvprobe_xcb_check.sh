@@ -14,7 +14,7 @@ chmod 700 "$work/runtime"
 export QV_CONFIG_DIR="$work/config" QV_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
-for f in a b c; do cp "$samples/dipole_sweep.dat" "$work/$f.dat"; done
+for f in a b c; do cp "$samples/dipole_sweep.rsp" "$work/$f.dat"; done
 cd "$work"
 
 "$probe" --wait 3 --timeout 60 > probe.out 2> probe.err &

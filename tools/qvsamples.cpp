@@ -1,10 +1,12 @@
 // qvsamples FOLDER: writes the sample data files into FOLDER with the
 // project's own writers.
-//   dipole_pattern.dat   spherical radiation pattern of a tilted half-wave
+//   dipole_pattern.pat   spherical radiation pattern of a tilted half-wave
 //                        dipole, two polarisations, three frequencies, dBi
-//   dipole_sweep.dat     return loss and VSWR of the same dipole over
+//   dipole_sweep.rsp     return loss and VSWR of the same dipole over
 //                        frequency
 //   dipole_pattern.prmx  the pattern in the XML form
+// The binary files carry the suite's own extensions, so that the viewer's
+// Open dialog lists them under its first filter.
 // The values come from the antenna's physical formula; nothing is measured.
 
 #include <cmath>
@@ -219,8 +221,8 @@ int main(int argc, char** argv) {
             ok = false;
         }
     };
-    write("dipole_pattern.dat", patternParameters, pattern);
-    write("dipole_sweep.dat", Parameters("Return Loss", 2250.0, 2650.0, 201), Sweep());
+    write("dipole_pattern.pat", patternParameters, pattern);
+    write("dipole_sweep.rsp", Parameters("Return Loss", 2250.0, 2650.0, 201), Sweep());
     if (!WriteXmlSample(folder + "/dipole_pattern.prmx", patternParameters, pattern)) {
         std::fprintf(stderr, "cannot write %s/dipole_pattern.prmx\n", folder.c_str());
         ok = false;

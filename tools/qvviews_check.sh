@@ -63,8 +63,8 @@ graph_rects() {
   echo "$1" | awk '$1 == "graph" { print $3 }'
 }
 
-sweep="$SAMPLES/dipole_sweep.dat"
-pattern="$SAMPLES/dipole_pattern.dat"
+sweep="$SAMPLES/dipole_sweep.rsp"
+pattern="$SAMPLES/dipole_pattern.pat"
 
 png="$OUT/sweep.png"
 out="$("$QVVIEWS" "$sweep" "$png")" || fail "sweep: exit status $?"

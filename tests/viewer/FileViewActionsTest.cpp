@@ -97,7 +97,7 @@ public:
     // The window of the pattern sample: a spherical view of 73 cuts.
     TQuarvelFileViewForm* Pattern() {
         auto* view = NewForm<TQuarvelFileViewForm>(
-            Application, AnsiString(QV_SAMPLES_DIR "/dipole_pattern.dat"));
+            Application, AnsiString(QV_SAMPLES_DIR "/dipole_pattern.pat"));
         view->LoadFile();
         EXPECT_TRUE(WaitWhilePumping(
             [view] {

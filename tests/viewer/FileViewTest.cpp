@@ -185,7 +185,7 @@ TEST_F(FileView, LoadRestoresTheStoredViewOnlyWithTheGraphSettings) {
 }
 
 TEST_F(FileView, TablePageShowsTheFileFilledByItsWorker) {
-    const std::string path = std::string(QV_SAMPLES_DIR) + "/dipole_sweep.dat";
+    const std::string path = std::string(QV_SAMPLES_DIR) + "/dipole_sweep.rsp";
     TQuarvelFileViewForm* view = Load(path);
     ASSERT_EQ(FileViews().size(), 1u);
     TKZZuroRova* table = view->GetTableView();

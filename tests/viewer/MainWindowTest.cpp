@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fnmatch.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -268,6 +269,41 @@ TEST_F(MainWindow, OpenWindowMenuListsTheChildrenOnceAndCloseAllNeedsOne) {
     EXPECT_TRUE(Children().empty());
     main->CloseAll->Update();
     EXPECT_FALSE(main->CloseAll->GetEnabled());
+}
+
+// What a newcomer meets first: the Open dialog starts on its first filter,
+// and every sample data file must be listed there.
+TEST(OpenDialogFilter, ListsEverySampleDataFile) {
+    const std::string filter = OpenDialogFilter;
+    const std::size_t first = filter.find('|');
+    ASSERT_NE(first, std::string::npos);
+    const std::string globs = filter.substr(first + 1, filter.find('|', first + 1) - first - 1);
+    std::vector<std::string> patterns;
+    std::size_t start = 0;
+    while (start <= globs.size()) {
+        std::size_t end = globs.find(';', start);
+        end = end == std::string::npos ? globs.size() : end;
+        std::string glob = globs.substr(start, end - start);
+        glob.erase(0, glob.find_first_not_of(' '));
+        patterns.push_back(glob);
+        start = end + 1;
+    }
+    int samples = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QV_SAMPLES_DIR)) {
+        // The binary container's files; the XML form has a name of its own.
+        const std::string bytes = qvtest::ReadFile(entry.path().string());
+        if (bytes.rfind("Quarvel Data File", 0) != 0) {
+            continue;
+        }
+        ++samples;
+        const std::string name = entry.path().filename().string();
+        bool listed = false;
+        for (const std::string& glob : patterns) {
+            listed = listed || fnmatch(glob.c_str(), name.c_str(), 0) == 0;
+        }
+        EXPECT_TRUE(listed) << name << " is not listed by \"" << globs << "\"";
+    }
+    EXPECT_GT(samples, 0);
 }
 
 TEST_F(MainWindow, OpenActionsCarryTheirTexts) {
