@@ -233,6 +233,10 @@ void TMainForm::Dispatch(TMessage& message) {
         WMDropFiles(message);
         return;
     }
+    if (message.Msg == WM_OPENCOMMANDLINEFILES) {
+        OpenCommandLineFiles();
+        return;
+    }
     TForm::Dispatch(message);
 }
 
@@ -242,6 +246,15 @@ void TMainForm::FormCreate(TObject*) {
 }
 
 void TMainForm::FormShow(TObject*) {
+    // The show is under way: a load's dialog shown now would come before the
+    // window it speaks for. The files open from the queue, once it stands.
+    if (ParamCount() > 0) {
+        PostMessageA(GetHandle(), WM_OPENCOMMANDLINEFILES, 0, 0);
+    }
+}
+
+void TMainForm::OpenCommandLineFiles() {
+    Update();
     for (int i = 1; i <= ParamCount(); ++i) {
         OpenFile(ParamStr(i));
     }

@@ -14,6 +14,7 @@
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdActns.h"
+#include "platform/gui/WinUser.h"
 #include "platform/rtl/IniFiles.h"
 
 #include <memory>
@@ -98,6 +99,8 @@ private:
     friend void BuildMainForm(TMainForm* form);
     void HookedWndProc(TMessage& message);
     void WMDropFiles(TMessage& message);
+    // The command line's files, in order, each by OpenFile.
+    void OpenCommandLineFiles();
     void WMQuarvelViewMsg(TMessage& message);
 
     TWndMethod FFormWndProc;
@@ -105,6 +108,9 @@ private:
     std::unique_ptr<TMRUFileList> FRecentFiles;
 };
 
+// Posted by the first show: the command line's files open once the window
+// stands.
+inline constexpr UINT WM_OPENCOMMANDLINEFILES = WM_APP + 1;
 // The Open dialog's filter.
 inline constexpr const char* OpenDialogFilter =
     "Quarvel Files|*.raw;*.rsp;*.qvl; *.pat|All files (*.*)|*.*";

@@ -9,10 +9,58 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Filer.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 AnsiString InvalidFileTypeMessage(const AnsiString& path) {
     return AnsiString("Invalid File Type\r\nFileName:  ") + path;
+}
+
+AnsiString LoadFailureMessage(const AnsiString& path, int code, const TKZExceptions* reported) {
+    const AnsiString fileLine = AnsiString("\r\nFileName:  ") + path;
+    if (code == TKZExceptions::ecFileOpenError) {
+        struct stat info {};
+        if (path.IsEmpty() || ::stat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR || path.IsEmpty()) {
+                return AnsiString("File Does Not Exist.") + fileLine;
+            }
+        } else if (S_ISDIR(info.st_mode)) {
+            return AnsiString("The name is a folder, not a file.") + fileLine;
+        } else if (!S_ISREG(info.st_mode)) {
+            return AnsiString("The name is no regular file.") + fileLine;
+        }
+        // The file is there: the system says why it cannot be read.
+        errno = 0;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int cause = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return AnsiString("Unable to open the file") +
+               (cause != 0 ? AnsiString(" (") + std::strerror(cause) + ")" : AnsiString()) + "." +
+               fileLine;
+    }
+    const TKZExceptions::TExceptionCode first =
+        reported != nullptr ? reported->GetFirstStandardError() : TKZExceptions::ecNoError;
+    if (code == TKZExceptions::ecNewerFileVersion ||
+        first == TKZExceptions::ecNewerParameterVersion ||
+        first == TKZExceptions::ecNewerFileVersion) {
+        return TKZExceptions(TKZExceptions::ecNewerFileVersion).GetErrorMessage() + fileLine;
+    }
+    AnsiString message = InvalidFileTypeMessage(path);
+    // What the reader found wrong, innermost: the contexts wrapped around it
+    // name the reader's routines, which tell the user nothing.
+    if (reported != nullptr) {
+        const AnsiString cause = reported->GetFirstException()->GetErrorMessage();
+        if (!cause.IsEmpty()) {
+            message += AnsiString("\r\n\r\n") + cause;
+        }
+    }
+    return message;
 }
 
 namespace {
@@ -269,8 +317,30 @@ void TQuarvelFileViewForm::RestoreViewState(const TParameter& settings) {
 void TQuarvelFileViewForm::LoadFile() {
     try {
         TDataFile dataFile;
-        if (dataFile.Load(FFileName, true) != 0) {
-            throw TKZExceptions(InvalidFileTypeMessage(FFileName));
+        std::unique_ptr<TKZExceptions> reported;
+        int result = 0;
+        {
+            // The readers show why they gave up, each wrapping the cause in
+            // its own context; the load says it once below, with the file's
+            // name, so their dialogs are only kept.
+            TShowExceptionDialogHandler previous =
+                SetShowExceptionDialogHandler([&reported](TKZExceptions& e, bool) {
+                    if (reported == nullptr) {
+                        reported = std::make_unique<TKZExceptions>(e);
+                    }
+                });
+            struct Restore {
+                TShowExceptionDialogHandler& handler;
+                ~Restore() { SetShowExceptionDialogHandler(std::move(handler)); }
+            } restore{previous};
+            result = dataFile.Load(FFileName, true);
+        }
+        if (result != 0) {
+            throw TKZExceptions(LoadFailureMessage(FFileName, result, reported.get()));
+        }
+        if (reported != nullptr) {
+            // Read after all: what the reader reported still reaches the user.
+            ShowExceptionDialog(*reported, false);
         }
         SetCaption(AnsiString("FileName:  ") + FFileName);
         ShowParameters(dataFile.GetParameters());

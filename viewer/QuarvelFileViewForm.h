@@ -14,6 +14,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 
+class TKZExceptions;
+
 class TKZZuroRova;
 
 class TQuarvelFileViewForm : public TForm {
@@ -148,3 +150,8 @@ private:
 
 // What the load reports for a file it cannot read.
 AnsiString InvalidFileTypeMessage(const AnsiString& path);
+// What the load reports for a file that `TDataFile::Load` refused with
+// `code`: the cause the user can act on (no such file, no permission, a
+// newer version, or no data file at all) and the file's name, with the
+// innermost cause a reader reported, when there is one.
+AnsiString LoadFailureMessage(const AnsiString& path, int code, const TKZExceptions* reported);

@@ -11,8 +11,12 @@
 #include "platform/rtl/Utf8.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace shelltest;
 
@@ -246,41 +250,90 @@ TEST_F(FileView, ClosingTheWindowWhileItsTableFillsWaitsForTheWorker) {
 }
 
 TEST_F(FileView, AFileThatDoesNotLoadClosesTheWindowAndShowsWhy) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        bool dataFile; // written by the data-file writer
-        std::string message;
-    };
     const std::string text = folder.File("notes.raw");
     const std::string empty = folder.File("empty.raw");
     const std::string missing = folder.File("missing.raw");
-    const std::string noMethod = folder.File("nomethod.dat");
+    const std::string noMethod = folder.File("nomethod.raw");
+    const std::string sub = folder.File("sub.raw");
+    const std::string newerFile = folder.File("newer-file.raw");
+    const std::string newerBlock = folder.File("newer-block.raw");
+    const std::string badBlock = folder.File("bad-block.raw");
+    const std::string badXml = folder.File("bad.prmx");
     ASSERT_TRUE(qvtest::WriteFile(text, "Quarvel measurement notes\r\nnothing else\r\n"));
     ASSERT_TRUE(qvtest::WriteFile(empty, ""));
+    ASSERT_TRUE(qvtest::WriteFile(badXml, "<Quarvel><Frame>"));
+    std::filesystem::create_directory(sub);
     TParameter bare;
     bare.SetParameter(DAT::szOpComments, "no test method");
     ASSERT_TRUE(WriteDataFile(noMethod.c_str(), bare, FinalData()));
-    const std::pair<std::string, std::string> cases[] = {
-        {text, "Invalid File Type\r\nFileName:  " + text},
-        {empty, "Invalid File Type\r\nFileName:  " + empty},
-        {missing, "Invalid File Type\r\nFileName:  " + missing},
-        {noMethod, ""}, // the Parameters page's own text
+    // A good file's bytes with one field changed: the 52-byte header text,
+    // the file version, then the parameter block (its size, its version).
+    WriteSweep(newerFile);
+    const std::string good = qvtest::ReadFile(newerFile);
+    ASSERT_GT(good.size(), 64u);
+    std::string bytes = good;
+    bytes[52] = 6;
+    ASSERT_TRUE(qvtest::WriteFile(newerFile, bytes));
+    bytes = good;
+    bytes[60] = 5;
+    ASSERT_TRUE(qvtest::WriteFile(newerBlock, bytes));
+    ASSERT_TRUE(
+        qvtest::WriteFile(badBlock, good.substr(0, 56) + std::string("\4\0\0\0\4\0\0\0", 8)));
+
+    const std::string newer = "Newer File Version.  The file format of the requested file is not "
+                              "supported by this version of Quarvel.\r\nFileName:  ";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message; // whole, or its first lines when `more`
+        bool more;
     };
-    for (const auto& [path, message] : cases) {
-        SCOPED_TRACE(path);
+    const Case cases[] = {
+        {"no data file", text, "Invalid File Type\r\nFileName:  " + text, false},
+        {"an empty file", empty, "Invalid File Type\r\nFileName:  " + empty, false},
+        {"no such file", missing, "File Does Not Exist.\r\nFileName:  " + missing, false},
+        {"a folder", sub, "The name is a folder, not a file.\r\nFileName:  " + sub, false},
+        {"a newer file version", newerFile, newer + newerFile, false},
+        {"a newer parameter block", newerBlock, newer + newerBlock, false},
+        // The reader's cause follows, without the routines it passed through.
+        {"a damaged parameter block", badBlock,
+         "Invalid File Type\r\nFileName:  " + badBlock + "\r\n\r\n", true},
+        {"a damaged XML form", badXml, "Invalid File Type\r\nFileName:  " + badXml + "\r\n\r\n",
+         true},
+        {"no test method", noMethod, "", true}, // the Parameters page's own text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         dialogs.messages.clear();
         dialogs.filters.clear();
-        Load(path);
+        Load(c.path);
         EXPECT_TRUE(FileViews().empty());
+        // One failure, one dialog.
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        if (!message.empty()) {
-            EXPECT_EQ(dialogs.messages[0], AnsiString(message.c_str()));
+        const std::string shown = dialogs.messages[0].std_str();
+        if (c.more) {
+            EXPECT_EQ(shown.substr(0, c.message.size()), c.message);
+            EXPECT_GT(shown.size(), c.message.size());
         } else {
-            EXPECT_FALSE(dialogs.messages[0].IsEmpty());
+            EXPECT_EQ(shown, c.message);
         }
+        EXPECT_EQ(shown.find("TParameter"), std::string::npos) << shown;
         EXPECT_FALSE(dialogs.filters[0]);
     }
+}
+
+TEST_F(FileView, AFileThatCannotBeReadSaysSo) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser reads every file";
+    }
+    const std::string locked = folder.File("locked.raw");
+    WriteSweep(locked);
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    Load(locked);
+    EXPECT_TRUE(FileViews().empty());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].std_str(),
+              "Unable to open the file (Permission denied).\r\nFileName:  " + locked);
 }
 
 } // namespace

@@ -154,6 +154,33 @@ TEST_F(MainWindow, OpenCommandLineFilesOnceTheWindowShows) {
     EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
+TEST_F(MainWindow, OpenCommandLineFailuresAreToldOverTheShownWindowOncePerFile) {
+    std::vector<std::string> files;
+    for (const char* name : {"one.raw", "two.raw", "three.raw"}) {
+        files.push_back(folder.File(name));
+        ASSERT_TRUE(qvtest::WriteFile(files.back(), "not a data file\r\n"));
+    }
+    files.push_back(folder.File("gone.raw"));
+    CommandLine line(files);
+    Application->CreateForm(main);
+    std::vector<bool> shownOver;
+    SetShowExceptionDialogHandler([&](TKZExceptions& e, bool) {
+        dialogs.messages.push_back(e.GetErrorMessage());
+        shownOver.push_back(IsWindowVisible(main->GetHandle()) != FALSE);
+    });
+    main->Show();
+    // Nothing is said while the window is still coming up.
+    EXPECT_TRUE(dialogs.messages.empty());
+    LayerTest::Pump();
+    ASSERT_EQ(dialogs.messages.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_TRUE(shownOver[i]);
+        EXPECT_NE(dialogs.messages[i].std_str().find("FileName:  " + files[i]), std::string::npos);
+    }
+    EXPECT_EQ(RecentPaths(), files);
+}
+
 TEST_F(MainWindow, OpenAFailedLoadStillEntersTheListAndTheNextFileOpens) {
     MakeMain();
     const std::string good = Sweep("good.dat");
