@@ -245,8 +245,41 @@ void TKZGraph::Plot(const TXYZArray& array) {
         path.resize(depth - 1);
         FGraph.SetDataPathOnly(path);
     }
+    FNotShownText = NotShownReason(array);
     FGraph.Plot(array);
     InvalidateGraph();
+}
+
+void TKZGraph::SetNotShownText(const AnsiString& text) {
+    if (text == FNotShownText) {
+        return;
+    }
+    FNotShownText = text;
+    InvalidateGraph();
+}
+
+namespace {
+
+bool HasComplexCurve(const TXYZArray& array) {
+    if (!array.HasZAxis()) {
+        return array.HasCAxis() && array.size() > 0;
+    }
+    for (unsigned i = 0; i < array.Z.size(); ++i) {
+        if (HasComplexCurve(array.Z[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+AnsiString NotShownReason(const TXYZArray& array) {
+    if (array.IsPartiallyGraphable() || !HasComplexCurve(array)) {
+        return AnsiString();
+    }
+    return "These data hold complex values (real and imaginary parts): a graph shows real "
+           "values only.";
 }
 
 void TKZGraph::Clear(int n) {
@@ -297,6 +330,15 @@ void TKZGraph::PaintGraph() {
         return;
     }
     FGraph.Paint(canvas, TRect(0, 0, w, h));
+    if (FGraph.NumTraces == 0 && !FNotShownText.IsEmpty()) {
+        // Over the empty frame, so that the user is not left to guess.
+        RECT box{w / 10, h / 3, w - w / 10, h - h / 3};
+        canvas->GetBrush()->SetStyle(bsClear);
+        canvas->GetFont()->SetColor(clBlack);
+        DrawTextA(canvas->GetHandle(), FNotShownText.c_str(), -1, &box,
+                  DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+        canvas->GetBrush()->SetStyle(bsSolid);
+    }
     if (!HighlightsTraces(FGraph.GetActualGraphType())) {
         FHighlightTrace = -1;
         FTraceUnderMouse = -1;

@@ -137,6 +137,10 @@ public:
     // ---- Data and drawing ----
     // UI thread only (the engine refuses any other).
     virtual void Plot(const TXYZArray& array);
+    // Why the plotted data show nothing, written in the empty plot; ""
+    // when there is nothing to say. Plot sets it from its array.
+    const AnsiString& GetNotShownText() const { return FNotShownText; }
+    void SetNotShownText(const AnsiString& text);
     void Clear(int n);
     // Any thread.
     void ThreadsafePlot(const TXYZArray& array);
@@ -236,9 +240,15 @@ private:
     TWinControl* FDimSelectFrame = nullptr; // made by the hot corner's first click
     std::unique_ptr<TTimer> FTimer;
     TThreadPlotSlot FThreadInput;
+    AnsiString FNotShownText;
 
     static TGraphMouseMode FGraphMouseMode;
 };
+
+// Why a graph shows nothing of an array: a text when every curve of it
+// holds complex values, which no graph type draws; "" when some curve can
+// be drawn or the array holds no complex curve.
+AnsiString NotShownReason(const TXYZArray& array);
 
 // Program-wide: deep arrays always show one slice at a time.
 extern bool bAutoReduceGraphTo3d;

@@ -288,6 +288,8 @@ void TKZMultiGraph::Plot(const TXYZArray& array) {
             }
         }
         SetGraphCount(k);
+        // Graph 0 keeps what it showed, but says why nothing new came.
+        FGraphs[0]->SetNotShownText(k == 0 ? NotShownReason(array) : AnsiString());
         int i = 0;
         for (unsigned j = 0; j < subArrays && i < k; ++j) {
             const TXYZArray& sub = array.Z[j];

@@ -38,6 +38,10 @@ extern char szGlobalYAxisFormat[20];
 
 class TDataFile;
 class TProgressFrm;
+
+// The text of a column of complex values, which the table does not list.
+inline constexpr const char* ComplexNotListedText = "(complex values are not listed)";
+
 class TKZZuroRovaThread;
 class TKZZuroRovaProgress;
 

@@ -14,7 +14,9 @@ namespace {
 int64_t CellEstimate(const TXYZArray& array, bool xColumn) {
     const int64_t n = array.size();
     if (!array.HasZAxis()) {
-        int64_t cells = 1 + (array.HasYAxis() ? std::min<int64_t>(n, array.Y.size()) : 0);
+        int64_t cells = 1 + (array.HasYAxis()            ? std::min<int64_t>(n, array.Y.size())
+                             : array.HasCAxis() && n > 0 ? 1
+                                                         : 0);
         if (xColumn) {
             cells += 1 + std::min<int64_t>(n, array.X.size());
         }
@@ -96,6 +98,18 @@ bool TKZZuroRova::AddToTable(TXYZArray& array) {
             xColumnWritten_ = true;
         }
         AtLeastCols(col + 2);
+        if (!array.HasYAxis() && array.HasCAxis() && n > 0) {
+            // The table lists real values only: the column names the
+            // complex values and says so, instead of standing empty.
+            const AnsiString label = array.C.GetAxisLabel();
+            if (!PutLabel(col, row, label.IsEmpty() ? array.Y.GetAxisLabel() : label) ||
+                !PutCell(col, row + 1, Variant(AnsiString(ComplexNotListedText)), ValueColor, false,
+                         AnsiString())) {
+                return false;
+            }
+            ++col;
+            return true;
+        }
         if (!PutLabel(col, row, array.Y.GetAxisLabel())) {
             return false;
         }

@@ -195,6 +195,59 @@ TEST_F(GraphControl, PlotReducesDeepArraysToASlice) {
     EXPECT_EQ(graph_->GetGraph().GetDataPath().size(), 0u);
 }
 
+namespace {
+
+// A spherical measurement of complex values: frequency, phi, then theta
+// curves holding C and no Y.
+TXYZArray ComplexSphere() {
+    using namespace xyztest::typed;
+    const TXYZArray theta = ComplexCurve({0, 90, 180}, {{1, 0}, {0, 1}, {-1, 0.5}}, DT_ThetaAngle);
+    const TXYZArray phi = Level({0, 90}, {theta, theta}, DT_PhiAngle);
+    return Level({2400, 2450}, {phi, phi}, DT_Frequency);
+}
+
+} // namespace
+
+TEST_F(GraphControl, ComplexDataSayWhyNothingIsDrawn) {
+    struct Case {
+        const char* name;
+        TXYZArray array;
+        bool told;
+    };
+    TXYZArray mixed = ComplexSphere();
+    mixed.Z[1].Z[1] = xyztest::typed::Level({0}, {xyztest::typed::Curve({0, 90}, {1, 2})});
+    const Case cases[] = {
+        {"complex curves only", ComplexSphere(), true},
+        {"a real curve among them is drawn", mixed, false},
+        {"real curves", Depth1(), false},
+    };
+    for (const Case& c : cases) {
+        for (TGraphType type : {GT_Cartesian, GT_Polar, GT_Spherical}) {
+            SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type));
+            TKZGraph* graph = MakeGraph(form_.get(), 0);
+            graph->SetAutoReduce(false);
+            graph->SetGraphType(type);
+            graph->Plot(c.array);
+            LayerTest::Pump();
+            EXPECT_EQ(graph->GetNotShownText().IsEmpty(), !c.told);
+            if (c.told) {
+                EXPECT_EQ(graph->GetGraph().NumTraces, 0);
+                // The text is in the plot: without it the picture differs.
+                const std::vector<TColor> withText = CachePixels(graph);
+                graph->SetNotShownText("");
+                LayerTest::Pump();
+                EXPECT_NE(CachePixels(graph), withText);
+            }
+            delete graph;
+        }
+    }
+    // Real data plotted next take the text away.
+    graph_->Plot(ComplexSphere());
+    ASSERT_FALSE(graph_->GetNotShownText().IsEmpty());
+    graph_->Plot(Sweep(5));
+    EXPECT_TRUE(graph_->GetNotShownText().IsEmpty());
+}
+
 TEST_F(GraphControl, FocusRectangleIsDrawnOnEnterAndErasedExactlyOnExit) {
     auto* other = new TEdit(form_.get());
     other->SetParent(form_.get());

@@ -308,6 +308,25 @@ TEST_F(MultiGraph, Plot) {
 
 // What the user sees: each graph's picture, not the multi-graph's
 // background painted over it after a layout change.
+TEST_F(MultiGraph, SubArraysOfComplexValuesOnlySayWhyNothingIsDrawn) {
+    TKZMultiGraph* multi = Make();
+    multi->Plot(Split({2400, 2450}, {true, true}));
+    ASSERT_EQ(multi->GetGraphCount(), 2);
+    EXPECT_TRUE(multi->GetGraph(0)->GetNotShownText().IsEmpty());
+
+    TXYZArray complex = Split({2400, 2450}, {false, false});
+    for (unsigned j = 0; j < complex.Z.size(); ++j) {
+        complex.Z[j] = xyztest::typed::ComplexCurve({1, 2}, {{1, 2}, {3, 4}});
+    }
+    multi->Plot(complex);
+    EXPECT_EQ(multi->GetGraphCount(), 1);
+    EXPECT_FALSE(multi->GetGraph(0)->GetNotShownText().IsEmpty());
+
+    // Graphable data again: nothing more to say.
+    multi->Plot(Split({2400, 2450}, {true, false}));
+    EXPECT_TRUE(multi->GetGraph(0)->GetNotShownText().IsEmpty());
+}
+
 TEST_F(MultiGraph, GraphsShowOnTheSurface) {
     TKZMultiGraph* multi = Make();
     multi->Plot(Split({2400, 2450, 2500}, {true, true, true}));

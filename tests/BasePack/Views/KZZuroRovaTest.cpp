@@ -350,8 +350,9 @@ TEST_F(TableFill, Layout) {
     EXPECT_EQ(Utf8(grid_->CellFormat(2, 3)), "0");
 
     // Curves whose X values change in the middle of a block start an X
-    // column there; a complex curve's column carries its label alone; a
-    // curve with fewer Y than X values writes only the Y values it has.
+    // column there; a complex curve's column carries its label and says
+    // that its values are not listed; a curve with fewer Y than X values
+    // writes only the Y values it has.
     const TXYZArray fine = typed::Curve({1, 2, 3}, {5, 6, 7});
     const TXYZArray coarse = typed::Curve({10, 20, 30}, {8, 9, 10});
     Fill(typed::Level({0, 1, 2, 3}, {fine, fine, coarse, coarse}, DT_PhiAngle));
@@ -364,12 +365,19 @@ TEST_F(TableFill, Layout) {
     EXPECT_EQ(Text(5, 4), "10");
     EXPECT_TRUE(grid_->CellIsEmpty(6, 1));
 
-    Fill(typed::ComplexCurve({1, 2}, {{1, 2}, {3, 4}}));
+    TXYZArray complex = typed::ComplexCurve({1, 2}, {{1, 2}, {3, 4}});
+    complex.C.SetDataType(DT_Gain);
+    Fill(complex);
     EXPECT_EQ(grid_->GetColCount(), 3);
     EXPECT_EQ(Text(0, 2), "2");
-    EXPECT_EQ(Text(1, 0), TXYZArray().Y.GetAxisLabel().std_str());
-    EXPECT_TRUE(grid_->CellIsEmpty(1, 1));
+    EXPECT_EQ(Text(1, 0), complex.C.GetAxisLabel().std_str());
+    EXPECT_NE(Text(1, 0), TXYZArray().Y.GetAxisLabel().std_str());
+    EXPECT_EQ(Text(1, 1), ComplexNotListedText);
     EXPECT_TRUE(grid_->CellIsEmpty(1, 2));
+    // A tree of them: every curve's column says it.
+    Fill(typed::Level({0, 90}, {complex, complex}, DT_PhiAngle));
+    EXPECT_EQ(Text(1, 2), ComplexNotListedText);
+    EXPECT_EQ(Text(2, 2), ComplexNotListedText);
 
     TXYZArray ragged(XYZ_X_AXIS | XYZ_Y_AXIS);
     ragged.X = typed::Axis({1, 2, 3, 4, 5});
