@@ -155,7 +155,7 @@ def trimmed(rows):
 with open(sys.argv[1], newline="", encoding="latin-1") as f:
     lines = list(csv.reader(f))
 header, table = lines[0][0], trimmed(lines[1:])
-assert header.startswith("File Name:        dipole_sweep.dat"), header
+assert header.startswith("File Name:        dipole_sweep.rsp"), header
 assert len(table) > 100, len(table)
 for path in sys.argv[2:]:
     ws = openpyxl.load_workbook(open(path, "rb")).active

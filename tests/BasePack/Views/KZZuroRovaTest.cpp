@@ -905,7 +905,7 @@ protected:
         RegisterOfficeServers();
         // The header's data file: the sample with a test method and an
         // operator node whose comments hold a line break and a degree sign.
-        ASSERT_EQ(file_.Load(std::string(QV_SAMPLES_DIR) + "/dipole_sweep.dat", false), 0);
+        ASSERT_EQ(file_.Load(std::string(QV_SAMPLES_DIR) + "/dipole_sweep.rsp", false), 0);
         TParameter parameters;
         parameters.SetParameter(DAT::szTestMethod, "Swept Frequency");
         TParameter node;
@@ -927,7 +927,7 @@ protected:
     }
 
     static constexpr const char* kHeaderLine =
-        "File Name:        dipole_sweep.dat\\nTest Method:      Swept Frequency\\n"
+        "File Name:        dipole_sweep.rsp\\nTest Method:      Swept Frequency\\n"
         "Test Start Time:  10:00\\nTest End Time:    10:05\\nComments:\\ntwo\\nlines at "
         "21 \u00B0C\\n";
     std::string Expected() const {
