@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -54,15 +55,103 @@ public:
     using QTreeWidget::QTreeWidget;
     // Without TVS_HASBUTTONS the items show no button (the indent stays).
     bool buttons = true;
+    // TVS_HASLINES: dotted lines join each item to its parent and its
+    // siblings.
+    bool lines = false;
 
 protected:
     void drawBranches(QPainter* painter, const QRect& rect,
                       const QModelIndex& index) const override {
-        if (buttons) {
+        if (lines) {
+            DrawLines(*painter, rect, index);
+        }
+        if (buttons && lines) {
+            DrawBox(*painter, rect, index);
+        } else if (buttons) {
             QTreeWidget::drawBranches(painter, rect, index);
         }
     }
+
+private:
+    void DrawLines(QPainter& p, const QRect& rect, const QModelIndex& index) const;
+    // With lines, a node's button is a box on its line: a plus while its
+    // children are hidden, a minus while they show.
+    void DrawBox(QPainter& p, const QRect& rect, const QModelIndex& index) const {
+        if (!model()->hasChildren(index) || (!index.parent().isValid() && !rootIsDecorated())) {
+            return;
+        }
+        const int indent = indentation();
+        const int cx = rect.right() + 1 - indent + indent / 2;
+        const int cy = rect.top() + rect.height() / 2;
+        const QRect box(cx - 4, cy - 4, 9, 9);
+        p.fillRect(box, viewport()->palette().color(QPalette::Base));
+        p.fillRect(QRect(box.left(), box.top(), 9, 1), QColor(128, 128, 128));
+        p.fillRect(QRect(box.left(), box.bottom(), 9, 1), QColor(128, 128, 128));
+        p.fillRect(QRect(box.left(), box.top(), 1, 9), QColor(128, 128, 128));
+        p.fillRect(QRect(box.right(), box.top(), 1, 9), QColor(128, 128, 128));
+        p.fillRect(QRect(cx - 2, cy, 5, 1), Qt::black);
+        if (!isExpanded(index)) {
+            p.fillRect(QRect(cx, cy - 2, 1, 5), Qt::black);
+        }
+    }
 };
+
+// The lines run through the middle of each indent column: from the item's
+// own column across to its label, up to the sibling or parent above and
+// down to the next sibling; in an ancestor's column down the whole row
+// while that ancestor has a sibling below. They are dotted on every other
+// device pixel, alternating with the row and column so that the dots of
+// the rows meet.
+void TreeWidget::DrawLines(QPainter& p, const QRect& rect, const QModelIndex& index) const {
+    const int indent = indentation();
+    if (indent <= 0) {
+        return;
+    }
+    const double ratio = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
+    const int scale = std::max(1, static_cast<int>(std::lround(ratio)));
+    const QColor ink(128, 128, 128);
+    const double dot = 1.0 / scale;
+    // Device pixels [a, b) of a line along x at device row y (or along y
+    // at device column x).
+    auto along = [&](bool horizontal, int fixed, int a, int b) {
+        for (int v = a; v < b; ++v) {
+            const int x = horizontal ? v : fixed;
+            const int y = horizontal ? fixed : v;
+            if (((x + y) & 1) == 0) {
+                p.fillRect(QRectF(x * dot, y * dot, dot, dot), ink);
+            }
+        }
+    };
+    const int top = rect.top() * scale;
+    const int bottom = (rect.bottom() + 1) * scale;
+    const int middle = (rect.top() + rect.height() / 2) * scale;
+    auto centre = [&](int columnRight) { return (columnRight - indent + indent / 2) * scale; };
+    int level = 0;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) {
+        ++level;
+    }
+    const bool decorated = rootIsDecorated();
+    // The item's own column.
+    const int right = rect.right() + 1;
+    if (level > 0 || decorated) {
+        const int x = centre(right);
+        const bool first = !index.parent().isValid() && index.row() == 0;
+        const bool more = index.sibling(index.row() + 1, 0).isValid();
+        along(true, middle, x, right * scale);
+        along(false, x, first ? middle : top, more ? bottom : middle + 1);
+    }
+    // The ancestors' columns, while they have siblings below.
+    int columnRight = right - indent;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent(), columnRight -= indent) {
+        const bool isRoot = !up.parent().isValid();
+        if (isRoot && !decorated) {
+            break;
+        }
+        if (up.sibling(up.row() + 1, 0).isValid()) {
+            along(false, centre(columnRight), top, bottom);
+        }
+    }
+}
 
 struct TreeState {
     QPointer<TreeWidget> tree;
@@ -960,6 +1049,7 @@ LRESULT TreeMessage(HWND hwnd, Native& n, TreeState& t, UINT msg, WPARAM wParam,
         t.style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
         t.tree->setRootIsDecorated((t.style & TVS_LINESATROOT) != 0);
         t.tree->buttons = (t.style & TVS_HASBUTTONS) != 0;
+        t.tree->lines = (t.style & TVS_HASLINES) != 0;
         t.tree->viewport()->update();
         return DefWindowProcA(hwnd, msg, wParam, lParam);
     case TVM_INSERTITEMA:
@@ -1111,6 +1201,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         t.notify = GetParent(hwnd);
         tree->setRootIsDecorated((t.style & TVS_LINESATROOT) != 0);
         tree->buttons = (t.style & TVS_HASBUTTONS) != 0;
+        tree->lines = (t.style & TVS_HASLINES) != 0;
         tree->setIndentation(t.indent / Scale());
         tree->setIconSize(QSize(0, 0));
         Trees()[hwnd] = std::move(t);

@@ -505,6 +505,7 @@ TEST_F(TreeView, ALooseWindowStillTellsItsControl) {
 TEST_F(TreeView, ButtonsShowOnlyWithShowButtons) {
     auto form = MakeForm(300, 300);
     auto* tree = AddTo<TTreeView>(form.get(), 0, 0, 200, 200);
+    tree->SetShowLines(false);
     form->Show();
     const Sample s = Fill(tree);
     const TRect label = s.alpha->DisplayRect(true);
@@ -527,4 +528,77 @@ TEST_F(TreeView, ButtonsShowOnlyWithShowButtons) {
     // A press there opens nothing.
     ClickAt(tree->GetHandle(), POINT{label.Left - 8, y});
     EXPECT_FALSE(s.alpha->GetExpanded());
+}
+
+// Lines join the nodes in dots of one device pixel on every other pixel:
+// through the middle of each indent column, from a node across to its
+// label, down from the first root's middle, on to the next sibling, and
+// no further than the last sibling's middle.
+TEST_F(TreeView, LinesJoinTheNodesInDots) {
+    auto form = MakeForm(300, 300);
+    auto* tree = AddTo<TTreeView>(form.get(), 0, 0, 200, 200);
+    tree->SetShowButtons(false);
+    form->Show();
+    const Sample s = Fill(tree);
+    s.alpha->Expand(false);
+    s.beta->Expand(false);
+    const CapturedImage shot = LayerTest::Capture(tree->GetHandle());
+    const int k = shot.width / tree->GetClientWidth(); // device pixels a pixel
+    ASSERT_GE(k, 1);
+    // The background: below the last node, away from the lines.
+    const COLORREF paper = shot.At(shot.width / 2, (s.epsilon->DisplayRect(true).Bottom + 4) * k);
+    // Inked device pixels in a logical box [l, r) x [t, b).
+    auto inked = [&](const CapturedImage& image, int l, int t, int r, int b) {
+        int n = 0;
+        for (int y = t * k; y < b * k; ++y) {
+            for (int x = l * k; x < r * k; ++x) {
+                n += image.At(x, y) != paper ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const TRect alpha = s.alpha->DisplayRect(true), beta = s.beta->DisplayRect(true),
+                delta = s.delta->DisplayRect(true), gamma = s.gamma->DisplayRect(true),
+                eps = s.epsilon->DisplayRect(true);
+    const int indent = tree->GetIndent();
+    // The root column: the one that holds a dotted line beside Beta.
+    int column = -1;
+    for (int x = 0; x < (alpha.Left - 1) * k && column < 0; ++x) {
+        const int y = Middle(beta).y * k;
+        if (shot.At(x, y) != paper || shot.At(x, y + 1) != paper) {
+            column = x;
+        }
+    }
+    ASSERT_GE(column, 0) << "no line in the root column";
+    const int from = Middle(alpha).y * k, to = Middle(eps).y * k;
+    int dots = 0, gaps = 0, doubled = 0;
+    for (int y = from; y <= to; ++y) {
+        const bool ink = shot.At(column, y) != paper;
+        dots += ink ? 1 : 0;
+        gaps += ink ? 0 : 1;
+        doubled += ink && y > from && shot.At(column, y - 1) != paper ? 1 : 0;
+    }
+    EXPECT_EQ(doubled, 0) << "dots touch";
+    EXPECT_LE(std::abs(dots - gaps), 1) << "a gap in the line";
+    EXPECT_EQ(shot.At(column + 1, Middle(beta).y * k), paper) << "more than a pixel wide";
+    // Nothing above the first root, nor below the last root's middle.
+    EXPECT_EQ(shot.At(column, from - 2), paper);
+    for (int y = to + 2; y < (eps.Bottom + 8) * k; ++y) {
+        EXPECT_EQ(shot.At(column, y), paper) << "below the last sibling at " << y;
+    }
+    // Across to each label: dots on the node's middle row.
+    for (const TRect* r : {&alpha, &beta, &delta, &gamma, &eps}) {
+        EXPECT_GT(inked(shot, r->Left - indent / 2, Middle(*r).y, r->Left - 1, Middle(*r).y + 1),
+                  0);
+    }
+    // Beta's column carries its line on down to Gamma; Delta, Beta's only
+    // child, ends its column at its middle.
+    EXPECT_GT(
+        inked(shot, beta.Left - indent, Middle(delta).y - 2, beta.Left - 2, Middle(delta).y + 3),
+        0);
+    EXPECT_EQ(inked(shot, delta.Left - indent, Middle(delta).y + 2, delta.Left, delta.Bottom), 0);
+    // Without lines the indent is blank.
+    tree->SetShowLines(false);
+    const CapturedImage plain = LayerTest::Capture(tree->GetHandle());
+    EXPECT_EQ(inked(plain, 0, 0, alpha.Left - 1, eps.Bottom), 0);
 }
