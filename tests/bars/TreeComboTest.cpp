@@ -616,3 +616,28 @@ TEST_F(BarsTreeCombo, ImageInEdit) {
     combo_->SetImages(nullptr);
     combo_->SetStateImages(nullptr);
 }
+
+// The combo's ShowLines reaches its drop-down tree: grey dots join the
+// nodes left of their labels, and none with the lines off.
+TEST_F(BarsTreeCombo, ShowLinesDotsTheDropDown) {
+    auto dots = [&] {
+        const CapturedImage shot = LayerTest::Capture(Tree()->GetHandle());
+        const TRect alpha = nodes_.alpha->DisplayRect(true);
+        const TRect delta = nodes_.delta->DisplayRect(true);
+        int n = 0;
+        for (int y = alpha.Top; y < delta.Bottom; ++y) {
+            for (int x = 0; x < alpha.Left - 1; ++x) {
+                n += shot.At(x, y) == RGB(128, 128, 128) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_TRUE(combo_->GetShowLines());
+    Open();
+    EXPECT_GT(dots(), 0);
+    Tap(VK_ESCAPE);
+    combo_->SetShowLines(false);
+    Open();
+    EXPECT_EQ(dots(), 0);
+    Tap(VK_ESCAPE);
+}
