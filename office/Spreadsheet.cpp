@@ -14,6 +14,7 @@
 #include "platform/rtl/Utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,26 +156,51 @@ template <typename Get> Variant Uniform(const TRangeRef& ref, Get get) {
         return mixed ? Variant::Null() : first;
     }
     // Row by row along the stored cells, a position without one answering
-    // as its column.
+    // as its column. Blank positions answer only by the formats of their
+    // columns, so a stretch of them is asked once per column format it
+    // crosses, and rows without a stored cell are all alike: one of them is
+    // asked. The cost follows the stored cells, not the range's extent.
     const auto& cells = ref.sheet->cells;
-    const auto blankAt = [&](int c) {
-        blank.format = ref.sheet->BaseFormat(c);
-        take(blank);
+    const auto& columnFormats = ref.sheet->columnFormats;
+    static const TCellFormat standard;
+    const auto blanks = [&](int from, int to) {
+        int covered = 0;
+        for (auto f = columnFormats.lower_bound(from);
+             f != columnFormats.end() && f->first <= to && !mixed; ++f) {
+            blank.format = f->second;
+            take(blank);
+            ++covered;
+        }
+        if (from <= to && covered < to - from + 1 && !mixed) {
+            blank.format = standard;
+            take(blank);
+        }
     };
-    auto it = cells.lower_bound({ref.rect.r1, ref.rect.c1});
-    for (int r = ref.rect.r1; r <= ref.rect.r2 && !mixed; ++r) {
+    bool blankRowAsked = false;
+    int expected = ref.rect.r1;
+    for (auto it = cells.lower_bound({ref.rect.r1, ref.rect.c1});
+         it != cells.end() && it->first.first <= ref.rect.r2 && !mixed;) {
+        const int r = it->first.first;
+        if (r > expected && !blankRowAsked) {
+            blanks(ref.rect.c1, ref.rect.c2);
+            blankRowAsked = true;
+        }
         int next = ref.rect.c1;
-        for (it = SeekFrom(cells, it, {r, ref.rect.c1});
+        for (;
              it != cells.end() && it->first.first == r && it->first.second <= ref.rect.c2 && !mixed;
              ++it) {
-            for (; next < it->first.second && !mixed; ++next)
-                blankAt(next);
+            if (it->first.second < next)
+                continue;
+            blanks(next, it->first.second - 1);
             take(it->second);
             next = it->first.second + 1;
         }
-        for (; next <= ref.rect.c2 && !mixed; ++next)
-            blankAt(next);
+        blanks(next, ref.rect.c2);
+        expected = r + 1;
+        it = cells.lower_bound({r + 1, ref.rect.c1});
     }
+    if (expected <= ref.rect.r2 && !blankRowAsked && !mixed)
+        blanks(ref.rect.c1, ref.rect.c2);
     return mixed ? Variant::Null() : first;
 }
 
@@ -350,6 +376,42 @@ Variant InteriorObject(const TRangeRef& ref) {
 // Sides of a border index: 7 left, 8 top, 9 bottom, 10 right, 11 inside
 // vertical, 12 inside horizontal; all four outer sides without an index.
 // Inside lines are each cell's right or bottom side but the last.
+template <typename Side> void BorderSidesAt(const TArea& rect, int r, int c, int index, Side side) {
+    switch (index) {
+    case 7:
+        if (c == rect.c1)
+            side(0);
+        break;
+    case 8:
+        if (r == rect.r1)
+            side(1);
+        break;
+    case 9:
+        if (r == rect.r2)
+            side(2);
+        break;
+    case 10:
+        if (c == rect.c2)
+            side(3);
+        break;
+    case 11:
+        if (c < rect.c2)
+            side(3);
+        if (c > rect.c1)
+            side(0);
+        break;
+    case 12:
+        if (r < rect.r2)
+            side(2);
+        if (r > rect.r1)
+            side(1);
+        break;
+    default:
+        for (int s = 0; s < 4; ++s)
+            side(s);
+    }
+}
+
 template <typename Visit> void BorderSides(const TRangeRef& ref, int index, Visit visit) {
     for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
         for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
@@ -449,9 +511,7 @@ std::shared_ptr<TOleClass<TBorderRef>> BorderClass() {
                 Variant first;
                 bool any = false;
                 bool mixed = false;
-                BorderSides(ref, index, [&](int r, int c, int s) {
-                    const TCell* cell = ref.sheet->Find(r, c);
-                    const TBorderSide side = cell ? cell->format.borders[s] : TBorderSide();
+                const auto take = [&](const TBorderSide& side) {
                     Variant v(side.*field);
                     if (!any) {
                         first = v;
@@ -459,7 +519,44 @@ std::shared_ptr<TOleClass<TBorderRef>> BorderClass() {
                     } else if (!VarSameValue(first, v)) {
                         mixed = true;
                     }
-                });
+                };
+                // The stored cells of the range, each with the sides its
+                // place gives it; every side of a position without a cell
+                // reads as no line, asked once. The cost follows the stored
+                // cells, not the range's extent.
+                const TArea& rect = ref.rect;
+                const long long width = rect.c2 - rect.c1 + 1;
+                const long long height = rect.r2 - rect.r1 + 1;
+                const long long places = index == 7 || index == 10    ? height
+                                         : index == 8 || index == 9   ? width
+                                         : index == 11 && width == 1  ? 0
+                                         : index == 12 && height == 1 ? 0
+                                                                      : width * height;
+                long long visited = 0;
+                const auto& cells = ref.sheet->cells;
+                for (auto it = cells.lower_bound({rect.r1, rect.c1});
+                     it != cells.end() && it->first.first <= rect.r2 && !mixed;) {
+                    const auto [r, c] = it->first;
+                    if (c < rect.c1) {
+                        it = cells.lower_bound({r, rect.c1});
+                        continue;
+                    }
+                    if (c > rect.c2) {
+                        it = cells.lower_bound({r + 1, rect.c1});
+                        continue;
+                    }
+                    bool counted = false;
+                    BorderSidesAt(rect, r, c, index, [&](int side) {
+                        take(it->second.format.borders[side]);
+                        if (!counted) {
+                            ++visited;
+                            counted = true;
+                        }
+                    });
+                    ++it;
+                }
+                if (visited < places && !mixed)
+                    take(TBorderSide());
                 return mixed ? Variant::Null() : first;
             },
             [field](const TBorderRef& self, const std::vector<Variant>&, const Variant& v) {
@@ -1185,6 +1282,59 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         const std::string text = cell->comment;
         comment->AddMethod("Text", [text](const std::vector<Variant>&) { return Wide(text); });
         return Variant::FromDispatch(comment);
+    });
+    // The positions of the range that hold anything (a value, formula,
+    // format or comment, or the first cell of a merged area) as runs along
+    // the rows: an array of rows (row, first column, last column), top to
+    // bottom; 0 when there is none. A reader that visits these visits what
+    // the sheet has, whatever the extent of its used range.
+    cls->AddProperty("StoredCells", [](const TRangeRef& ref, const std::vector<Variant>&) {
+        std::vector<std::pair<int, int>> at;
+        const TArea& rect = ref.rect;
+        const auto& cells = ref.sheet->cells;
+        for (auto it = cells.lower_bound({rect.r1, rect.c1});
+             it != cells.end() && it->first.first <= rect.r2;) {
+            const auto [r, c] = it->first;
+            if (c < rect.c1) {
+                it = cells.lower_bound({r, rect.c1});
+            } else if (c > rect.c2) {
+                it = cells.lower_bound({r + 1, rect.c1});
+            } else {
+                const TCell& cell = it->second;
+                if (!cell.value.IsEmpty() || !cell.formula.empty() || cell.formatted ||
+                    !cell.comment.empty()) {
+                    at.emplace_back(r, c);
+                }
+                ++it;
+            }
+        }
+        const std::size_t stored = at.size();
+        for (const TArea& m : ref.sheet->merges) {
+            if (rect.Contains(m.r1, m.c1))
+                at.emplace_back(m.r1, m.c1);
+        }
+        if (at.size() != stored) {
+            std::sort(at.begin(), at.end());
+            at.erase(std::unique(at.begin(), at.end()), at.end());
+        }
+        std::vector<std::array<int, 3>> runs;
+        for (const auto& [r, c] : at) {
+            if (!runs.empty() && runs.back()[0] == r && runs.back()[2] + 1 == c)
+                runs.back()[2] = c;
+            else
+                runs.push_back({r, c, c});
+        }
+        if (runs.empty())
+            return Variant(0);
+        const int n = static_cast<int>(runs.size());
+        Variant array = VarArrayCreate({1, n, 1, 3}, varVariant);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < 3; ++j)
+                array.PutElement(
+                    Variant(runs[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]), i + 1,
+                    j + 1);
+        }
+        return array;
     });
     cls->AddProperty("Cells", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         TRangeRef sub = ref;

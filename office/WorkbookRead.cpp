@@ -1,8 +1,12 @@
-// Reading workbooks: .xlsx and .ods from their zip archives through the
-// project's XML parser, .xls through its own reader. A file read is outside
-// input: an entry too large unpacked, XML nested too deep, a count or a
-// position beyond what the file can hold raise EOleException before anything
-// of the file reaches a workbook.
+// Reading workbooks: .xlsx and .ods from their zip archives, .xls through
+// its own reader. A file read is outside input and costs memory in
+// proportion to its own size: every reader charges what it keeps (cells,
+// texts, pictures) to one budget of 16 times the file's size (with a floor
+// for small files), and a zip entry is inflated piece by piece into a
+// streaming parser, never whole, its inflated bytes held to the same budget.
+// Passing it, XML nested too deep, a count or a position beyond what the
+// file can hold raise EOleException before anything of the file reaches a
+// workbook.
 
 #include "office/Workbook_p.h"
 
@@ -13,6 +17,7 @@
 #include "xml/RiVEVParser.h"
 #include "xml/RvCharacterData.h"
 
+#include <expat.h>
 #include <freexl.h>
 #include <zip.h>
 
@@ -20,21 +25,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <sys/stat.h>
 #include <vector>
 
 namespace office {
 
+std::uint64_t ReadBudget(std::uint64_t fileBytes) {
+    return std::max<std::uint64_t>(kBudgetFactor * fileBytes, kBudgetFloor);
+}
+
 namespace {
 
-// An entry unpacks to at most this many bytes.
-constexpr zip_uint64_t kMaxEntryBytes = 256ull << 20;
+// No entry inflates past this, whatever the file's size.
+constexpr std::uint64_t kEntryCeiling = 1ull << 30;
 // Elements nest at most this deep.
 constexpr int kMaxDepth = 256;
-// Cells with content a sheet may hold.
-constexpr std::size_t kMaxCells = 16777216;
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
+// What one stored cell costs beyond its texts: the map's node.
+constexpr std::uint64_t kCellCost = sizeof(std::pair<const std::pair<int, int>, TCell>) + 32;
+// What one text Variant costs beyond its 16-bit characters.
+constexpr std::uint64_t kTextCost = 64;
 
 [[noreturn]] void Bad(const std::string& message) {
     throw EOleException(AnsiString("the workbook cannot be read: " + message));
@@ -44,13 +57,63 @@ std::string Narrow(const WideString& text) {
     return Utf8EncodeWide(text).c_str();
 }
 
+// What a file's reading may keep, charged as it goes.
+class TBudget {
+public:
+    explicit TBudget(std::uint64_t fileBytes) : limit_(ReadBudget(fileBytes)) {}
+    std::uint64_t Limit() const { return limit_; }
+    void Charge(std::uint64_t bytes) {
+        used_ += bytes;
+        if (used_ > limit_) {
+            Bad("it needs more memory than a file of its size may take (" +
+                std::to_string(limit_ >> 20) + " MiB)");
+        }
+    }
+    // Refuses a passing need of bytes that would not fit beside what is kept.
+    void Check(std::uint64_t transient) const {
+        if (transient > limit_ - std::min(used_, limit_)) {
+            Bad("it needs more memory than a file of its size may take (" +
+                std::to_string(limit_ >> 20) + " MiB)");
+        }
+    }
+    // Charges n things of a cost each, refusing before the product overflows.
+    void ChargeMany(std::uint64_t n, std::uint64_t each) {
+        if (each != 0 && n > (limit_ - std::min(used_, limit_)) / each + 1)
+            Charge(limit_ + 1);
+        Charge(n * each);
+    }
+
+private:
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+};
+
+std::uint64_t TextCost(std::size_t utf8Bytes) {
+    return kTextCost + 2 * static_cast<std::uint64_t>(utf8Bytes);
+}
+
+// What a cell keeps on the heap beyond its node: texts too long to live in
+// their strings.
+std::uint64_t CellCost(const TCell& cell) {
+    std::uint64_t cost = kCellCost;
+    for (const std::string* s :
+         {&cell.formula, &cell.comment, &cell.format.numberFormat, &cell.format.font.name}) {
+        if (s->size() > 15)
+            cost += s->size() + 1;
+    }
+    return cost;
+}
+
 class TZip {
 public:
-    explicit TZip(const std::string& path) {
+    TZip(const std::string& path, TBudget& budget) : budget_(budget) {
         int error = 0;
-        zip_ = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        // The consistency check holds each local header to its entry in the
+        // central directory before anything is read.
+        zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (!zip_)
-            Bad("not a zip archive");
+            Bad(error == ZIP_ER_INCONS ? "the zip archive's directory and entries disagree"
+                                       : "not a zip archive");
     }
     ~TZip() {
         if (zip_)
@@ -60,47 +123,186 @@ public:
     TZip& operator=(const TZip&) = delete;
 
     bool Has(const std::string& name) { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
+    TBudget& Budget() { return budget_; }
 
-    // The entry's bytes; false when it is absent.
-    bool Read(const std::string& name, std::string& bytes) {
+    // Hands the entry's bytes to sink piece by piece, at most limit of them;
+    // false when the entry is absent. The bytes must come to the size the
+    // directory states, and their checksum is the directory's.
+    template <typename Sink> bool Stream(const std::string& name, std::uint64_t limit, Sink sink) {
         const zip_int64_t index = zip_name_locate(zip_, name.c_str(), 0);
         if (index < 0)
             return false;
+        limit = std::min({limit, budget_.Limit(), kEntryCeiling});
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
+        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE)) {
             Bad("the entry " + name + " cannot be read");
         }
-        if ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxEntryBytes) {
-            Bad("the entry " + name + " unpacks to more than 256 MiB");
-        }
+        if (stat.size > limit)
+            Bad("the entry " + name + " unpacks to more than a file of its size may");
         zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
         if (!file)
             Bad("the entry " + name + " cannot be opened");
-        bytes.clear();
-        char buffer[65536];
+        struct TClose {
+            zip_file_t* f;
+            ~TClose() { zip_fclose(f); }
+        } closer{file};
+        std::vector<char> buffer(65536);
+        std::uint64_t total = 0;
         while (true) {
-            const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-            if (n < 0) {
-                zip_fclose(file);
+            const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+            if (n < 0)
                 Bad("the entry " + name + " is damaged");
-            }
             if (n == 0)
                 break;
+            total += static_cast<std::uint64_t>(n);
             // The size the archive states may lie; the bytes count.
-            if (bytes.size() + static_cast<std::size_t>(n) > kMaxEntryBytes) {
-                zip_fclose(file);
-                Bad("the entry " + name + " unpacks to more than 256 MiB");
-            }
-            bytes.append(buffer, static_cast<std::size_t>(n));
+            if (total > stat.size)
+                Bad("the entry " + name + " unpacks to more than its directory says");
+            sink(buffer.data(), static_cast<std::size_t>(n));
         }
-        zip_fclose(file);
+        if (total != stat.size)
+            Bad("the entry " + name + " unpacks to less than its directory says");
         return true;
+    }
+
+    // The entry's bytes whole, for the small parts; false when it is absent.
+    bool Read(const std::string& name, std::string& bytes, std::uint64_t limit) {
+        bytes.clear();
+        return Stream(name, limit, [&](const char* p, std::size_t n) {
+            budget_.Charge(n);
+            bytes.append(p, n);
+        });
     }
 
 private:
     zip_t* zip_ = nullptr;
+    TBudget& budget_;
 };
+
+// A part read whole into the document parser: its tree costs several times
+// its bytes, so such parts may take a share of the budget only.
+std::uint64_t TreeLimit(const TBudget& budget) {
+    return budget.Limit() / 8;
+}
+
+// Events of a streaming parse; names arrive without their namespace prefix,
+// attributes under their full names.
+class TSax {
+public:
+    virtual ~TSax() = default;
+    virtual void Start(const std::string& local, const char** attributes) = 0;
+    virtual void End(const std::string& local) = 0;
+    virtual void Text(const char*, int) {}
+};
+
+const char* FindAttr(const char** attributes, const char* name) {
+    for (const char** a = attributes; a && *a; a += 2) {
+        if (std::strcmp(a[0], name) == 0)
+            return a[1];
+    }
+    return nullptr;
+}
+
+std::string AttrOf(const char** attributes, const char* name) {
+    const char* v = FindAttr(attributes, name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string LocalName(const char* name) {
+    const char* colon = std::strrchr(name, ':');
+    return colon ? std::string(colon + 1) : std::string(name);
+}
+
+// Runs one entry through expat into the handler; false when it is absent.
+// A document type declaration is refused (no part of a workbook has one),
+// so no entity can expand; the handler's errors end the parse and reach
+// the caller.
+bool ParseEntry(TZip& zip, const std::string& name, TSax& handler) {
+    struct TState {
+        TSax* handler;
+        XML_Parser parser;
+        int depth = 0;
+        std::exception_ptr error;
+        std::string name;
+        void Fail(std::exception_ptr e) {
+            if (!error)
+                error = e;
+            XML_StopParser(parser, XML_FALSE);
+        }
+    };
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser)
+        Bad("no memory for the parser");
+    struct TFree {
+        XML_Parser p;
+        ~TFree() { XML_ParserFree(p); }
+    } freer{parser};
+    TState state{&handler, parser, 0, nullptr, name};
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* element, const XML_Char** attributes) {
+            auto* s = static_cast<TState*>(data);
+            if (s->error)
+                return;
+            try {
+                if (++s->depth > kMaxDepth)
+                    Bad(s->name + " nests elements deeper than 256");
+                s->handler->Start(LocalName(element), attributes);
+            } catch (...) {
+                s->Fail(std::current_exception());
+            }
+        },
+        [](void* data, const XML_Char* element) {
+            auto* s = static_cast<TState*>(data);
+            if (s->error)
+                return;
+            try {
+                --s->depth;
+                s->handler->End(LocalName(element));
+            } catch (...) {
+                s->Fail(std::current_exception());
+            }
+        });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
+        auto* s = static_cast<TState*>(data);
+        if (s->error)
+            return;
+        try {
+            s->handler->Text(text, length);
+        } catch (...) {
+            s->Fail(std::current_exception());
+        }
+    });
+    XML_SetStartDoctypeDeclHandler(
+        parser, [](void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            auto* s = static_cast<TState*>(data);
+            try {
+                Bad(s->name + " declares a document type");
+            } catch (...) {
+                s->Fail(std::current_exception());
+            }
+        });
+    const auto feed = [&](const char* bytes, std::size_t n, bool last) {
+        if (state.error)
+            return;
+        if (XML_Parse(parser, bytes, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
+                XML_STATUS_OK &&
+            !state.error) {
+            Bad(name + " is not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(parser)));
+        }
+    };
+    const bool present = zip.Stream(name, zip.Budget().Limit(),
+                                    [&](const char* p, std::size_t n) { feed(p, n, false); });
+    if (!present)
+        return false;
+    feed("", 0, true);
+    if (state.error)
+        std::rethrow_exception(state.error);
+    return true;
+}
 
 // Refuses XML whose elements nest deeper than the limit, before the parser
 // builds anything of it.
@@ -318,7 +520,7 @@ std::map<std::string, std::string> Relationships(TZip& zip, const std::string& p
     const std::string folder = Folder(part);
     const std::string name = folder + "_rels/" + part.substr(folder.size()) + ".rels";
     std::string bytes;
-    if (!zip.Read(name, bytes))
+    if (!zip.Read(name, bytes, TreeLimit(zip.Budget())))
         return targets;
     auto xml = ParseXml(bytes, name);
     Children(xml->Root(), [&](const TRiVEVElement* r) {
@@ -336,7 +538,7 @@ struct TStyles {
 TStyles ReadStyles(TZip& zip, const std::string& part) {
     TStyles styles;
     std::string bytes;
-    if (part.empty() || !zip.Read(part, bytes))
+    if (part.empty() || !zip.Read(part, bytes, TreeLimit(zip.Budget())))
         return styles;
     auto xml = ParseXml(bytes, part);
     std::map<int, std::string> numFmts;
@@ -419,33 +621,68 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
                                                    : -4107;
             format.wrap = Attr(a, u"wrapText") == "1" || Attr(a, u"wrapText") == "true";
         }
+        zip.Budget().Charge(sizeof(TCellFormat) + format.numberFormat.size() +
+                            format.font.name.size());
         styles.xfs.push_back(format);
     });
     return styles;
 }
 
-std::vector<std::string> ReadSharedStrings(TZip& zip, const std::string& part) {
-    std::vector<std::string> strings;
-    std::string bytes;
-    if (part.empty() || !zip.Read(part, bytes))
+// Shared texts, each one Variant that every cell showing it shares.
+class TSharedStrings : public TSax {
+public:
+    TSharedStrings(TBudget& budget, std::vector<Variant>& strings)
+        : budget_(budget), strings_(strings) {}
+    void Start(const std::string& local, const char**) override {
+        if (local == "si") {
+            inItem_ = true;
+            text_.clear();
+        } else if (local == "rPh") {
+            ++phonetic_;
+        } else if (local == "t" && inItem_ && phonetic_ == 0) {
+            inText_ = true;
+        }
+    }
+    void End(const std::string& local) override {
+        if (local == "si") {
+            budget_.Charge(TextCost(text_.size()) + sizeof(Variant));
+            strings_.push_back(Variant(Utf8DecodeWide(AnsiString(text_))));
+            inItem_ = false;
+            text_.clear();
+        } else if (local == "rPh") {
+            --phonetic_;
+        } else if (local == "t") {
+            inText_ = false;
+        }
+    }
+    void Text(const char* p, int n) override {
+        if (!inText_)
+            return;
+        text_.append(p, static_cast<std::size_t>(n));
+        budget_.Check(text_.size());
+    }
+
+private:
+    TBudget& budget_;
+    std::vector<Variant>& strings_;
+    std::string text_;
+    bool inItem_ = false;
+    bool inText_ = false;
+    int phonetic_ = 0;
+};
+
+std::vector<Variant> ReadSharedStrings(TZip& zip, const std::string& part) {
+    std::vector<Variant> strings;
+    if (part.empty())
         return strings;
-    auto xml = ParseXml(bytes, part);
-    Children(xml->Root(), [&](const TRiVEVElement* si) {
-        std::string text;
-        Children(si, [&](const TRiVEVElement* p) {
-            if (Local(p) == "t")
-                text += TextOf(p);
-            else if (Local(p) == "r")
-                text += TextOf(Child(p, "t"));
-        });
-        strings.push_back(text);
-    });
+    TSharedStrings handler(zip.Budget(), strings);
+    ParseEntry(zip, part, handler);
     return strings;
 }
 
 void ReadComments(TZip& zip, const std::string& part, TSheet& sheet) {
     std::string bytes;
-    if (!zip.Read(part, bytes))
+    if (!zip.Read(part, bytes, TreeLimit(zip.Budget())))
         return;
     auto xml = ParseXml(bytes, part);
     Children(Child(xml->Root(), "commentList"), [&](const TRiVEVElement* c) {
@@ -454,7 +691,9 @@ void ReadComments(TZip& zip, const std::string& part, TSheet& sheet) {
         if (!ParseCellName(Attr(c, u"ref"), r, col))
             Bad("a comment without a cell");
         CheckPosition(r, col);
-        sheet.At(r, col).comment = TextOf(Child(c, "text"));
+        std::string text = TextOf(Child(c, "text"));
+        zip.Budget().Charge(kCellCost + text.size());
+        sheet.At(r, col).comment = std::move(text);
     });
 }
 
@@ -467,7 +706,7 @@ constexpr std::size_t kMaxPictureBytes = 64u << 20;
 
 void ReadDrawing(TZip& zip, const std::string& part, TSheet& sheet) {
     std::string bytes;
-    if (!zip.Read(part, bytes))
+    if (!zip.Read(part, bytes, TreeLimit(zip.Budget())))
         return;
     auto xml = ParseXml(bytes, part);
     const auto media = Relationships(zip, part);
@@ -494,7 +733,7 @@ void ReadDrawing(TZip& zip, const std::string& part, TSheet& sheet) {
             Bad("more pictures than a sheet holds");
         TPictureShape shape;
         std::string image;
-        if (!zip.Read(target->second, image))
+        if (!zip.Read(target->second, image, kMaxPictureBytes))
             return;
         total += image.size();
         if (total > kMaxPictureBytes)
@@ -538,144 +777,228 @@ void ReadDrawing(TZip& zip, const std::string& part, TSheet& sheet) {
     });
 }
 
-std::shared_ptr<TSheet> ReadXlsxSheet(TZip& zip, const std::string& part, const std::string& name,
-                                      const TStyles& styles,
-                                      const std::vector<std::string>& strings) {
-    auto sheet = std::make_shared<TSheet>();
-    sheet->name = name;
-    std::string bytes;
-    if (!zip.Read(part, bytes))
-        Bad("the sheet " + part + " is missing");
-    auto xml = ParseXml(bytes, part);
-    const TRiVEVElement* root = xml->Root();
-    if (const TRiVEVElement* views = Child(root, "sheetViews")) {
-        if (const TRiVEVElement* pane = Child(Child(views, "sheetView"), "pane")) {
-            if (Attr(pane, u"state") == "frozen" || Attr(pane, u"state") == "frozenSplit") {
-                sheet->frozen = true;
-                const std::string x = Attr(pane, u"xSplit");
-                const std::string y = Attr(pane, u"ySplit");
-                sheet->splitColumn = x.empty() ? 0 : static_cast<int>(Real(x, "a split"));
-                sheet->splitRow = y.empty() ? 0 : static_cast<int>(Real(y, "a split"));
-                if (sheet->splitColumn < 0 || sheet->splitColumn >= kMaxColumns ||
-                    sheet->splitRow < 0 || sheet->splitRow >= kMaxRows) {
-                    Bad("the frozen panes lie outside the sheet");
-                }
+// A worksheet part read as it streams: panes, default height, columns,
+// rows of cells and merged areas.
+class TXlsxSheet : public TSax {
+public:
+    TXlsxSheet(TBudget& budget, TSheet& sheet, const TStyles& styles,
+               const std::vector<Variant>& strings)
+        : budget_(budget), sheet_(sheet), styles_(styles), strings_(strings) {}
+
+    void Start(const std::string& local, const char** a) override {
+        if (inCell_) {
+            if (local == "v" || local == "f" || (local == "t" && inInline_)) {
+                text_ = local == "v" ? &value_ : local == "f" ? &formula_ : &inline_;
+            } else if (local == "is") {
+                inInline_ = true;
+            } else if (local == "rPh") {
+                ++phonetic_;
             }
+            return;
+        }
+        if (local == "c" && inRow_) {
+            StartCell(a);
+        } else if (local == "row" && inData_) {
+            StartRow(a);
+        } else if (local == "sheetData") {
+            inData_ = true;
+        } else if (local == "pane") {
+            Pane(a);
+        } else if (local == "sheetFormatPr") {
+            const std::string h = AttrOf(a, "defaultRowHeight");
+            if (!h.empty())
+                sheet_.defaultRowHeight = Real(h, "a row height");
+        } else if (local == "col") {
+            Column(a);
+        } else if (local == "mergeCell") {
+            budget_.Charge(sizeof(TArea));
+            sheet_.merges.push_back(ParseRef(AttrOf(a, "ref")));
         }
     }
-    if (const TRiVEVElement* format = Child(root, "sheetFormatPr")) {
-        const std::string h = Attr(format, u"defaultRowHeight");
-        if (!h.empty())
-            sheet->defaultRowHeight = Real(h, "a row height");
+
+    void End(const std::string& local) override {
+        if (inCell_) {
+            if (local == "c") {
+                EndCell();
+            } else if (local == "is") {
+                inInline_ = false;
+            } else if (local == "rPh") {
+                --phonetic_;
+            } else if (local == "v" || local == "f" || local == "t") {
+                text_ = nullptr;
+            }
+            return;
+        }
+        if (local == "row")
+            inRow_ = false;
+        else if (local == "sheetData")
+            inData_ = false;
     }
-    Children(Child(root, "cols"), [&](const TRiVEVElement* col) {
-        const long long first = Number(Attr(col, u"min"), "a column");
-        const long long last = Number(Attr(col, u"max"), "a column");
+
+    void Text(const char* p, int n) override {
+        if (!text_ || phonetic_ > 0)
+            return;
+        text_->append(p, static_cast<std::size_t>(n));
+        budget_.Check(text_->size());
+    }
+
+private:
+    void Pane(const char** a) {
+        const std::string state = AttrOf(a, "state");
+        if (state != "frozen" && state != "frozenSplit")
+            return;
+        sheet_.frozen = true;
+        const std::string x = AttrOf(a, "xSplit");
+        const std::string y = AttrOf(a, "ySplit");
+        sheet_.splitColumn = x.empty() ? 0 : static_cast<int>(Real(x, "a split"));
+        sheet_.splitRow = y.empty() ? 0 : static_cast<int>(Real(y, "a split"));
+        if (sheet_.splitColumn < 0 || sheet_.splitColumn >= kMaxColumns || sheet_.splitRow < 0 ||
+            sheet_.splitRow >= kMaxRows) {
+            Bad("the frozen panes lie outside the sheet");
+        }
+    }
+
+    void Column(const char** a) {
+        const long long first = Number(AttrOf(a, "min"), "a column");
+        const long long last = Number(AttrOf(a, "max"), "a column");
         if (first < 1 || last < first || last > kMaxColumns)
             Bad("columns outside the sheet");
-        const std::string width = Attr(col, u"width");
-        const bool hidden = Attr(col, u"hidden") == "1" || Attr(col, u"hidden") == "true";
+        const std::string width = AttrOf(a, "width");
+        const std::string hiddenText = AttrOf(a, "hidden");
+        const bool hidden = hiddenText == "1" || hiddenText == "true";
         // A column's own format; the standard one (0) is no format.
-        const std::string style = Attr(col, u"style");
+        const std::string style = AttrOf(a, "style");
         const TCellFormat* format = nullptr;
         if (!style.empty()) {
             const long long i = Number(style, "a style");
-            if (i < 0 || i >= static_cast<long long>(styles.xfs.size())) {
+            if (i < 0 || i >= static_cast<long long>(styles_.xfs.size()))
                 Bad("a style beyond the styles");
-            }
             if (i != 0)
-                format = &styles.xfs[static_cast<std::size_t>(i)];
+                format = &styles_.xfs[static_cast<std::size_t>(i)];
         }
         // A width of every column to the last is how a sheet says "the rest".
         if (last - first > 1024 && width.empty() && !hidden && !format)
             return;
+        const double w = width.empty() ? 0 : Real(width, "a column width");
         for (long long c = first; c <= last && c - first <= 1024; ++c) {
-            if (!width.empty()) {
-                // The stored width counts digits of 7 pixels, padding included.
-                const double w = Real(width, "a column width");
-                sheet->columnWidths[static_cast<int>(c)] = std::max(0.0, w) * kPointsPerWidthUnit;
-            }
+            budget_.Charge(format ? sizeof(TCellFormat) + 64 : 64);
+            // The stored width counts digits of 7 pixels, padding included.
+            if (!width.empty())
+                sheet_.columnWidths[static_cast<int>(c)] = std::max(0.0, w) * kPointsPerWidthUnit;
             if (hidden)
-                sheet->hiddenColumns[static_cast<int>(c)] = true;
+                sheet_.hiddenColumns[static_cast<int>(c)] = true;
             if (format)
-                sheet->columnFormats[static_cast<int>(c)] = *format;
+                sheet_.columnFormats[static_cast<int>(c)] = *format;
         }
-    });
-    std::size_t count = 0;
-    int nextRow = 1;
-    Children(Child(root, "sheetData"), [&](const TRiVEVElement* row) {
-        if (Local(row) != "row")
-            return;
-        const std::string rText = Attr(row, u"r");
-        const int r = rText.empty() ? nextRow : static_cast<int>(Number(rText, "a row"));
-        CheckPosition(r, 1);
-        nextRow = r + 1;
-        const std::string ht = Attr(row, u"ht");
-        if (!ht.empty() &&
-            (Attr(row, u"customHeight") == "1" || Attr(row, u"customHeight") == "true")) {
-            sheet->rowHeights[r] = Real(ht, "a row height");
+    }
+
+    void StartRow(const char** a) {
+        inRow_ = true;
+        const std::string rText = AttrOf(a, "r");
+        row_ = rText.empty() ? nextRow_ : static_cast<int>(Number(rText, "a row"));
+        CheckPosition(row_, 1);
+        nextRow_ = row_ + 1;
+        nextColumn_ = 1;
+        const std::string ht = AttrOf(a, "ht");
+        const std::string custom = AttrOf(a, "customHeight");
+        if (!ht.empty() && (custom == "1" || custom == "true")) {
+            budget_.Charge(64);
+            sheet_.rowHeights[row_] = Real(ht, "a row height");
         }
-        if (Attr(row, u"hidden") == "1" || Attr(row, u"hidden") == "true")
-            sheet->hiddenRows[r] = true;
-        int nextColumn = 1;
-        Children(row, [&](const TRiVEVElement* c) {
-            if (Local(c) != "c")
-                return;
-            int cr = r;
-            int cc = nextColumn;
-            const std::string ref = Attr(c, u"r");
-            if (!ref.empty() && !ParseCellName(ref, cr, cc)) {
-                Bad("a cell lies outside the sheet or is misnamed: " + ref);
+        const std::string hidden = AttrOf(a, "hidden");
+        if (hidden == "1" || hidden == "true") {
+            budget_.Charge(64);
+            sheet_.hiddenRows[row_] = true;
+        }
+    }
+
+    void StartCell(const char** a) {
+        inCell_ = true;
+        cellRow_ = row_;
+        cellColumn_ = nextColumn_;
+        const std::string ref = AttrOf(a, "r");
+        if (!ref.empty() && !ParseCellName(ref, cellRow_, cellColumn_))
+            Bad("a cell lies outside the sheet or is misnamed: " + ref);
+        CheckPosition(cellRow_, cellColumn_);
+        nextColumn_ = cellColumn_ + 1;
+        style_ = AttrOf(a, "s");
+        type_ = AttrOf(a, "t");
+        value_.clear();
+        formula_.clear();
+        inline_.clear();
+        text_ = nullptr;
+        inInline_ = false;
+        phonetic_ = 0;
+    }
+
+    void EndCell() {
+        inCell_ = false;
+        text_ = nullptr;
+        TCell cell;
+        if (!style_.empty()) {
+            const long long i = Number(style_, "a style");
+            if (i < 0 || i >= static_cast<long long>(styles_.xfs.size()))
+                Bad("a style beyond the styles");
+            cell.format = styles_.xfs[static_cast<std::size_t>(i)];
+            cell.formatted = i != 0;
+        }
+        if (!formula_.empty())
+            cell.formula = "=" + formula_;
+        if (type_ == "s") {
+            if (!value_.empty()) {
+                const long long i = Number(value_, "a shared text");
+                if (i < 0 || i >= static_cast<long long>(strings_.size()))
+                    Bad("a shared text beyond the texts");
+                // The text is shared, not copied.
+                cell.value = strings_[static_cast<std::size_t>(i)];
             }
-            CheckPosition(cr, cc);
-            nextColumn = cc + 1;
-            if (++count > kMaxCells)
-                Bad("more cells than a sheet holds");
-            TCell cell;
-            const std::string s = Attr(c, u"s");
-            if (!s.empty()) {
-                const long long i = Number(s, "a style");
-                if (i < 0 || i >= static_cast<long long>(styles.xfs.size()))
-                    Bad("a style beyond the styles");
-                cell.format = styles.xfs[static_cast<std::size_t>(i)];
-                cell.formatted = i != 0;
+        } else if (type_ == "inlineStr") {
+            budget_.Charge(TextCost(inline_.size()));
+            cell.value = Variant(Utf8DecodeWide(AnsiString(inline_)));
+        } else if (type_ == "str") {
+            if (!value_.empty()) {
+                budget_.Charge(TextCost(value_.size()));
+                cell.value = Variant(Utf8DecodeWide(AnsiString(value_)));
             }
-            const std::string t = Attr(c, u"t");
-            const TRiVEVElement* v = Child(c, "v");
-            const TRiVEVElement* f = Child(c, "f");
-            if (f && !TextOf(f).empty())
-                cell.formula = "=" + TextOf(f);
-            if (t == "s") {
-                if (v) {
-                    const long long i = Number(TextOf(v), "a shared text");
-                    if (i < 0 || i >= static_cast<long long>(strings.size()))
-                        Bad("a shared text beyond the texts");
-                    cell.value =
-                        Variant(Utf8DecodeWide(AnsiString(strings[static_cast<std::size_t>(i)])));
-                }
-            } else if (t == "inlineStr") {
-                cell.value = Variant(Utf8DecodeWide(AnsiString(TextOf(Child(c, "is")))));
-            } else if (t == "str") {
-                if (v && cell.formula.empty())
-                    cell.value = Variant(Utf8DecodeWide(AnsiString(TextOf(v))));
-                else if (v)
-                    cell.value = Variant(Utf8DecodeWide(AnsiString(TextOf(v))));
-            } else if (t == "b") {
-                if (v)
-                    cell.value = Variant(TextOf(v) == "1");
-            } else if (t == "e") {
-                if (v)
-                    cell.value = Variant::FromError(static_cast<int32_t>(0x800A07FA));
-            } else if (v && !TextOf(v).empty()) {
-                const double number = Real(TextOf(v), "a cell value");
-                cell.value = IsDateFormat(cell.format.numberFormat) ? Variant::FromDate(number)
-                                                                    : Variant(number);
-            }
-            sheet->cells[{cr, cc}] = std::move(cell);
-        });
-    });
-    Children(Child(root, "mergeCells"),
-             [&](const TRiVEVElement* m) { sheet->merges.push_back(ParseRef(Attr(m, u"ref"))); });
+        } else if (type_ == "b") {
+            if (!value_.empty())
+                cell.value = Variant(value_ == "1");
+        } else if (type_ == "e") {
+            if (!value_.empty())
+                cell.value = Variant::FromError(static_cast<int32_t>(0x800A07FA));
+        } else if (!value_.empty()) {
+            const double number = Real(value_, "a cell value");
+            cell.value = IsDateFormat(cell.format.numberFormat) ? Variant::FromDate(number)
+                                                                : Variant(number);
+        }
+        budget_.Charge(CellCost(cell));
+        auto& cells = sheet_.cells;
+        const std::pair<int, int> key{cellRow_, cellColumn_};
+        // Cells come in row order; the end is the place to try first.
+        if (cells.empty() || std::prev(cells.end())->first < key)
+            cells.emplace_hint(cells.end(), key, std::move(cell));
+        else
+            cells[key] = std::move(cell);
+    }
+
+    TBudget& budget_;
+    TSheet& sheet_;
+    const TStyles& styles_;
+    const std::vector<Variant>& strings_;
+    bool inData_ = false, inRow_ = false, inCell_ = false, inInline_ = false;
+    int phonetic_ = 0;
+    int row_ = 0, nextRow_ = 1, nextColumn_ = 1, cellRow_ = 0, cellColumn_ = 0;
+    std::string style_, type_, value_, formula_, inline_;
+    std::string* text_ = nullptr;
+};
+
+std::shared_ptr<TSheet> ReadXlsxSheet(TZip& zip, const std::string& part, const std::string& name,
+                                      const TStyles& styles, const std::vector<Variant>& strings) {
+    auto sheet = std::make_shared<TSheet>();
+    sheet->name = name;
+    TXlsxSheet handler(zip.Budget(), *sheet, styles, strings);
+    if (!ParseEntry(zip, part, handler))
+        Bad("the sheet " + part + " is missing");
     for (const auto& [id, target] : Relationships(zip, part)) {
         (void)id;
         if (target.find("comments") != std::string::npos)
@@ -690,7 +1013,7 @@ std::shared_ptr<TWorkbook> ReadXlsx(TZip& zip) {
     auto book = std::make_shared<TWorkbook>();
     const std::string workbookPart = "xl/workbook.xml";
     std::string bytes;
-    zip.Read(workbookPart, bytes);
+    zip.Read(workbookPart, bytes, TreeLimit(zip.Budget()));
     auto xml = ParseXml(bytes, workbookPart);
     const auto targets = Relationships(zip, workbookPart);
     std::string stylesPart;
@@ -702,7 +1025,7 @@ std::shared_ptr<TWorkbook> ReadXlsx(TZip& zip) {
             stringsPart = target;
     }
     const TStyles styles = ReadStyles(zip, stylesPart);
-    const std::vector<std::string> strings = ReadSharedStrings(zip, stringsPart);
+    const std::vector<Variant> strings = ReadSharedStrings(zip, stringsPart);
     Children(Child(xml->Root(), "sheets"), [&](const TRiVEVElement* s) {
         auto target = targets.find(Narrow(s->GetAttribute(WideString(u"r:id"))));
         if (target == targets.end())
@@ -775,156 +1098,223 @@ double LengthPoints(const std::string& text) {
     return 0;
 }
 
+// The document's content read as it streams: the automatic styles of
+// columns and rows, then each table's columns, rows and cells. A repeat
+// count costs nothing for positions without content; repeated content is
+// charged for every position it fills before one is stored.
+class TOdsContent : public TSax {
+public:
+    TOdsContent(TBudget& budget, TWorkbook& book) : budget_(budget), book_(book) {}
+
+    void Start(const std::string& local, const char** a) override {
+        ++depth_;
+        if (inCell_) {
+            if (local == "p" && depth_ == cellDepth_ + 1) {
+                if (paragraphs_++ > 0)
+                    text_ += '\n';
+                textDepth_ = depth_;
+            } else if (local == "s" && textDepth_ != 0) {
+                // Runs of spaces are written as one element with a count.
+                const std::string count = AttrOf(a, "text:c");
+                const long long n = count.empty() ? 1 : Number(count, "a count of spaces");
+                if (n < 0 || static_cast<std::uint64_t>(n) > budget_.Limit())
+                    Bad("a count of spaces beyond the file's size");
+                text_.append(static_cast<std::size_t>(n), ' ');
+                budget_.Check(text_.size());
+            }
+            return;
+        }
+        if (local == "style" && inAutomatic_) {
+            styleName_ = AttrOf(a, "style:name");
+        } else if (local == "table-column-properties" && !styleName_.empty()) {
+            const double w = LengthPoints(AttrOf(a, "style:column-width"));
+            if (w > 0) {
+                budget_.Charge(64 + styleName_.size());
+                columnStyles_[styleName_] = w;
+            }
+        } else if (local == "table-row-properties" && !styleName_.empty()) {
+            const double h = LengthPoints(AttrOf(a, "style:row-height"));
+            if (h > 0) {
+                budget_.Charge(64 + styleName_.size());
+                rowStyles_[styleName_] = h;
+            }
+        } else if (local == "automatic-styles") {
+            inAutomatic_ = true;
+        } else if (local == "spreadsheet") {
+            inSpreadsheet_ = true;
+        } else if (local == "table" && inSpreadsheet_ && !sheet_) {
+            budget_.Charge(sizeof(TSheet) + 64);
+            sheet_ = std::make_shared<TSheet>();
+            sheet_->name = AttrOf(a, "table:name");
+            column_ = 1;
+            row_ = 1;
+        } else if (sheet_ && local == "table-column") {
+            TableColumn(a);
+        } else if (sheet_ && local == "table-row") {
+            rows_ = Repeat(a, "table:number-rows-repeated");
+            cellColumn_ = 1;
+            auto h = rowStyles_.find(AttrOf(a, "table:style-name"));
+            if (h != rowStyles_.end() && rows_ <= 1024) {
+                budget_.ChargeMany(static_cast<std::uint64_t>(rows_), 64);
+                for (long long i = 0; i < rows_; ++i)
+                    sheet_->rowHeights[static_cast<int>(row_ + i)] = h->second;
+            }
+            inRow_ = true;
+        } else if (inRow_ && (local == "table-cell" || local == "covered-table-cell")) {
+            StartCell(a);
+        }
+    }
+
+    void End(const std::string& local) override {
+        if (inCell_) {
+            if (depth_ == cellDepth_)
+                EndCell();
+            else if (depth_ == textDepth_)
+                textDepth_ = 0;
+        } else if (local == "style") {
+            styleName_.clear();
+        } else if (local == "automatic-styles") {
+            inAutomatic_ = false;
+        } else if (local == "table-row" && inRow_) {
+            inRow_ = false;
+            row_ += rows_;
+        } else if (local == "table" && sheet_) {
+            book_.sheets.push_back(std::move(sheet_));
+            sheet_.reset();
+        } else if (local == "spreadsheet") {
+            inSpreadsheet_ = false;
+        }
+        --depth_;
+    }
+
+    void Text(const char* p, int n) override {
+        if (!inCell_ || textDepth_ == 0)
+            return;
+        text_.append(p, static_cast<std::size_t>(n));
+        budget_.Check(text_.size());
+    }
+
+private:
+    static long long Repeat(const char** a, const char* name) {
+        const std::string text = AttrOf(a, name);
+        const long long n = text.empty() ? 1 : Number(text, "a repeat count");
+        if (n < 1)
+            Bad("a repeat count below 1");
+        // No repeat reaches past the sheet's last row or column.
+        if (n > kMaxRows)
+            Bad("a repeat count beyond the sheet");
+        return n;
+    }
+
+    void TableColumn(const char** a) {
+        const long long n = Repeat(a, "table:number-columns-repeated");
+        auto w = columnStyles_.find(AttrOf(a, "table:style-name"));
+        if (w != columnStyles_.end() && n <= 1024 && column_ + n - 1 <= kMaxColumns) {
+            budget_.ChargeMany(static_cast<std::uint64_t>(n), 64);
+            for (long long i = 0; i < n; ++i)
+                sheet_->columnWidths[static_cast<int>(column_ + i)] = w->second;
+        }
+        column_ += n;
+    }
+
+    void StartCell(const char** a) {
+        inCell_ = true;
+        cellDepth_ = depth_;
+        textDepth_ = 0;
+        paragraphs_ = 0;
+        text_.clear();
+        columns_ = Repeat(a, "table:number-columns-repeated");
+        cell_ = TCell();
+        const std::string type = AttrOf(a, "office:value-type");
+        isText_ = type == "string";
+        if (type == "float" || type == "percentage" || type == "currency") {
+            cell_.value = Variant(Real(AttrOf(a, "office:value"), "a cell value"));
+        } else if (type == "date") {
+            double serial = 0;
+            if (!ParseIsoDate(AttrOf(a, "office:date-value"), serial))
+                Bad("a bad date");
+            cell_.value = Variant::FromDate(serial);
+            cell_.format.numberFormat = "dd/mm/yyyy";
+        } else if (type == "time") {
+            cell_.value = Variant(0.0);
+        } else if (type == "boolean") {
+            cell_.value = Variant(AttrOf(a, "office:boolean-value") == "true");
+        }
+        std::string formula = AttrOf(a, "table:formula");
+        if (!formula.empty()) {
+            // "of:=SUM([.A1:.B2])" in the sheet's own notation.
+            const std::size_t eq = formula.find('=');
+            formula = eq == std::string::npos ? formula : formula.substr(eq);
+            std::string plain;
+            for (std::size_t i = 0; i < formula.size(); ++i) {
+                const char ch = formula[i];
+                if (ch == '[' || ch == ']')
+                    continue;
+                if (ch == '.' && i > 0 && (formula[i - 1] == '[' || formula[i - 1] == ':'))
+                    continue;
+                plain += ch == ';' ? ',' : ch;
+            }
+            cell_.formula = plain;
+        }
+        spanColumns_ = AttrOf(a, "table:number-columns-spanned");
+        spanRows_ = AttrOf(a, "table:number-rows-spanned");
+    }
+
+    void EndCell() {
+        inCell_ = false;
+        textDepth_ = 0;
+        const long long c = cellColumn_;
+        cellColumn_ += columns_;
+        if (isText_) {
+            budget_.Charge(TextCost(text_.size()));
+            cell_.value = Variant(Utf8DecodeWide(AnsiString(text_)));
+        }
+        const bool hasContent = !cell_.value.IsEmpty() || !cell_.formula.empty();
+        if (!hasContent && spanColumns_.empty() && spanRows_.empty())
+            return;
+        if (row_ + rows_ - 1 > kMaxRows || c + columns_ - 1 > kMaxColumns)
+            Bad("cells lie outside the sheet");
+        if (hasContent) {
+            // Every copy is charged before the first is stored; the copies
+            // share the text.
+            budget_.ChargeMany(static_cast<std::uint64_t>(rows_) *
+                                   static_cast<std::uint64_t>(columns_),
+                               CellCost(cell_));
+            for (long long i = 0; i < rows_; ++i) {
+                for (long long j = 0; j < columns_; ++j)
+                    sheet_->cells[{static_cast<int>(row_ + i), static_cast<int>(c + j)}] = cell_;
+            }
+        }
+        const long long sc = spanColumns_.empty() ? 1 : Number(spanColumns_, "a span");
+        const long long sr = spanRows_.empty() ? 1 : Number(spanRows_, "a span");
+        if (sc < 1 || sr < 1 || c + sc - 1 > kMaxColumns || row_ + sr - 1 > kMaxRows)
+            Bad("a merged area outside the sheet");
+        if (sc > 1 || sr > 1) {
+            budget_.Charge(sizeof(TArea));
+            sheet_->merges.push_back(TArea{static_cast<int>(row_), static_cast<int>(c),
+                                           static_cast<int>(row_ + sr - 1),
+                                           static_cast<int>(c + sc - 1)});
+        }
+    }
+
+    TBudget& budget_;
+    TWorkbook& book_;
+    std::map<std::string, double> columnStyles_, rowStyles_;
+    std::string styleName_;
+    bool inAutomatic_ = false, inSpreadsheet_ = false, inRow_ = false, inCell_ = false;
+    bool isText_ = false;
+    std::shared_ptr<TSheet> sheet_;
+    long long column_ = 1, row_ = 1, rows_ = 1, columns_ = 1, cellColumn_ = 1;
+    int depth_ = 0, cellDepth_ = 0, textDepth_ = 0, paragraphs_ = 0;
+    TCell cell_;
+    std::string text_, spanColumns_, spanRows_;
+};
+
 std::shared_ptr<TWorkbook> ReadOds(TZip& zip) {
     auto book = std::make_shared<TWorkbook>();
-    std::string bytes;
-    if (!zip.Read("content.xml", bytes))
+    TOdsContent handler(zip.Budget(), *book);
+    if (!ParseEntry(zip, "content.xml", handler))
         Bad("the document has no content");
-    auto xml = ParseXml(bytes, "content.xml");
-    // Column widths by their automatic style's name.
-    std::map<std::string, double> columnStyles;
-    std::map<std::string, double> rowStyles;
-    Children(Child(xml->Root(), "automatic-styles"), [&](const TRiVEVElement* style) {
-        const std::string name = Attr(style, u"style:name");
-        if (const TRiVEVElement* p = Child(style, "table-column-properties")) {
-            const double w = LengthPoints(Attr(p, u"style:column-width"));
-            if (w > 0)
-                columnStyles[name] = w;
-        }
-        if (const TRiVEVElement* p = Child(style, "table-row-properties")) {
-            const double h = LengthPoints(Attr(p, u"style:row-height"));
-            if (h > 0)
-                rowStyles[name] = h;
-        }
-    });
-    const TRiVEVElement* spreadsheet = Child(Child(xml->Root(), "body"), "spreadsheet");
-    std::size_t count = 0;
-    Children(spreadsheet, [&](const TRiVEVElement* table) {
-        if (Local(table) != "table")
-            return;
-        auto sheet = std::make_shared<TSheet>();
-        sheet->name = Attr(table, u"table:name");
-        long long column = 1;
-        long long row = 1;
-        auto repeat = [](const TRiVEVElement* e, const char16_t* name) {
-            const std::string text = Attr(e, name);
-            const long long n = text.empty() ? 1 : Number(text, "a repeat count");
-            if (n < 1)
-                Bad("a repeat count below 1");
-            return n;
-        };
-        auto readRow = [&](const TRiVEVElement* r) {
-            const long long rows = repeat(r, u"table:number-rows-repeated");
-            long long c = 1;
-            bool content = false;
-            auto h = rowStyles.find(Attr(r, u"table:style-name"));
-            Children(r, [&](const TRiVEVElement* cellElement) {
-                const std::string kind = Local(cellElement);
-                if (kind != "table-cell" && kind != "covered-table-cell")
-                    return;
-                const long long columns = repeat(cellElement, u"table:number-columns-repeated");
-                TCell cell;
-                const std::string type = Attr(cellElement, u"office:value-type");
-                if (type == "float" || type == "percentage" || type == "currency") {
-                    cell.value = Variant(Real(Attr(cellElement, u"office:value"), "a cell value"));
-                } else if (type == "date") {
-                    double serial = 0;
-                    if (!ParseIsoDate(Attr(cellElement, u"office:date-value"), serial))
-                        Bad("a bad date");
-                    cell.value = Variant::FromDate(serial);
-                    cell.format.numberFormat = "dd/mm/yyyy";
-                } else if (type == "time") {
-                    cell.value = Variant(0.0);
-                } else if (type == "boolean") {
-                    cell.value = Variant(Attr(cellElement, u"office:boolean-value") == "true");
-                } else if (type == "string") {
-                    std::string text;
-                    bool first = true;
-                    Children(cellElement, [&](const TRiVEVElement* p) {
-                        if (Local(p) != "p")
-                            return;
-                        text += (first ? "" : "\n") + TextOf(p);
-                        first = false;
-                    });
-                    cell.value = Variant(Utf8DecodeWide(AnsiString(text)));
-                }
-                std::string formula = Attr(cellElement, u"table:formula");
-                if (!formula.empty()) {
-                    // "of:=SUM([.A1:.B2])" in the sheet's own notation.
-                    const std::size_t eq = formula.find('=');
-                    formula = eq == std::string::npos ? formula : formula.substr(eq);
-                    std::string plain;
-                    for (std::size_t i = 0; i < formula.size(); ++i) {
-                        const char ch = formula[i];
-                        if (ch == '[' || ch == ']')
-                            continue;
-                        if (ch == '.' && i > 0 && (formula[i - 1] == '[' || formula[i - 1] == ':'))
-                            continue;
-                        plain += ch == ';' ? ',' : ch;
-                    }
-                    cell.formula = plain;
-                }
-                const std::string spanC = Attr(cellElement, u"table:number-columns-spanned");
-                const std::string spanR = Attr(cellElement, u"table:number-rows-spanned");
-                const bool hasContent = !cell.value.IsEmpty() || !cell.formula.empty();
-                if (hasContent || !spanC.empty() || !spanR.empty()) {
-                    if (row + rows - 1 > kMaxRows || c + columns - 1 > kMaxColumns) {
-                        Bad("cells lie outside the sheet");
-                    }
-                    const unsigned long long many = static_cast<unsigned long long>(rows) *
-                                                    static_cast<unsigned long long>(columns);
-                    if (many > kMaxCells || (count += many) > kMaxCells)
-                        Bad("more cells than a sheet holds");
-                    for (long long i = 0; i < rows; ++i) {
-                        for (long long j = 0; j < columns; ++j) {
-                            if (hasContent)
-                                sheet->cells[{static_cast<int>(row + i), static_cast<int>(c + j)}] =
-                                    cell;
-                        }
-                    }
-                    content = true;
-                    const long long sc = spanC.empty() ? 1 : Number(spanC, "a span");
-                    const long long sr = spanR.empty() ? 1 : Number(spanR, "a span");
-                    if (sc < 1 || sr < 1 || c + sc - 1 > kMaxColumns || row + sr - 1 > kMaxRows) {
-                        Bad("a merged area outside the sheet");
-                    }
-                    if (sc > 1 || sr > 1) {
-                        sheet->merges.push_back(TArea{static_cast<int>(row), static_cast<int>(c),
-                                                      static_cast<int>(row + sr - 1),
-                                                      static_cast<int>(c + sc - 1)});
-                    }
-                }
-                c += columns;
-            });
-            if (h != rowStyles.end() && rows <= 1024 && row + rows - 1 <= kMaxRows) {
-                for (long long i = 0; i < rows; ++i)
-                    sheet->rowHeights[static_cast<int>(row + i)] = h->second;
-            }
-            (void)content;
-            row += rows;
-        };
-        Children(table, [&](const TRiVEVElement* e) {
-            const std::string kind = Local(e);
-            if (kind == "table-column") {
-                const long long n = repeat(e, u"table:number-columns-repeated");
-                auto w = columnStyles.find(Attr(e, u"table:style-name"));
-                if (w != columnStyles.end() && n <= 1024 && column + n - 1 <= kMaxColumns) {
-                    for (long long i = 0; i < n; ++i)
-                        sheet->columnWidths[static_cast<int>(column + i)] = w->second;
-                }
-                column += n;
-            } else if (kind == "table-row") {
-                readRow(e);
-            } else if (kind == "table-header-rows" || kind == "table-rows" ||
-                       kind == "table-row-group") {
-                Children(e, [&](const TRiVEVElement* r) {
-                    if (Local(r) == "table-row")
-                        readRow(r);
-                });
-            }
-        });
-        book->sheets.push_back(sheet);
-    });
     if (book->sheets.empty())
         Bad("the document has no sheet");
     return book;
@@ -935,6 +1325,8 @@ std::shared_ptr<TWorkbook> ReadOds(TZip& zip) {
 // name by the length the entry states without checking it against the 64
 // bytes the name has, so an entry claiming more is refused here, as are a
 // header, FAT or chain that point outside the file.
+constexpr std::size_t kMaxXlsBytes = 256u << 20;
+
 void CheckCompoundDirectory(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -944,7 +1336,7 @@ void CheckCompoundDirectory(const std::string& path) {
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         bytes.append(buffer, n);
-        if (bytes.size() > kMaxEntryBytes) {
+        if (bytes.size() > kMaxXlsBytes) {
             std::fclose(f);
             Bad("the .xls file is too large");
         }
@@ -1011,7 +1403,7 @@ void CheckCompoundDirectory(const std::string& path) {
     }
 }
 
-std::shared_ptr<TWorkbook> ReadXls(const std::string& path) {
+std::shared_ptr<TWorkbook> ReadXls(const std::string& path, TBudget& budget) {
     CheckCompoundDirectory(path);
     const void* handle = nullptr;
     struct TClose {
@@ -1028,7 +1420,6 @@ std::shared_ptr<TWorkbook> ReadXls(const std::string& path) {
         Bad("the .xls file has no sheet");
     }
     auto book = std::make_shared<TWorkbook>();
-    std::size_t count = 0;
     for (unsigned short s = 0; s < sheets && s < 256; ++s) {
         if (freexl_select_active_worksheet(handle, s) != FREEXL_OK)
             Bad("a sheet cannot be read");
@@ -1073,8 +1464,9 @@ std::shared_ptr<TWorkbook> ReadXls(const std::string& path) {
                 default:
                     continue;
                 }
-                if (++count > kMaxCells)
-                    Bad("more cells than a sheet holds");
+                if (cell.value.IsText())
+                    budget.Charge(TextCost(std::strlen(value.value.text_value)));
+                budget.Charge(CellCost(cell));
                 sheet->cells[{static_cast<int>(r + 1), c + 1}] = std::move(cell);
             }
         }
@@ -1092,9 +1484,13 @@ std::shared_ptr<TWorkbook> ReadWorkbook(const std::string& path) {
     unsigned char head[8] = {};
     const std::size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        Bad("no file " + path);
+    TBudget budget(static_cast<std::uint64_t>(info.st_size));
     std::shared_ptr<TWorkbook> book;
     if (n >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0) {
-        TZip zip(path);
+        TZip zip(path, budget);
         if (zip.Has("xl/workbook.xml"))
             book = ReadXlsx(zip);
         else if (zip.Has("content.xml"))
@@ -1102,7 +1498,7 @@ std::shared_ptr<TWorkbook> ReadWorkbook(const std::string& path) {
         else
             Bad("a zip archive that holds no workbook");
     } else if (n == 8 && std::memcmp(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0) {
-        book = ReadXls(path);
+        book = ReadXls(path, budget);
     } else {
         Bad("not a workbook file");
     }

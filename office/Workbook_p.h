@@ -4,6 +4,7 @@
 
 #include "platform/rtl/ComObj.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -155,6 +156,13 @@ bool ParseCellName(std::string_view text, int& row, int& column);
 
 // Writes the workbook as .xlsx; raises EOleException when it cannot.
 void WriteXlsx(const TWorkbook& book, const std::string& path);
+// A file read may keep at most this many bytes: 16 times its size, and as
+// much as the floor for a small file. The grid's import holds itself to the
+// same budget.
+constexpr std::uint64_t kBudgetFactor = 16;
+constexpr std::uint64_t kBudgetFloor = 32ull << 20;
+std::uint64_t ReadBudget(std::uint64_t fileBytes);
+
 // Reads an .xlsx, .ods or .xls file by its content; raises EOleException
 // when it is not one or breaks the limits on outside input.
 std::shared_ptr<TWorkbook> ReadWorkbook(const std::string& path);

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace zurorova_detail;
 
 namespace zurorova_detail {
@@ -163,10 +165,28 @@ bool IsFormulaText(const WideString& formula, const Variant& value) {
 namespace {
 
 const char kProgId[] = "Excel.Application";
-// The most positions one import reads, and the largest line count the grid
-// takes.
-constexpr int64_t kMaxImportPositions = 16777216;
+// The largest line count the grid takes.
 constexpr int64_t kMaxGridLines = 134217725;
+// An import may build at most 16 times its file's size in the grid, and as
+// much as the floor for a small file: the budget the spreadsheet server
+// reads the file with.
+constexpr uint64_t kBudgetFactor = 16;
+constexpr uint64_t kBudgetFloor = 32ull << 20;
+// What the grid spends on one cell it makes (the cell, its places in the
+// collections and the import's note of it), and on one column or row.
+constexpr uint64_t kGridCellCost = sizeof(TZuroRovaCell) + 96;
+constexpr uint64_t kGridLineCost = 64;
+
+// The words of every refusal for what a file would cost, the spreadsheet
+// server's and the import's own.
+const char kBudgetWords[] = "than a file of its size may";
+
+uint64_t ImportBudget(const AnsiString& path) {
+    struct stat info {};
+    const uint64_t size =
+        ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    return std::max(kBudgetFactor * size, kBudgetFloor);
+}
 constexpr int kLineNone = -4142;
 
 // The seven font attributes in the order the cell pass reads them.
@@ -264,6 +284,14 @@ bool Uniform(const Variant& v) {
 
 } // namespace
 
+namespace {
+// The budget refusal, told apart from the application's failures.
+class EImportBudget : public Exception {
+public:
+    using Exception::Exception;
+};
+} // namespace
+
 struct TZuroRova::TExcelImport {
     TZuroRova& grid;
     Variant app;
@@ -271,6 +299,22 @@ struct TZuroRova::TExcelImport {
     Variant used;
     Variant formulas;
     Variant values;
+    // The positions the sheet holds anything at, when the application tells
+    // them: visited instead of every position of the used range, column by
+    // column, each with the run along its row whose values and formulas
+    // came in one answer.
+    struct TRun {
+        int row = 0, first = 0, last = 0;
+        Variant values, formulas;
+    };
+    struct TPosition {
+        int c = 0, r = 0;
+        std::size_t run = 0;
+    };
+    bool sparse = false;
+    std::vector<TRun> runs;
+    std::vector<TPosition> positions;
+    const TRun* current = nullptr;
     bool formulasFailed = false;
     bool controlsDisabled = false;
     bool stop = false;
@@ -300,6 +344,9 @@ struct TZuroRova::TExcelImport {
     const Variant& Element(const Variant& answer, int r, int c) const {
         if (!answer.IsArray()) {
             return answer;
+        }
+        if (sparse) {
+            return answer.ArrayItem(c - current->first + 1);
         }
         // Row by row, the column running fastest.
         return answer.ArrayItem((r - r1) * (c2 - c1 + 1) + (c - c1) + 1);
@@ -338,15 +385,111 @@ struct TZuroRova::TExcelImport {
         }
     }
 
-    // The used range must fit what one import reads and the grid holds.
+    // The used range must be one the grid holds.
     bool Fits() const {
         if (c1 < 1 || r1 < 1 || c2 < c1 || r2 < r1) {
             return false;
         }
-        const int64_t positions = (int64_t{c2} - c1 + 1) * (int64_t{r2} - r1 + 1);
         const int sh = grid.GetSpreadsheetHeaders() ? 1 : 0;
-        return positions <= kMaxImportPositions && sh + int64_t{c2} <= kMaxGridLines &&
-               sh + int64_t{r2} <= kMaxGridLines;
+        return sh + int64_t{c2} <= kMaxGridLines && sh + int64_t{r2} <= kMaxGridLines;
+    }
+
+    // Asks where the sheet holds anything. An application that cannot tell
+    // leaves every position of the used range to be visited.
+    void FindStored() {
+        Variant answer;
+        try {
+            answer = used.OlePropertyGet("StoredCells");
+        } catch (const Exception&) {
+            return;
+        }
+        if (!answer.IsArray()) {
+            // 0: the sheet holds nothing.
+            sparse = !answer.IsEmpty() && !answer.IsNull() && answer.AsInt() == 0;
+            positionCount = 0;
+            return;
+        }
+        if (VarArrayDimCount(answer) != 2 || VarArrayLowBound(answer, 1) != 1 ||
+            VarArrayLowBound(answer, 2) != 1 || VarArrayHighBound(answer, 2) != 3) {
+            throw Exception("The sheet's stored cells cannot be read");
+        }
+        const int n = VarArrayHighBound(answer, 1);
+        runs.reserve(static_cast<std::size_t>(std::max(n, 0)));
+        int64_t count = 0;
+        for (int i = 1; i <= n; ++i) {
+            TRun run;
+            run.row = answer.GetElement(i, 1).AsInt();
+            run.first = answer.GetElement(i, 2).AsInt();
+            run.last = answer.GetElement(i, 3).AsInt();
+            if (run.row < r1 || run.row > r2 || run.first < c1 || run.last > c2 ||
+                run.last < run.first) {
+                throw Exception("The sheet's stored cells lie outside its used range");
+            }
+            count += run.last - run.first + 1;
+            runs.push_back(std::move(run));
+        }
+        sparse = true;
+        // Refused before the positions are listed: the budget says whether
+        // they may be.
+        positionCount = count;
+    }
+
+    int64_t positionCount = -1;
+
+    // What the grid will spend, against the file's budget, before anything
+    // of the grid changes.
+    void CheckBudget(const AnsiString& path) const {
+        const uint64_t budget = ImportBudget(path);
+        const uint64_t visited =
+            sparse ? static_cast<uint64_t>(std::max<int64_t>(positionCount, 0))
+                   : static_cast<uint64_t>((int64_t{c2} - c1 + 1) * (int64_t{r2} - r1 + 1));
+        const uint64_t lines = static_cast<uint64_t>(c2) + static_cast<uint64_t>(r2);
+        const uint64_t cost = visited * kGridCellCost + lines * kGridLineCost;
+        if (visited > budget / kGridCellCost || cost > budget) {
+            const std::string message =
+                "The sheet needs more memory than a file of its size may take (" +
+                std::to_string(budget >> 20) + " MiB); nothing was imported.";
+            throw EImportBudget(AnsiString(message.c_str()));
+        }
+    }
+
+    // Lists the positions column by column and reads each run's values and
+    // formulas in one answer each.
+    void ReadRuns() {
+        positions.reserve(static_cast<std::size_t>(std::max<int64_t>(positionCount, 0)));
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            for (int c = runs[i].first; c <= runs[i].last; ++c) {
+                positions.push_back(TPosition{c, runs[i].row, i});
+            }
+        }
+        std::sort(positions.begin(), positions.end(), [](const TPosition& a, const TPosition& b) {
+            return a.c != b.c ? a.c < b.c : a.r < b.r;
+        });
+        for (TRun& run : runs) {
+            const Variant range = run.first == run.last
+                                      ? Cells(run.row, run.first)
+                                      : sheet.OlePropertyGet("Range", Cells(run.row, run.first),
+                                                             Cells(run.row, run.last));
+            run.values = range.OlePropertyGet("Value");
+            if (!formulasFailed) {
+                try {
+                    run.formulas = range.OlePropertyGet("Formula");
+                } catch (const Exception&) {
+                    formulasFailed = true;
+                }
+            }
+            const int width = run.last - run.first + 1;
+            for (const Variant* answer : {&run.values, &run.formulas}) {
+                if (answer->IsArray() &&
+                    (VarArrayDimCount(*answer) != 2 || VarArrayHighBound(*answer, 1) != 1 ||
+                     VarArrayHighBound(*answer, 2) != width)) {
+                    throw Exception("The used range's values do not fit its address");
+                }
+                if (!answer->IsArray() && width != 1 && !answer->IsEmpty()) {
+                    throw Exception("The used range's values do not fit its address");
+                }
+            }
+        }
     }
 
     void Clear() {
@@ -387,15 +530,19 @@ struct TZuroRova::TExcelImport {
     }
 
     void ReadUsedRange() {
-        try {
-            formulas = used.OlePropertyGet("Formula");
-        } catch (const Exception&) {
-            formulasFailed = true;
-        }
-        values = used.OlePropertyGet("Value");
-        CheckShape(values);
-        if (!formulasFailed) {
-            CheckShape(formulas);
+        if (sparse) {
+            ReadRuns();
+        } else {
+            try {
+                formulas = used.OlePropertyGet("Formula");
+            } catch (const Exception&) {
+                formulasFailed = true;
+            }
+            values = used.OlePropertyGet("Value");
+            CheckShape(values);
+            if (!formulasFailed) {
+                CheckShape(formulas);
+            }
         }
         uFormat = used.OlePropertyGet("NumberFormat");
         uMerge = used.OlePropertyGet("MergeCells");
@@ -512,11 +659,20 @@ struct TZuroRova::TExcelImport {
                 g->SetColor(false, static_cast<TColor>(fill.AsInt()));
                 g->SetColor(true, g->GetColor(false));
             }
-            for (int r = r1; r <= r2 && !stop; ++r) {
-                CellPass(r, c);
+            if (sparse) {
+                for (; next < positions.size() && positions[next].c == c && !stop; ++next) {
+                    current = &runs[positions[next].run];
+                    CellPass(positions[next].r, c);
+                }
+            } else {
+                for (int r = r1; r <= r2 && !stop; ++r) {
+                    CellPass(r, c);
+                }
             }
         }
     }
+
+    std::size_t next = 0;
 
     void ColumnFont(TZuroRovaColumn* g) {
         const TFont& base = *grid.GetFont();
@@ -641,14 +797,14 @@ struct TZuroRova::TExcelImport {
     }
 
     template <class GetX> void CellValue(TZuroRovaCell* cell, int r, int c, GetX& X) {
-        const Variant& v = Element(values, r, c);
+        const Variant& v = Element(sparse ? current->values : values, r, c);
         if (v.IsEmpty()) {
             return;
         }
         WideString formula;
         if (!formulasFailed) {
             // Only a text beginning with "=" can be a formula.
-            const Variant& f = Element(formulas, r, c);
+            const Variant& f = Element(sparse ? current->formulas : formulas, r, c);
             if (f.VType() == varOleStr ? f.TextValue().u16().rfind(u'=', 0) == 0
                                        : f.IsText() && f.AsString().Pos("=") == 1) {
                 formula = WideOf(f);
@@ -898,27 +1054,50 @@ struct TZuroRova::TExcelImport {
         }
     }
 
+    // A column whose every row shows one format takes it as its own. The
+    // rows without a cell show the column's or grid's format alike, so each
+    // run of them is asked once, and each cell once.
     void ColumnFormats() {
         if (!uFormat.IsNull() || stop) {
             return;
         }
+        const int rows = grid.GetAbsoluteRowCount();
+        if (rows <= SH) {
+            return;
+        }
         for (int a = SH; a < grid.GetAbsoluteColCount(); ++a) {
-            if (grid.GetAbsoluteRowCount() <= SH) {
-                break;
-            }
             const WideString first = grid.AbsoluteCellFormat(a, SH);
+            int from = 0;
+            int to = -1;
+            grid.UsedCells->MakeListID1(a, SH, rows - 1, from, to);
             bool same = true;
-            for (int r = SH + 1; r < grid.GetAbsoluteRowCount() && same; ++r) {
-                same = grid.AbsoluteCellFormat(a, r) == first;
+            int r = SH;
+            const auto gapUntil = [&](int end) {
+                // Rows r .. end - 1 hold no cell of their own.
+                if (r < end) {
+                    same = same && grid.AbsoluteCellFormat(a, r) == first;
+                    const int fixed = grid.AbsoluteFixedRows;
+                    if (same && fixed > r && fixed < end) {
+                        same = grid.AbsoluteCellFormat(a, fixed) == first;
+                    }
+                }
+            };
+            for (int i = from; i <= to && same; ++i) {
+                const int at = grid.UsedCells->Cell(i)->GetAbsoluteRow();
+                if (at < r) {
+                    continue;
+                }
+                gapUntil(at);
+                same = same && grid.AbsoluteCellFormat(a, at) == first;
+                r = at + 1;
             }
+            gapUntil(rows);
             if (!same) {
                 continue;
             }
             TZuroRovaColumn* col = grid.GetAbsoluteCols(a);
             col->SetFormat(false, first);
             col->SetFormat(true, first);
-            int from = 0;
-            int to = -1;
             col->MakeList2(from, to);
             for (int i = from; i <= to; ++i) {
                 grid.UsedCells->Cell(i)->SetParentFormat(true);
@@ -1076,7 +1255,20 @@ bool TZuroRova::ImportFromExcelFile(const AnsiString& fileName, const Variant& s
     bool result = false;
     try {
         GridFileLoading = true;
-        run.OpenSheet(path, sheet);
+        try {
+            run.OpenSheet(path, sheet);
+        } catch (const Exception& e) {
+            // The application refused the file for what it would cost: the
+            // user is told why, and the grid was not touched.
+            if (e.Message.std_str().find(kBudgetWords) == std::string::npos) {
+                throw;
+            }
+            GridFileLoading = false;
+            run.Release();
+            ShowMessage(e.Message);
+            CheckAlwaysShowEditor();
+            return false;
+        }
         if (!run.Fits()) {
             // Nothing of the grid was touched yet, and nothing is.
             GridFileLoading = false;
@@ -1084,10 +1276,24 @@ bool TZuroRova::ImportFromExcelFile(const AnsiString& fileName, const Variant& s
             CheckAlwaysShowEditor();
             return false;
         }
+        run.FindStored();
+        try {
+            run.CheckBudget(path);
+        } catch (const EImportBudget& e) {
+            // Refused before the grid was touched: it stays as it was.
+            GridFileLoading = false;
+            run.Release();
+            ShowMessage(e.Message);
+            CheckAlwaysShowEditor();
+            return false;
+        }
         run.Clear();
         run.Panes();
         run.LeftColumns();
-        run.totalSteps = (int64_t{run.c2} - run.c1 + 1) * (int64_t{run.r2} - run.r1 + 1) + 3;
+        run.totalSteps =
+            (run.sparse ? run.positionCount
+                        : (int64_t{run.c2} - run.c1 + 1) * (int64_t{run.r2} - run.r1 + 1)) +
+            3;
         run.ReadUsedRange();
         run.GridAttributes();
         run.RowHeights();

@@ -576,7 +576,7 @@ TEST_F(OfficeServers, BadFiles) {
                    "src.read(i.filename))\n"
                    "copy(r'" +
                    Path("big.xlsx") +
-                   "', 'xl/worksheets/sheet1.xml', b' ' * (256 * 1024 * 1024 + 1))\n"
+                   "', 'xl/worksheets/sheet1.xml', b' ' * (40 * 1024 * 1024))\n"
                    "deep = b'<worksheet "
                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">'"
                    " + b'<a>' * 300 + b'</a>' * 300 + b'<sheetData/></worksheet>'\n"
@@ -604,7 +604,7 @@ TEST_F(OfficeServers, BadFiles) {
     const Case cases[] = {
         {"cut zip", "cut.xlsx", "zip"},
         {"not a workbook", "text.xlsx", "not a workbook"},
-        {"entry too large", "big.xlsx", "256 MiB"},
+        {"entry too large for the file", "big.xlsx", "unpacks to more than a file of its size may"},
         {"nesting too deep", "deep.xlsx", "deeper than 256"},
         {"shared text beyond the texts", "count.xlsx", "beyond"},
         {"cell beyond the sheet", "far.xlsx", "outside the sheet"},

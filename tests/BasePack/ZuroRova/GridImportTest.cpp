@@ -482,17 +482,22 @@ TEST_F(GridImport, Faults) {
     struct Case {
         const char* name;
         const char* address;
+        bool told; // the budget's message was shown
     };
+    // An application that cannot tell where the sheet holds anything has
+    // every position of the used range visited: the file's budget (its
+    // floor, for this small file) refuses a range of too many.
     const Case tooLarge[] = {
-        {"over 16,777,216 positions", "A1:B8388609"},
+        {"more positions than the budget", "A1:B8388609", true},
         // 16384 x 1048576 is 2^34: zero in 32 bits.
-        {"a product that wraps in 32 bits", "A1:XFD1048576"},
-        {"more rows than the grid takes", "A134217726"},
+        {"a product that wraps in 32 bits", "A1:XFD1048576", true},
+        {"more rows than the grid takes", "A134217726", false},
     };
     for (const Case& c : tooLarge) {
         SCOPED_TRACE(c.name);
         script_->log.clear();
         script_->address = c.address;
+        qvtest::MessageRecorder messages;
         TZuroRova* grid = MakeGrid(3, 3);
         grid->GetCells(1, 1)->SetValue(Variant(WideString(u"kept")));
         grid->SetFixedRows(1);
@@ -504,6 +509,12 @@ TEST_F(GridImport, Faults) {
         EXPECT_FALSE(AskedPrefix("used.Value"));
         EXPECT_EQ(script_->log.back(), "app.Quit");
         EXPECT_EQ(script_->live, 0);
+        ASSERT_EQ(messages.shown.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(messages.shown[0].std_str().find("needs more memory than a file of its size"),
+                      std::string::npos)
+                << messages.shown[0].std_str();
+        }
     }
 
     {
@@ -712,6 +723,72 @@ TEST_F(GridImportFiles, RoundTrip) {
     ASSERT_NE(pictured->GetGraphic(), nullptr);
     EXPECT_EQ(pictured->GetGraphic()->GetWidth(), 20);
     EXPECT_EQ(pictured->GetGraphic()->GetHeight(), 10);
+}
+
+} // namespace
+} // namespace zrtest
+
+namespace zrtest {
+namespace {
+
+// Files small on disk and large in what a careless import makes of them
+// (tests/data/office/make_hostile_workbooks.py): the import visits only the
+// cells a sheet holds, shares a text among the cells that show it, and a
+// file that would cost more than its budget leaves the grid as it was,
+// saying why.
+TEST_F(GridImportFiles, HostileFilesCostWhatTheirSizeAllows) {
+    ASSERT_EQ(RunPython("import runpy, sys\n"
+                        "sys.argv = ['make', r'" +
+                        dir_.string() +
+                        "']\n"
+                        "runpy.run_path(r'" QV_TEST_DATA "/office/make_hostile_workbooks.py')\n"),
+              "");
+    const auto path = [&](const char* name) { return AnsiString((dir_ / name).string().c_str()); };
+    {
+        SCOPED_TRACE("two cells at far corners: two grid cells, one step each");
+        TZuroRova* grid = MakeGrid();
+        std::vector<int32_t> steps;
+        int32_t total = 0;
+        grid->OnImportProgress = [&](TZuroRova*, int32_t step, int32_t all, bool&) {
+            steps.push_back(step);
+            total = all;
+        };
+        const int sh = grid->GetSpreadsheetHeaders() ? 1 : 0;
+        ASSERT_TRUE(grid->ImportFromExcelFile(path("corners_fan4096.xlsx"), Variant::Null(), true));
+        EXPECT_EQ(grid->GetColCount(), 4096 + sh);
+        EXPECT_EQ(grid->GetRowCount(), 4096 + sh);
+        EXPECT_EQ(grid->UsedCells->Count(), 2);
+        EXPECT_EQ(grid->GetCells(sh, sh)->Value.AsDouble(), 1);
+        EXPECT_EQ(grid->GetCells(4095 + sh, 4095 + sh)->Value.AsDouble(), 2);
+        EXPECT_EQ(total, 5);
+        EXPECT_EQ(steps, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    }
+    {
+        SCOPED_TRACE("one long text shown by a thousand cells");
+        TZuroRova* grid = MakeGrid();
+        const int sh = grid->GetSpreadsheetHeaders() ? 1 : 0;
+        ASSERT_TRUE(
+            grid->ImportFromExcelFile(path("long_text_1000_cells.xlsx"), Variant::Null(), false));
+        EXPECT_EQ(grid->GetRowCount(), 1000 + sh);
+        EXPECT_EQ(grid->GetCells(sh, 999 + sh)->Value.TextValue().Length(), 100000);
+    }
+    for (const char* name : {"many_texts.xlsx", "many_cells.xlsx", "blank_sheet.xlsx",
+                             "repeat_cell.ods", "repeat_to_cap.ods"}) {
+        SCOPED_TRACE(name);
+        qvtest::MessageRecorder messages;
+        TZuroRova* grid = MakeGrid();
+        grid->SetColCount(3);
+        grid->SetRowCount(4);
+        grid->GetCells(1, 1)->SetValue(Variant(WideString(u"kept")));
+        EXPECT_FALSE(grid->ImportFromExcelFile(path(name), Variant::Null(), false));
+        EXPECT_EQ(Utf8(grid->GetCells(1, 1)->Value.TextValue()), "kept");
+        EXPECT_EQ(grid->GetColCount(), 3);
+        EXPECT_EQ(grid->GetRowCount(), 4);
+        EXPECT_EQ(grid->UsedCells->Count(), 1);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_NE(messages.shown[0].std_str().find("a file of its size"), std::string::npos)
+            << messages.shown[0].std_str();
+    }
 }
 
 } // namespace
