@@ -60,3 +60,15 @@ for f in ours_xlsx made_xlsx sample_ods sample_xls; do
   tail -c +2 "$CORPUS/$f" >"$WORK/whole"
   seed "${f}_cut" "$sel" "$WORK/whole" $((size / 2))
 done
+
+# The files that cost a careless reader the most per byte, scaled down so
+# that each passes what a file of its size may cost without being slow:
+# cells at far corners, one long text in many cells, many texts, many
+# cells, a sheet of blanks, and .ods repeats.
+/usr/bin/python3 "$DATA/make_hostile_workbooks.py" "$WORK/hostile"
+for f in corners_fan4096 corners_amj1024 long_text_1000_cells many_texts many_cells blank_sheet; do
+  seed "hostile_$f" 0 "$WORK/hostile/$f.xlsx"
+done
+for f in repeat_cell repeat_to_cap; do
+  seed "hostile_$f" 1 "$WORK/hostile/$f.ods"
+done
