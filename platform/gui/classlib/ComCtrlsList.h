@@ -118,6 +118,9 @@ private:
     int indent_ = 0;
     UINT state_ = 0; // LVIS_ bits, the check as state image 1 or 2
     void* data_ = nullptr;
+    // Where the item was last found: items mostly keep their place, so that
+    // a window told of each item's changes needs no search of the list.
+    mutable int indexHint_ = -1;
 };
 
 class TListItems : public TPersistent {

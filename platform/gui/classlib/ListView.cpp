@@ -127,7 +127,13 @@ TCustomListView* TListItem::GetListView() const {
 }
 
 int TListItem::GetIndex() const {
-    return owner_->IndexOf(this);
+    const auto& items = owner_->items_;
+    if (indexHint_ >= 0 && static_cast<size_t>(indexHint_) < items.size() &&
+        items[static_cast<size_t>(indexHint_)].get() == this) {
+        return indexHint_;
+    }
+    indexHint_ = owner_->IndexOf(this);
+    return indexHint_;
 }
 
 void TListItem::SetCaption(const AnsiString& value) {
@@ -291,6 +297,7 @@ TListItem* TListItems::Insert(int index) {
     }
     items_.insert(items_.begin() + index, std::make_unique<TListItem>(this));
     TListItem* item = items_[static_cast<size_t>(index)].get();
+    item->indexHint_ = index;
     if (view_ != nullptr && view_->HandleAllocated()) {
         view_->PushItem(item, index);
     }

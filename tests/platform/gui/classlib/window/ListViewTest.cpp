@@ -904,6 +904,14 @@ TEST_F(ListViewLayer, SortAnyComparison) {
     }
     EXPECT_EQ(order, "abc");
     EXPECT_EQ(ItemText(view->GetHandle(), 0), "a");
+    // An item moved by an insertion or a deletion before it still knows
+    // where it is.
+    TListItem* first = view->GetItems()->GetItem(0);
+    view->GetItems()->Insert(0)->SetCaption("z");
+    EXPECT_EQ(first->GetIndex(), 1);
+    EXPECT_EQ(ItemText(view->GetHandle(), 0), "z");
+    view->GetItems()->Delete(0);
+    EXPECT_EQ(first->GetIndex(), 0);
     DestroyWindow(p.top);
 }
 
