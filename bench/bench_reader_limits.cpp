@@ -17,12 +17,25 @@
 // and the larger curve as the document's only array; the target is time
 // linear in size: the nested load at most 1.5 times the flat one, and the
 // time per byte of the larger input at most 1.5 times that of the smaller.
+//
+// Scaled rows: the list view's line file, GIF animations shown frame by
+// frame, the grid's ini files and tab text, and the toolbar library's
+// stored layouts (ini file and registry store) are each read at a size n and
+// at 4n by fresh processes; each row gives the peak over file size at 4n and
+// the time at 4n over the time at n, against 16x and 4.
 
 #include "BasePack/DataFile/DataFile.h"
+#include "BasePack/ZuroRova/ZuroRova.h"
 #include "BenchSupport.h"
+#include "bars/Qbbar.h"
+#include "controls/VelaListView.h"
+#include "controls/VelaPicture.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/GuiToolkit.h"
 #include "platform/rtl/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
+#include "tools/gif/GifWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -300,8 +313,208 @@ std::filesystem::path FlatArray(int values) {
     return path;
 }
 
+// --- Scaled rows: readers of the controls, the grid and the toolbars -------
+
+// A list view line file declaring 16 columns and 1,048,576 rows, and `lines`
+// cells of the first column, one per row.
+std::filesystem::path ListViewLines(int lines) {
+    std::string text = "16,1048576\r\n";
+    for (int i = 0; i < lines; ++i)
+        text += "0," + std::to_string(i) + ",-1,x\r\n";
+    const auto path = ScratchFolder() / "list.lst";
+    Save(path, text);
+    return path;
+}
+
+// The issue's 10 bytes: the counts and nothing more.
+std::filesystem::path ListViewCountsOnly(int) {
+    const auto path = ScratchFolder() / "counts.lst";
+    Save(path, "16,65536\r\n");
+    return path;
+}
+
+// A GIF of `frames` one-pixel frames.
+std::filesystem::path GifFrames(int frames) {
+    const auto path = ScratchFolder() / "frames.gif";
+    Save(path, gifwriter::MakeGif(1, 1,
+                                  std::vector<gifwriter::Frame>(static_cast<std::size_t>(frames),
+                                                                {0, 0, 1, 1, 1, 1})));
+    return path;
+}
+
+// A grid ini file naming the largest counts, and `cells` values.
+std::filesystem::path GridIniCounts(int cells) {
+    std::string text = "[Grid]\nAbout=v3.4.3.0\nAbsoluteColCount=134217725\n"
+                       "AbsoluteRowCount=134217725\n[Value]\n";
+    for (int i = 1; i <= cells; ++i)
+        text += "1 " + std::to_string(i) + "=008x\n";
+    const auto path = ScratchFolder() / "counts.ini";
+    Save(path, text);
+    return path;
+}
+
+// A grid ini file of `count` sections that are no grid's.
+std::filesystem::path GridIniSections(int count) {
+    std::string text = "[Grid]\nAbout=v3.4.3.0\nAbsoluteColCount=4\nAbsoluteRowCount=4\n";
+    for (int i = 0; i < count; ++i)
+        text += "[Sheet" + std::to_string(i) + "]\na=1\n";
+    const auto path = ScratchFolder() / "sheets.ini";
+    Save(path, text);
+    return path;
+}
+
+// A grid ini file whose one value is a line of `bytes` bytes.
+std::filesystem::path GridIniLongLine(int bytes) {
+    std::string text = "[Grid]\nAbout=v3.4.3.0\nAbsoluteColCount=4\nAbsoluteRowCount=4\n"
+                       "[Value]\n1 1=008";
+    text.append(static_cast<std::size_t>(bytes), 'x');
+    text += "\n";
+    const auto path = ScratchFolder() / "long.ini";
+    Save(path, text);
+    return path;
+}
+
+// Tab text of `lines` lines of 16 one-character fields.
+std::filesystem::path TabLines(int lines) {
+    std::string line = "x";
+    for (int i = 1; i < 16; ++i)
+        line += "\tx";
+    line += "\r\n";
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += line;
+    const auto path = ScratchFolder() / "lines.txt";
+    Save(path, text);
+    return path;
+}
+
+// Tab text of one line of `fields` empty fields.
+std::filesystem::path TabWide(int fields) {
+    const auto path = ScratchFolder() / "wide.txt";
+    Save(path, std::string(static_cast<std::size_t>(fields), '\t') + "\r\n");
+    return path;
+}
+
+// Tab text of one unterminated quote of `bytes` bytes.
+std::filesystem::path TabQuote(int bytes) {
+    const auto path = ScratchFolder() / "quote.txt";
+    std::string text(1, '"');
+    text.append(static_cast<std::size_t>(bytes), 'x');
+    Save(path, text);
+    return path;
+}
+
+const char* const kBarsPrefix = "MainForm.BarManager1.";
+
+// A stored toolbar layout of `bars` bars, each with one link to no item.
+std::string BarsIni(int bars) {
+    std::string text =
+        std::string("[") + kBarsPrefix + "Main]\nBarCount=" + std::to_string(bars) + "\n";
+    for (int i = 0; i < bars; ++i) {
+        const std::string bar = kBarsPrefix + std::string("Bar") + std::to_string(i);
+        text += "[" + bar + "]\nRow=0\nItemLinkCount=1\n[" + bar + ".ItemLink0]\nItemName=x\n";
+    }
+    return text;
+}
+
+std::filesystem::path BarsIniFile(int bars) {
+    const auto path = ScratchFolder() / "bars.ini";
+    Save(path, BarsIni(bars));
+    return path;
+}
+
+// The same layout in the registry's store, under Software\Bars.
+std::filesystem::path BarsRegistry(int bars) {
+    const auto folder = ScratchFolder() / "bars_settings";
+    std::filesystem::create_directories(folder);
+    char count[16];
+    std::snprintf(count, sizeof count, "%08x", static_cast<unsigned>(bars));
+    std::string text = std::string("[Software\\Bars]\ndword:BarCount=") + count + "\n";
+    for (int i = 0; i < bars; ++i) {
+        const std::string bar = "Software\\Bars\\Bar" + std::to_string(i);
+        text += "[" + bar + "]\ndword:Row=00000000\ndword:ItemLinkCount=00000001\n[" + bar +
+                "\\ItemLink0]\nsz:ItemName=x\n";
+    }
+    const auto path = folder / "registry";
+    Save(path, text);
+    return path;
+}
+
+// The child's side for the readers that need the toolkit; the code is 1
+// when the reader refused the file, 0 when it read it.
+int ReadWithToolkit(const std::string& reader, const char* path) {
+    if (reader == "listview") {
+        auto* form = NewForm<TForm>(nullptr);
+        form->SetBounds(0, 0, 600, 400);
+        auto* list = new TVelaListView(form);
+        list->SetViewStyle(vsReport);
+        list->SetBounds(0, 0, 600, 400);
+        list->SetParent(form);
+        form->Show();
+        try {
+            list->LoadFromFile(path);
+        } catch (const Exception&) {
+            return 1;
+        }
+        benchmark::DoNotOptimize(list->GetItems()->GetCount());
+        return 0;
+    }
+    if (reader == "gif") {
+        // Each frame shown once, in order, as an animation shows them.
+        TVelaPicture picture;
+        picture.LoadFromFile(path);
+        if (picture.GetEmpty())
+            return 1;
+        const int frames = picture.GetFrameCount();
+        try {
+            for (int k = 1; k <= frames; ++k)
+                picture.SetFrame(k);
+        } catch (const Exception&) {
+            return 1;
+        }
+        benchmark::DoNotOptimize(picture.GetWidth());
+        return 0;
+    }
+    if (reader == "gridini" || reader == "gridtab") {
+        TComponent owner(nullptr);
+        auto* grid = new TZuroRova(&owner);
+        grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
+        grid->SetName("Grid1");
+        try {
+            const bool loaded = reader == "gridini" ? grid->LoadFromIniFile(path)
+                                                    : grid->LoadFromTabDelimited(path);
+            return loaded ? 0 : 1;
+        } catch (const Exception&) {
+            return 1;
+        }
+    }
+    // The toolbar layouts: a manager of no bars on a shown form.
+    auto* form = NewForm<TForm>(nullptr);
+    form->SetName("MainForm");
+    form->SetBounds(0, 0, 800, 600);
+    auto* manager = new TqbBarManager(form);
+    manager->SetName("BarManager1");
+    form->Show();
+    if (reader == "barsini")
+        manager->LoadFromIniFile(path);
+    else
+        manager->LoadFromRegistry("Software\\Bars");
+    benchmark::DoNotOptimize(manager->GetBars()->GetCount());
+    return 0;
+}
+
 // How each kind of input is read: the public load of its reader.
-enum class TReader { DataFile, IniFile, Registry };
+enum class TReader {
+    DataFile,
+    IniFile,
+    Registry,
+    ListView,
+    Gif,
+    GridIni,
+    GridTab,
+    BarsIni,
+    BarsRegistry
+};
 
 const char* ReaderWord(TReader reader) {
     switch (reader) {
@@ -309,6 +522,18 @@ const char* ReaderWord(TReader reader) {
         return "ini";
     case TReader::Registry:
         return "registry";
+    case TReader::ListView:
+        return "listview";
+    case TReader::Gif:
+        return "gif";
+    case TReader::GridIni:
+        return "gridini";
+    case TReader::GridTab:
+        return "gridtab";
+    case TReader::BarsIni:
+        return "barsini";
+    case TReader::BarsRegistry:
+        return "barsregistry";
     default:
         return "data";
     }
@@ -334,8 +559,15 @@ int Measure(const char* word, const char* path) {
     SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
     const std::string reader = word;
     // The registry reads "registry" in the settings folder.
-    if (reader == ReaderWord(TReader::Registry))
+    if (reader == ReaderWord(TReader::Registry) || reader == ReaderWord(TReader::BarsRegistry))
         setenv("QV_CONFIG_DIR", std::filesystem::path(path).parent_path().c_str(), 1);
+    const bool toolkit = reader != ReaderWord(TReader::DataFile) &&
+                         reader != ReaderWord(TReader::IniFile) &&
+                         reader != ReaderWord(TReader::Registry);
+    if (toolkit) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        EnsureGuiToolkit();
+    }
     // The peak counts from here on, where the kernel lets it be reset.
     if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
@@ -351,6 +583,8 @@ int Measure(const char* word, const char* path) {
     } else if (reader == ReaderWord(TReader::Registry)) {
         TRegistry registry;
         benchmark::DoNotOptimize(registry.KeyExists("Software"));
+    } else if (toolkit) {
+        code = ReadWithToolkit(reader, path);
     } else {
         TDataFile file;
         code = file.Load(path, true);
@@ -483,6 +717,66 @@ bool ReportMemory() {
     return all;
 }
 
+// A class read at n and at 4n: the peak at 4n against its file, and the time
+// at 4n against the time at n (4 when linear). Classes of a fixed size give
+// n and 4n the same file and report the time alone.
+struct TScaled {
+    const char* name;
+    std::filesystem::path (*make)(int);
+    int n;
+    TReader reader;
+};
+
+bool ReportScaled() {
+    const TScaled classes[] = {
+        {"list view file, counts 16 x 65,536 and nothing more (10 B)", ListViewCountsOnly, 1,
+         TReader::ListView},
+        {"list view file, 16 x 1,048,576 declared, n one-cell lines", ListViewLines, 50000,
+         TReader::ListView},
+        {"GIF, n one-pixel frames each shown once", GifFrames, 5000, TReader::Gif},
+        {"grid ini, largest counts and n values", GridIniCounts, 50000, TReader::GridIni},
+        {"grid ini, n sections that are no grid's", GridIniSections, 250000, TReader::GridIni},
+        {"grid ini, one value line of n bytes", GridIniLongLine, 2000000, TReader::GridIni},
+        {"tab text, n lines of 16 fields", TabLines, 25000, TReader::GridTab},
+        {"tab text, one line of n empty fields", TabWide, 1000000, TReader::GridTab},
+        {"tab text, an unterminated quote of n bytes", TabQuote, 2000000, TReader::GridTab},
+        {"toolbar layout ini, n bars", BarsIniFile, 1000, TReader::BarsIni},
+        {"toolbar layout registry, n bars", BarsRegistry, 1000, TReader::BarsRegistry},
+    };
+    std::printf("\nScaled reads: peak at 4n over file size (target %.0fx) and time at 4n over "
+                "time at n (target 4, linear)\n",
+                kMemoryFactor);
+    std::printf("%-62s %9s %9s %8s %8s %8s %6s %5s  %s\n", "input", "file MB", "peak MB",
+                "multiple", "s at n", "s at 4n", "ratio", "code", "verdict");
+    bool all = true;
+    for (const TScaled& c : classes) {
+        const auto small = c.make(c.n);
+        const TMeasured atN = MeasureInChild(small, c.reader);
+        const auto large = c.make(4 * c.n);
+        const double fileMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
+        const TMeasured at4n = MeasureInChild(large, c.reader);
+        std::filesystem::remove(large);
+        if (!atN.ok || !at4n.ok) {
+            std::printf("%-62s %9.2f %s\n", c.name, fileMb,
+                        atN.stopped || at4n.stopped ? "stopped over the cap"
+                                                    : "measurement failed");
+            all = false;
+            continue;
+        }
+        const double peakMb = static_cast<double>(at4n.peak - at4n.before) / 1024.0;
+        const double multiple = peakMb / fileMb;
+        const bool fixed = c.n == 1;
+        const double ratio = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
+        // A fixed-size file is judged by its time alone: under a second.
+        const bool met =
+            fixed ? at4n.seconds < 1.0 : multiple <= kMemoryFactor && ratio <= 4 * kLinearSlack;
+        all = all && met;
+        std::printf("%-62s %9.4f %9.1f %7.1fx %8.3f %8.3f %6.2f %5d  %s\n", c.name, fileMb, peakMb,
+                    multiple, atN.seconds, at4n.seconds, ratio, at4n.code, met ? "meets" : "over");
+    }
+    return all;
+}
+
 void LoadNested(benchmark::State& state, const std::string& path) {
     SetShowMessageHandler([](const AnsiString&) {});
     SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
@@ -505,6 +799,7 @@ int main(int argc, char** argv) {
         return Measure(argv[1] + 13, argv[2]);
 
     const bool memoryMet = ReportMemory();
+    const bool scaledMet = ReportScaled();
 
     // The same curve at the bottom of 256 levels and as the only array:
     // nesting must cost next to nothing, and four times the values four
@@ -538,7 +833,8 @@ int main(int argc, char** argv) {
                     timeMet ? "met" : "NOT MET");
     }
     std::filesystem::remove_all(ScratchFolder());
-    std::printf("Memory target %s; time target %s\n", memoryMet ? "met" : "NOT MET",
+    std::printf("Memory target %s; scaled reads %s; time target %s\n",
+                memoryMet ? "met" : "NOT MET", scaledMet ? "met" : "NOT MET",
                 timeMet ? "met" : "NOT MET");
     return 0;
 }
