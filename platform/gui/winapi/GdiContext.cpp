@@ -92,6 +92,13 @@ HDC CreateCompatibleDC(HDC dcH) {
     st.font = Share<FontObj>(g.stock[SYSTEM_FONT], Kind::Font);
     st.fontH = g.stock[SYSTEM_FONT];
     SetBitmapOf(st, Share<BitmapObj>(g.stockBitmap, Kind::Bitmap), g.stockBitmap);
+    // A memory context reports the resolution of the device it is made for,
+    // so that text drawn into a bitmap at 2x comes out at the window's size.
+    if (dcH != nullptr) {
+        dc->dpi = LookupDc(dcH)->dpi;
+    } else {
+        dc->dpi = g.screenDpi.load(std::memory_order_relaxed);
+    }
     HDC handle = static_cast<HDC>(g.table.Add(dc));
     dc->handle = handle;
     return handle;

@@ -720,6 +720,10 @@ struct Globals {
     std::mutex metricsMutex;
     // Design ascent and descent per em, per face and style.
     std::map<QString, std::pair<double, double>> metrics;
+    // The screen's pixels per inch, which a memory context made without a
+    // reference reports as on Windows; kept by the UI thread as it reads
+    // the screen's scale, read by any thread.
+    std::atomic<int> screenDpi{96};
 };
 
 Globals* CreateGlobals();

@@ -597,11 +597,13 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
 namespace {
 
 int Scale() {
-    if (QGuiApplication::instance() == nullptr || QGuiApplication::primaryScreen() == nullptr) {
-        return 1;
+    int s = 1;
+    if (QGuiApplication::instance() != nullptr && QGuiApplication::primaryScreen() != nullptr) {
+        s = std::max(
+            1, static_cast<int>(std::lround(QGuiApplication::primaryScreen()->devicePixelRatio())));
     }
-    return std::max(
-        1, static_cast<int>(std::lround(QGuiApplication::primaryScreen()->devicePixelRatio())));
+    gdi::G().screenDpi.store(96 * s, std::memory_order_relaxed);
+    return s;
 }
 
 std::optional<RECT>& WorkAreaOverride() {

@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "platform/gui/GdiExtra.h"
 
 #include <ostream>
 
@@ -379,3 +380,28 @@ TEST_F(Painting, NonClientMetricsAndTheIconTitleFont) {
 }
 
 } // namespace
+
+// A memory context reports the resolution of the device it is made for: the
+// screen's without a reference (so that a font sized in points comes out at
+// the window's size in a bitmap at 2x), else its reference's.
+TEST_F(Painting, MemoryContextsReportTheResolutionOfTheirDevice) {
+    const int screen = 96 * LayerTest::LayerScale();
+    HWND top = Top(0, 0, 100, 80, WS_POPUP | WS_VISIBLE);
+    HDC window = GetDC(top);
+    ASSERT_EQ(GetDeviceCaps(window, LOGPIXELSY), screen);
+    HDC lone = CreateCompatibleDC(nullptr);
+    HDC forWindow = CreateCompatibleDC(window);
+    const PrinterDeviceCaps caps{600, 4800, 6600, 5100, 6600, 150, 0};
+    HDC printer = CreatePrinterDC(caps, nullptr);
+    ASSERT_NE(printer, nullptr);
+    HDC forPrinter = CreateCompatibleDC(printer);
+    EXPECT_EQ(GetDeviceCaps(lone, LOGPIXELSY), screen);
+    EXPECT_EQ(GetDeviceCaps(lone, LOGPIXELSX), screen);
+    EXPECT_EQ(GetDeviceCaps(forWindow, LOGPIXELSY), screen);
+    EXPECT_EQ(GetDeviceCaps(forPrinter, LOGPIXELSY), 600);
+    for (HDC dc : {lone, forWindow, forPrinter, printer}) {
+        DeleteDC(dc);
+    }
+    ReleaseDC(top, window);
+    DestroyWindow(top);
+}
