@@ -105,13 +105,23 @@ void TCustomForm::CreateParams(TCreateParams& params) {
         params.ExStyle |= WS_EX_TOOLWINDOW;
         break;
     }
+    if (parent_ == nullptr && params.WndParent == nullptr && formStyle_ != fsMDIChild) {
+        params.WndParent = DefaultOwnerWindow();
+    }
     if (parent_ == nullptr) {
         if (formStyle_ == fsStayOnTop) {
             params.ExStyle |= WS_EX_TOPMOST;
         }
-        if (position_ == poDefault || position_ == poDefaultPosOnly) {
+        // The system places and sizes the form's first window; a window made
+        // again keeps where the user put the one before.
+        if (!placed_ && (position_ == poDefault || position_ == poDefaultPosOnly)) {
             params.X = CW_USEDEFAULT;
             params.Y = CW_USEDEFAULT;
+        }
+        if (!placed_ && (position_ == poDefault || position_ == poDefaultSizeOnly) &&
+            (borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin)) {
+            params.Width = CW_USEDEFAULT;
+            params.Height = CW_USEDEFAULT;
         }
     }
     params.WindowClass.hbrBackground = nullptr;
@@ -121,8 +131,27 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     }
 }
 
+// A form other than the main form is owned by the form that owns it as a
+// component, else by the main form, so that the desktop keeps it above that
+// window and it goes with it.
+HWND TCustomForm::DefaultOwnerWindow() const {
+    for (TComponent* c = GetOwner(); c != nullptr; c = c->GetOwner()) {
+        auto* form = dynamic_cast<TCustomForm*>(c);
+        if (form != nullptr && form != this && form->HandleAllocated()) {
+            return GetAncestor(form->GetWindowHandle(), GA_ROOT);
+        }
+    }
+    TApplication* app = forms_internal::ExistingApplication();
+    TCustomForm* main = app != nullptr ? app->GetMainForm() : nullptr;
+    if (main == nullptr || main == this || !main->HandleAllocated()) {
+        return nullptr;
+    }
+    return main->GetWindowHandle();
+}
+
 void TCustomForm::CreateWnd() {
     TWinControl::CreateWnd();
+    placed_ = true;
     ShowIcon();
     if (menu_ != nullptr && HandleAllocated()) {
         ::SetMenu(GetWindowHandle(), menu_->GetHandle());

@@ -23,6 +23,21 @@ BOOL CollectEnabledWindow(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
+// Whether `candidate`, the active window, may own the modal window `own`: a
+// shown top-level window not owned, however far up, by `own` itself.
+bool OwnerForModal(HWND own, HWND candidate) {
+    if (candidate == nullptr || candidate == own || !IsWindowVisible(candidate) ||
+        GetAncestor(candidate, GA_ROOT) != candidate) {
+        return false;
+    }
+    for (HWND h = candidate; h != nullptr; h = GetWindow(h, GW_OWNER)) {
+        if (h == own) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Keeps a rectangle of this size inside `area` where it can.
 TPoint Clamp(int x, int y, int width, int height, const TRect& area) {
     x = std::max(area.Left, std::min(x, area.Right - width));
@@ -287,10 +302,19 @@ void TCustomForm::ChangeScale(int m, int d) {
     if (!parentFont_) {
         font_->SetSize(MulDiv(font_->GetSize(), m, d));
     }
-    const int cw = GetClientWidth();
-    const int ch = GetClientHeight();
-    TControl::SetClientWidth(MulDiv(cw, m, d));
-    TControl::SetClientHeight(MulDiv(ch, m, d));
+    // A window the system sized (poDefault) has the screen's size already:
+    // an MDI child's, or a sizeable top-level form's first window.
+    const bool defaultSize = position_ == poDefault || position_ == poDefaultSizeOnly;
+    const bool systemSized =
+        HandleAllocated() && defaultSize &&
+        (formStyle_ == fsMDIChild ||
+         (parent_ == nullptr && (borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin)));
+    if (!systemSized) {
+        const int cw = GetClientWidth();
+        const int ch = GetClientHeight();
+        TControl::SetClientWidth(MulDiv(cw, m, d));
+        TControl::SetClientHeight(MulDiv(ch, m, d));
+    }
     if (parent_ != nullptr) {
         SetBounds(MulDiv(left_, m, d), MulDiv(top_, m, d), width_, height_);
     }
@@ -453,6 +477,13 @@ TModalResult TCustomForm::ShowModal() {
     ReleaseCapture();
     const HWND own = GetHandle();
     const HWND previous = GetActiveWindow();
+    // The window the user opened it from owns it for the time, so that the
+    // desktop shows it above that window, not only above the main form.
+    const HWND formerOwner = GetWindow(own, GW_OWNER);
+    const bool reowned = OwnerForModal(own, previous) && previous != formerOwner;
+    if (reowned) {
+        SetWindowLongPtrA(own, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(previous));
+    }
     // Every other window the user could reach is disabled for the time.
     std::vector<HWND> disabled{own};
     EnumWindows(CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
@@ -466,6 +497,9 @@ TModalResult TCustomForm::ShowModal() {
     modal_ = true;
     TModalResult result = mrCancel;
     const auto restore = [&] {
+        if (reowned && IsWindow(own) && (formerOwner == nullptr || IsWindow(formerOwner))) {
+            SetWindowLongPtrA(own, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(formerOwner));
+        }
         for (HWND w : disabled) {
             if (IsWindow(w)) {
                 EnableWindow(w, TRUE);

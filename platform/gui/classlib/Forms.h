@@ -195,6 +195,7 @@ private:
     void SetClientExtent(int value, bool width);
     void CreateMDIClient();
     void MDIChildParams(TCreateParams& params);
+    HWND DefaultOwnerWindow() const;
     void MDIActivated(bool active);
     // WM_SETICON (ICON_BIG) with Icon, else Application->Icon.
     void ShowIcon();
@@ -216,6 +217,7 @@ private:
     int pixelsPerInch_ = 96;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    bool placed_ = false; // a window was made: later ones keep its place
     bool building_ = false;
     bool created_ = false;                // AfterConstruction has run
     bool destroyed_ = false;              // OnDestroy has run

@@ -22,6 +22,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -673,6 +674,62 @@ void DeleteLaterObjectsAtTopLevel() {
     }
 }
 
+// The letter an item's text underlines ("E&xit": X), upper case; none when
+// it underlines nothing ("&&" is an ampersand).
+QChar MnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size() && text[i] != '\t'; ++i) {
+        if (text[i] != '&') {
+            continue;
+        }
+        if (text[i + 1] != '&') {
+            return text[i + 1].toUpper();
+        }
+        ++i;
+    }
+    return QChar();
+}
+
+// The toolkit's own mnemonics are off (they would give Alt+letter to its
+// widgets), so an open menu's letters are chosen here, as the desktop's
+// menus do: the one item that underlines the letter is chosen (a sub-menu
+// opens), several take the highlight in turn; other keys are the menu's.
+bool ChooseByMnemonic(QMenu& menu, const QKeyEvent& e) {
+    if (e.type() != QEvent::KeyPress || e.text().size() != 1 ||
+        (e.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0) {
+        return false;
+    }
+    const QChar letter = e.text().at(0).toUpper();
+    if (!letter.isPrint() || letter.isSpace()) {
+        return false;
+    }
+    std::vector<QAction*> hits;
+    for (QAction* a : menu.actions()) {
+        if (a->isVisible() && a->isEnabled() && !a->isSeparator() &&
+            MnemonicOf(a->text()) == letter) {
+            hits.push_back(a);
+        }
+    }
+    if (hits.empty()) {
+        return false;
+    }
+    if (hits.size() > 1) {
+        auto next = std::find(hits.begin(), hits.end(), menu.activeAction());
+        menu.setActiveAction(next == hits.end() || next + 1 == hits.end() ? hits.front()
+                                                                          : *(next + 1));
+        return true;
+    }
+    menu.setActiveAction(hits.front());
+    QKeyEvent choose(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&menu, &choose);
+    return true;
+}
+
+// A key pressed or released while a toolkit pop-up is open.
+bool KeyForOpenPopup(const QEvent* e) {
+    return (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+           QApplication::activePopupWidget() != nullptr;
+}
+
 // The layer's application object.
 class LayerApplication : public QApplication {
 public:
@@ -693,6 +750,12 @@ public:
                 Barrier([&] { eaten = ToRawInput(host->Handle(), e); });
                 return eaten || QApplication::notify(receiver, e);
             }
+        }
+        if (auto* menu = qobject_cast<QMenu*>(receiver);
+            menu != nullptr && e->type() == QEvent::KeyPress &&
+            menu == QApplication::activePopupWidget() &&
+            ChooseByMnemonic(*menu, *static_cast<QKeyEvent*>(e))) {
+            return true;
         }
         if (auto* window = qobject_cast<QWindow*>(receiver)) {
             auto it = Hosts().byQWindow.find(window);
@@ -716,6 +779,22 @@ public:
                 }
                 Barrier([&] { HostDragEvent(top, e, p); });
                 return true;
+            }
+            if (it != Hosts().byQWindow.end() && IsVCLThread() && KeyForOpenPopup(e)) {
+                // The desktop gives keys to the focused host while a toolkit
+                // menu or list is open over it: they choose in that pop-up
+                // (letters its items by their underlined letters, arrows,
+                // Return, Escape), as the pop-up is the one in charge. A
+                // release reaches the layer as well, whose key states would
+                // otherwise keep a key held that went down before the pop-up
+                // opened (Alt of Alt+F).
+                if (e->type() == QEvent::KeyRelease) {
+                    const HWND top = it->second;
+                    Barrier([&] { ToRawInput(top, e); });
+                }
+                QWidget* popup = QApplication::activePopupWidget();
+                QWidget* target = popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
+                return QCoreApplication::sendEvent(target, e);
             }
             if (it != Hosts().byQWindow.end() && IsVCLThread()) {
                 const HWND top = it->second;
@@ -1095,6 +1174,31 @@ void EnablePump(bool enabled) {
     }
 }
 
+namespace {
+
+// An owned window stays above its owner: the desktop keeps a window above the
+// one it is transient for (WM_TRANSIENT_FOR on X11, the parent of a Wayland
+// toplevel). The owner may be shown after the window, or change while it is
+// hidden (a modal form takes the active window as owner), so it is looked at
+// on every change; the platform reads it when the window maps.
+void KeepAboveOwner(HostWidget& host, const WindowRecord& w) {
+    QWindow* qw = host.windowHandle();
+    if (qw == nullptr) {
+        return;
+    }
+    QWindow* above = nullptr;
+    if (w.owner != nullptr && w.owner != w.handle) {
+        if (QWidget* ownerHost = HostOf(w.owner); ownerHost != nullptr) {
+            above = ownerHost->windowHandle();
+        }
+    }
+    if (qw->transientParent() != above) {
+        qw->setTransientParent(above);
+    }
+}
+
+} // namespace
+
 void TopLevelChanged(HWND top) {
     if (QCoreApplication::instance() == nullptr) {
         return;
@@ -1138,12 +1242,9 @@ void TopLevelChanged(HWND top) {
         t.byWindow[top] = host;
         if (QWindow* qw = host->windowHandle()) {
             t.byQWindow[qw] = top;
-            if (QWidget* ownerHost = HostOf(w->owner);
-                ownerHost != nullptr && ownerHost->windowHandle()) {
-                qw->setTransientParent(ownerHost->windowHandle());
-            }
         }
     }
+    KeepAboveOwner(*host, *w);
     if (Decorated(*w)) {
         host->setWindowTitle(QString::fromUtf8(
             AnsiString((w->text + w->titleSuffix).c_str()).ToDisplayUtf8().c_str()));

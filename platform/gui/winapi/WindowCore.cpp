@@ -300,6 +300,52 @@ std::vector<std::function<void(HWND)>>& DestroyListeners() {
 }
 } // namespace winlayer
 
+namespace {
+
+// Where an overlapped window the program leaves to the system goes: three
+// quarters of the work area, in the first place of a cascade from the work
+// area's corner, a caption's height apart, that no shown overlapped window
+// holds, back to the corner once one would leave the area. The position and
+// the size are defaulted apart.
+void DefaultOverlappedPlace(int& x, int& y, int& width, int& height) {
+    if (x != CW_USEDEFAULT && width != CW_USEDEFAULT) {
+        return;
+    }
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    if (width == CW_USEDEFAULT) {
+        width = std::max(0, static_cast<int>(area.Width()) * 3 / 4);
+        height = std::max(0, static_cast<int>(area.Height()) * 3 / 4);
+    }
+    if (x != CW_USEDEFAULT) {
+        return;
+    }
+    const int step = std::max(1, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME));
+    const auto taken = [](int left, int top) {
+        for (HWND h : Windows().topLevels) {
+            const WindowRecord* r = Find(h);
+            if (r != nullptr && (r->style & (WS_VISIBLE | WS_CHILD | WS_POPUP)) == WS_VISIBLE &&
+                r->rect.Left == left && r->rect.Top == top) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int cascade = 0;
+    while (taken(area.Left + cascade * step, area.Top + cascade * step) &&
+           area.Left + (cascade + 1) * step + width <= area.Right &&
+           area.Top + (cascade + 1) * step + height <= area.Bottom) {
+        ++cascade;
+    }
+    if (taken(area.Left + cascade * step, area.Top + cascade * step)) {
+        cascade = 0;
+    }
+    x = area.Left + cascade * step;
+    y = area.Top + cascade * step;
+}
+
+} // namespace
+
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style,
                      int x, int y, int width, int height, HWND parent, HMENU menu,
                      HINSTANCE instance, void* param) {
@@ -334,6 +380,9 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
     if ((style & (WS_CHILD | WS_POPUP)) == 0) {
         // An overlapped window always has a caption.
         style |= WS_CAPTION | WS_CLIPSIBLINGS;
+    }
+    if (parent == nullptr && (style & (WS_CHILD | WS_POPUP)) == 0) {
+        DefaultOverlappedPlace(x, y, width, height);
     }
     if (x == CW_USEDEFAULT) {
         x = 0;

@@ -801,6 +801,17 @@ std::string LayerTest::HostCursor(HWND top) {
     return winlayer::HostCursorName(top);
 }
 
+uint64_t LayerTest::HostNativeId(HWND top) {
+    QWindow* qw = HostQWindow(top);
+    return qw != nullptr ? static_cast<uint64_t>(qw->winId()) : 0;
+}
+
+uint64_t LayerTest::HostTransientParentId(HWND top) {
+    QWindow* qw = HostQWindow(top);
+    QWindow* parent = qw != nullptr ? qw->transientParent() : nullptr;
+    return parent != nullptr ? static_cast<uint64_t>(parent->winId()) : 0;
+}
+
 std::string LayerTest::PlatformName() {
     return QGuiApplication::platformName().toStdString();
 }

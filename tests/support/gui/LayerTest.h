@@ -182,6 +182,11 @@ public:
     static std::string HostKind(HWND top, bool* frameless = nullptr);
     // The title the host of `top` gives the desktop (UTF-8).
     static std::string HostTitle(HWND top);
+    // The platform's own id of the host of `top` (the X window on xcb), 0
+    // without a host; and of the host the platform keeps it above (its
+    // transient parent), 0 when none.
+    static uint64_t HostNativeId(HWND top);
+    static uint64_t HostTransientParentId(HWND top);
     // The pictures of the window icon the host of `top` gives the desktop,
     // one per size it holds, the largest first, 0xAARRGGBB row by row; none
     // without a host or an icon.

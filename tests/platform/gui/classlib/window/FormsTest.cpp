@@ -600,6 +600,89 @@ TEST_F(Forms, PositionPlacesTheFormWhenShown) {
     EXPECT_EQ(TPoint(lone->GetLeft(), lone->GetTop()), centred(work));
 }
 
+// poDefault leaves place and size to the system: three quarters of the work
+// area, each further window a caption's step down the cascade from its
+// corner; the other default positions leave the other half to the form, a
+// dialog frame keeps its size, and a window made again keeps the bounds the
+// form has by then.
+TEST_F(Forms, DefaultPositionTakesTheSystemsPlaceAndSize) {
+    const RECT area{100, 50, 1700, 1050};
+    LayerTest::SetWorkArea(area);
+    const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    struct Placed : TForm {
+        Placed(TComponent* owner, TPosition position, TFormBorderStyle border) : TForm(owner) {
+            SetScaled(false);
+            SetBorderStyle(border);
+            SetPosition(position);
+            SetBounds(7, 9, 376, 301);
+        }
+    };
+    struct Case {
+        const char* name;
+        TPosition position;
+        TFormBorderStyle border;
+        TRect expected;
+    };
+    const Case cases[] = {
+        {"default: the work area's corner, three quarters of it", poDefault, bsSizeable,
+         TRect(100, 50, 1300, 800)},
+        {"a second one a step down the cascade", poDefault, bsSizeable,
+         TRect(100 + step, 50 + step, 1300 + step, 800 + step)},
+        {"default position only: the designed size", poDefaultPosOnly, bsSizeable,
+         TRect(100 + 2 * step, 50 + 2 * step, 476 + 2 * step, 351 + 2 * step)},
+        {"default size only: the designed place", poDefaultSizeOnly, bsSizeable,
+         TRect(7, 9, 1207, 759)},
+        {"a sizeable tool window", poDefaultSizeOnly, bsSizeToolWin, TRect(7, 9, 1207, 759)},
+        {"a dialog frame keeps its size", poDefaultSizeOnly, bsDialog, TRect(7, 9, 383, 310)},
+        {"designed", poDesigned, bsSizeable, TRect(7, 9, 383, 310)},
+    };
+    std::vector<std::unique_ptr<Placed>> shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.emplace_back(NewForm<Placed>(nullptr, c.position, c.border));
+        Placed* form = shown.back().get();
+        form->Show();
+        EXPECT_EQ(form->GetBoundsRect(), c.expected);
+        RECT r{};
+        GetWindowRect(form->GetHandle(), &r);
+        EXPECT_EQ(TRect(r.Left, r.Top, r.Right, r.Bottom), c.expected);
+    }
+    // The cascade starts again at the corner once its window would leave
+    // the work area.
+    shown.clear();
+    std::vector<std::unique_ptr<Placed>> cascade;
+    for (int i = 0; i * step + 750 <= 1000; ++i) {
+        cascade.emplace_back(NewForm<Placed>(nullptr, poDefault, bsSizeable));
+        cascade.back()->Show();
+        EXPECT_EQ(cascade.back()->GetLeft(), 100 + i * step);
+    }
+    cascade.emplace_back(NewForm<Placed>(nullptr, poDefault, bsSizeable));
+    cascade.back()->Show();
+    EXPECT_EQ(TPoint(cascade.back()->GetLeft(), cascade.back()->GetTop()), TPoint(100, 50));
+    // Made again, as a new frame style makes it, the window keeps its bounds.
+    Placed* first = cascade.front().get();
+    first->SetBounds(200, 150, 640, 480);
+    const HWND before = first->GetHandle();
+    first->SetBorderStyle(bsSingle);
+    EXPECT_NE(first->GetHandle(), before);
+    EXPECT_EQ(first->GetBoundsRect(), TRect(200, 150, 840, 630));
+    cascade.clear();
+    // A window made while the form is built (as an MDI frame's is) has the
+    // screen's size already: the builder's scaling to the screen's
+    // resolution leaves it.
+    struct Early : TForm {
+        explicit Early(TComponent* owner) : TForm(owner) {
+            SetPixelsPerInch(48);
+            SetPosition(poDefault);
+            SetBounds(7, 9, 376, 301);
+            HandleNeeded();
+        }
+    };
+    std::unique_ptr<Early> early(NewForm<Early>(nullptr));
+    early->Show();
+    EXPECT_EQ(early->GetBoundsRect(), TRect(100, 50, 1300, 800));
+}
+
 TEST_F(Forms, StayOnTopWhileShownKeepsTheWindow) {
     std::unique_ptr<TForm> form(NewForm<TForm>(nullptr));
     int shows = 0;

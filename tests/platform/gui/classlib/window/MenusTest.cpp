@@ -509,6 +509,53 @@ TEST_F(Menus, KeyboardOpensTheLettersMenuOrTheFirst) {
     LayerTest::QtCloseMenus();
 }
 
+// Keys the desktop gives the window while its menu is open choose in the
+// menu: the underlined letter its item, Escape closes it; a letter nothing
+// underlines does nothing. A key held when the menu opened is let go in the
+// layer too.
+TEST_F(Menus, LettersInAnOpenMenuChooseTheItemTheyUnderline) {
+    MainWindow m;
+    int opens = 0;
+    int exits = 0;
+    m.open->OnClick = [&](TObject*) { ++opens; };
+    m.exit->OnClick = [&](TObject*) { ++exits; };
+    m.form->Show();
+    LayerTest::Pump();
+    const HWND top = m.Handle();
+    const auto key = [top](UINT vk, const char* text) {
+        LayerTest::QtKey(top, true, vk, text);
+        LayerTest::QtKey(top, false, vk, text);
+        LayerTest::Pump();
+    };
+    m.ClickBar(0);
+    key('Q', "q");
+    EXPECT_EQ(LayerTest::QtOpenMenu(), kFileMenu);
+    key('X', "x");
+    EXPECT_TRUE(LayerTest::QtOpenMenu().empty());
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(opens, 0);
+
+    m.ClickBar(0);
+    key(VK_ESCAPE, nullptr);
+    EXPECT_TRUE(LayerTest::QtOpenMenu().empty());
+    EXPECT_EQ(exits, 1);
+
+    // Alt+F opens the menu while both keys are still down.
+    LayerTest::QtKey(top, true, VK_MENU);
+    LayerTest::QtKey(top, true, 'F', "f");
+    LayerTest::Pump();
+    EXPECT_EQ(LayerTest::QtOpenMenu(), kFileMenu);
+    LayerTest::QtKey(top, false, 'F', "f");
+    LayerTest::QtKey(top, false, VK_MENU);
+    LayerTest::Pump();
+    EXPECT_EQ(GetAsyncKeyState(VK_MENU) & 0x8000, 0);
+    EXPECT_EQ(GetAsyncKeyState('F') & 0x8000, 0);
+    key('O', "o");
+    EXPECT_TRUE(LayerTest::QtOpenMenu().empty());
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(exits, 1);
+}
+
 // Decision 2: a top item's OnClick runs inside the exception barrier; a
 // throwing handler leaves the menu to open with what it has.
 TEST_F(Menus, ThrowingOpeningHandlerStaysInsideTheBarrier) {

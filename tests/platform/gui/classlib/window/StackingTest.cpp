@@ -1,0 +1,262 @@
+// Owned windows on the desktop: a form other than the main form is owned by
+// the form that owns it, else by the main form; a modal form by the window
+// it was opened from; and the desktop keeps each above its owner. On an X
+// server with a window manager (label xcb) the manager's own stacking order
+// and the hosts' WM_TRANSIENT_FOR are read back.
+
+#include "WindowTestSupport.h"
+#include "platform/gui/StdCtrls.h"
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace wintest;
+
+namespace {
+
+class Stacking : public LayerFixture {};
+
+// A dialog frame with an OK button that ends it.
+class Box : public TForm {
+public:
+    explicit Box(TComponent* owner) : TForm(owner) {
+        SetCaption("Box");
+        SetBorderStyle(bsDialog);
+        SetBounds(100, 80, 240, 120);
+        auto* ok = new TButton(this);
+        ok->SetParent(this);
+        ok->SetBounds(80, 40, 75, 25);
+        ok->SetCaption("OK");
+        ok->SetDefault(true);
+        ok->SetModalResult(mrOk);
+    }
+};
+
+TForm* ShowMain() {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetCaption("Main");
+    main->SetBounds(0, 0, 500, 400);
+    main->Show();
+    LayerTest::Pump();
+    return main;
+}
+
+HWND Owner(TCustomForm* form) {
+    return GetWindow(form->GetHandle(), GW_OWNER);
+}
+
+// The X server's view, on a connection of the test's own.
+class XDesktop {
+public:
+    XDesktop() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_) == 0) {
+            root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        }
+    }
+    ~XDesktop() { xcb_disconnect(c_); }
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    bool Open() const { return root_ != 0; }
+
+    // The windows a property of a window names (empty when it has none).
+    std::vector<uint32_t> Windows(uint32_t window, const char* property) {
+        std::vector<uint32_t> out;
+        const xcb_atom_t atom = Atom(property);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        if (reply != nullptr) {
+            const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            out.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
+            std::free(reply);
+        }
+        return out;
+    }
+    std::vector<uint32_t> RootWindows(const char* property) { return Windows(root_, property); }
+
+    // A window manager says it runs by a check window on the root.
+    bool Managed() { return !RootWindows("_NET_SUPPORTING_WM_CHECK").empty(); }
+
+    // The manager's stacking order, bottom first.
+    std::vector<uint32_t> StackingOrder() { return RootWindows("_NET_CLIENT_LIST_STACKING"); }
+
+private:
+    xcb_atom_t Atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom =
+            reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* c_;
+    uint32_t root_ = 0;
+};
+
+// Runs the toolkit until `done` holds or the window manager has had ten
+// seconds: another process answers, so only a bound on its time keeps a
+// broken run from hanging.
+bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        LayerTest::ProcessToolkitEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+long PlaceOf(const std::vector<uint32_t>& order, uint64_t window) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == window) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// Who owns a top-level form's window, and the host the desktop keeps it
+// above: the owner's.
+TEST_F(Stacking, FormsAreOwnedByTheirOwnerFormElseByTheMainForm) {
+    TForm* main = ShowMain();
+    const HWND mainWnd = main->GetHandle();
+    std::unique_ptr<TForm> tool(NewForm<TForm>(nullptr));
+    tool->SetBounds(600, 0, 200, 200);
+    tool->Show();
+    LayerTest::Pump();
+    struct Case {
+        const char* name;
+        TComponent* owner;
+        HWND expected;
+    };
+    const Case cases[] = {
+        {"owned by the main form", main, mainWnd},
+        {"owned by another form", tool.get(), tool->GetHandle()},
+        {"owned by the application: the main form", Application, mainWnd},
+        {"without an owner: the main form", nullptr, mainWnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Box> box(NewForm<Box>(c.owner));
+        box->Show();
+        LayerTest::Pump();
+        EXPECT_EQ(Owner(box.get()), c.expected);
+        EXPECT_NE(LayerTest::HostNativeId(c.expected), 0u);
+        EXPECT_EQ(LayerTest::HostTransientParentId(box->GetHandle()),
+                  LayerTest::HostNativeId(c.expected));
+    }
+    // The main form itself has no owner.
+    EXPECT_EQ(Owner(main), nullptr);
+    EXPECT_EQ(LayerTest::HostTransientParentId(mainWnd), 0u);
+}
+
+// A modal form is owned by the window it was opened from for as long as it
+// runs, a second modal form by the first; then it has its owner back.
+TEST_F(Stacking, AModalFormIsOwnedByTheWindowItWasOpenedFrom) {
+    TForm* main = ShowMain();
+    std::unique_ptr<TForm> other(NewForm<TForm>(nullptr));
+    other->SetBounds(600, 0, 200, 200);
+    other->Show();
+    LayerTest::Pump();
+    ASSERT_EQ(GetActiveWindow(), other->GetHandle());
+    std::unique_ptr<Box> first(NewForm<Box>(nullptr));
+    std::unique_ptr<Box> second(NewForm<Box>(nullptr));
+    HWND firstOwner = nullptr;
+    uint64_t firstAbove = 0;
+    HWND secondOwner = nullptr;
+    uint64_t secondAbove = 0;
+    LayerTest::OnModalIdle([&] {
+        firstOwner = Owner(first.get());
+        firstAbove = LayerTest::HostTransientParentId(first->GetHandle());
+        LayerTest::OnModalIdle([&] {
+            secondOwner = Owner(second.get());
+            secondAbove = LayerTest::HostTransientParentId(second->GetHandle());
+            second->SetModalResult(mrOk);
+        });
+        second->ShowModal();
+        first->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(first->ShowModal(), mrOk);
+    EXPECT_EQ(firstOwner, other->GetHandle());
+    EXPECT_EQ(firstAbove, LayerTest::HostNativeId(other->GetHandle()));
+    EXPECT_EQ(secondOwner, first->GetHandle());
+    EXPECT_EQ(secondAbove, LayerTest::HostNativeId(first->GetHandle()));
+    EXPECT_EQ(Owner(first.get()), main->GetHandle());
+    EXPECT_EQ(Owner(second.get()), main->GetHandle());
+}
+
+// The window manager's view: a modal box, opened from the main window as
+// the About box and the message boxes are, is listed above it, transient for
+// it and active; so is a second box opened from the first.
+TEST_F(Stacking, TheWindowManagerShowsAModalBoxAboveTheWindowItWasOpenedFrom) {
+    if (LayerTest::PlatformName() != "xcb") {
+        GTEST_SKIP() << "needs an X server";
+    }
+    XDesktop x;
+    ASSERT_TRUE(x.Open());
+    if (!WaitFor([&] { return x.Managed(); })) {
+        if (std::getenv("QV_WINDOW_MANAGER") != nullptr) {
+            FAIL() << "no window manager came up";
+        }
+        GTEST_SKIP() << "needs a window manager";
+    }
+    TForm* main = ShowMain();
+    const uint64_t mainId = LayerTest::HostNativeId(main->GetHandle());
+    ASSERT_TRUE(WaitFor([&] { return PlaceOf(x.StackingOrder(), mainId) >= 0; }));
+    struct Seen {
+        long place = -1;
+        long ownerPlace = -1;
+        std::vector<uint32_t> transientFor;
+        std::vector<uint32_t> active;
+    };
+    const auto look = [&](TCustomForm* box, uint64_t ownerId, Seen& seen) {
+        const uint64_t id = LayerTest::HostNativeId(box->GetHandle());
+        WaitFor([&] {
+            const std::vector<uint32_t> order = x.StackingOrder();
+            return PlaceOf(order, id) > PlaceOf(order, ownerId) &&
+                   x.RootWindows("_NET_ACTIVE_WINDOW") == std::vector<uint32_t>{uint32_t(id)};
+        });
+        const std::vector<uint32_t> order = x.StackingOrder();
+        seen.place = PlaceOf(order, id);
+        seen.ownerPlace = PlaceOf(order, ownerId);
+        seen.transientFor = x.Windows(static_cast<uint32_t>(id), "WM_TRANSIENT_FOR");
+        seen.active = x.RootWindows("_NET_ACTIVE_WINDOW");
+    };
+    std::unique_ptr<Box> box(NewForm<Box>(Application));
+    std::unique_ptr<Box> inner(NewForm<Box>(Application));
+    Seen outer;
+    Seen nested;
+    uint64_t boxId = 0;
+    LayerTest::OnModalIdle([&] {
+        boxId = LayerTest::HostNativeId(box->GetHandle());
+        look(box.get(), mainId, outer);
+        LayerTest::OnModalIdle([&] {
+            look(inner.get(), boxId, nested);
+            inner->SetModalResult(mrOk);
+        });
+        inner->ShowModal();
+        box->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(box->ShowModal(), mrOk);
+    ASSERT_GE(outer.ownerPlace, 0);
+    EXPECT_GT(outer.place, outer.ownerPlace);
+    EXPECT_EQ(outer.transientFor, std::vector<uint32_t>{uint32_t(mainId)});
+    EXPECT_EQ(outer.active, std::vector<uint32_t>{uint32_t(boxId)});
+    ASSERT_GE(nested.ownerPlace, 0);
+    EXPECT_GT(nested.place, nested.ownerPlace);
+    EXPECT_EQ(nested.transientFor, std::vector<uint32_t>{uint32_t(boxId)});
+}
