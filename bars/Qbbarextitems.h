@@ -359,7 +359,7 @@ constexpr TDateTime qbNullDate = -700000;
 // The whole day a date falls on; a value a hair below midnight counts as
 // the next day.
 TDateTime qbDateOf(TDateTime Date);
-// Year (Part 1), month (2) or day (3) of a date; -1 for another part or a
+// Year (Part = 1), month (2) or day (3) of a date; -1 for another part or a
 // date outside 1 January 1 to 31 December 9999.
 int qbGetDatePart(TDateTime Date, int Part);
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-// The Part's "adding or subtracting 360" without a loop: a negative angle
+// Adding or subtracting 360 until the angle fits, without a loop: a negative angle
 // rises to 0..359, one above 360 falls to 1..360.
 int NormaliseDegrees(int value) {
     if (value < 0) {

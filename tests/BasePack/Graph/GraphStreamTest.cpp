@@ -51,7 +51,7 @@ TXYZArray TwoTraces() {
 }
 
 // A stream laid out by hand, version by version.
-struct StreamSpec {
+struct StreamRecipe {
     int version = 5;
     int blockSize = 88;
     TGraphSettings block;
@@ -270,14 +270,14 @@ TEST(GraphStream, OlderVersionsReadWhatTheyHold) {
         g.GetSurface().ShapeType = 11;
         g.GetSurface().InitSurface();
 
-        StreamSpec spec;
-        spec.version = c.version;
-        spec.block.GraphType = static_cast<TGraphType>(c.storedType);
-        spec.traceCount = 1;
-        spec.records = Record(-1, -1, 0xFF, 0xFF, TIF_UserNamed);
-        spec.levelOrder = {1, 0, 0, 0, 0, 0, 0, 0};
-        spec.names = {"named"};
-        ReadInto(g, spec.Build());
+        StreamRecipe recipe;
+        recipe.version = c.version;
+        recipe.block.GraphType = static_cast<TGraphType>(c.storedType);
+        recipe.traceCount = 1;
+        recipe.records = Record(-1, -1, 0xFF, 0xFF, TIF_UserNamed);
+        recipe.levelOrder = {1, 0, 0, 0, 0, 0, 0, 0};
+        recipe.names = {"named"};
+        ReadInto(g, recipe.Build());
 
         EXPECT_EQ(g.GetGraphType(), c.readType);
         EXPECT_EQ(g.GetTranspose().size(), c.levelOrderRead ? 2u : 0u);
@@ -314,40 +314,40 @@ TEST(GraphStream, KeepLabelsLeavesLabelsAndTitle) {
 }
 
 TEST(GraphStream, AutoTitleTakesTheGraphsDefaultTitle) {
-    StreamSpec spec;
-    spec.block.AutoTitle = true;
+    StreamRecipe recipe;
+    recipe.block.AutoTitle = true;
     TGraph g;
     g.SetDefaultTitle("from the data");
-    ReadInto(g, spec.Build());
+    ReadInto(g, recipe.Build());
     EXPECT_EQ(g.GetTitle(), "from the data");
 }
 
 TEST(GraphStream, DamagedStreamsLeaveTheGraphUnchanged) {
     struct Case {
         const char* name;
-        std::function<void(StreamSpec&)> damage;
+        std::function<void(StreamRecipe&)> damage;
         bool truncate;
     };
     const Case cases[] = {
-        {"newer version", [](StreamSpec& s) { s.version = 6; }, false},
-        {"negative block size", [](StreamSpec& s) { s.blockSize = -1; }, false},
-        {"negative trace count", [](StreamSpec& s) { s.traceCount = -3; }, false},
-        {"negative record size", [](StreamSpec& s) { s.recordSize = -8; }, false},
+        {"newer version", [](StreamRecipe& s) { s.version = 6; }, false},
+        {"negative block size", [](StreamRecipe& s) { s.blockSize = -1; }, false},
+        {"negative trace count", [](StreamRecipe& s) { s.traceCount = -3; }, false},
+        {"negative record size", [](StreamRecipe& s) { s.recordSize = -8; }, false},
         {"trace count beyond the stream",
-         [](StreamSpec& s) {
+         [](StreamRecipe& s) {
              s.traceCount = 1000000;
              s.records = Record(1, 1, 1, 1, 0);
          },
          false},
         {"huge record size",
-         [](StreamSpec& s) {
+         [](StreamRecipe& s) {
              s.traceCount = 2;
              s.recordSize = 0x7FFFFFFF;
          },
          false},
-        {"negative scale size", [](StreamSpec& s) { s.headerSize = -112; }, false},
+        {"negative scale size", [](StreamRecipe& s) { s.headerSize = -112; }, false},
         {"newer data path",
-         [](StreamSpec& s) {
+         [](StreamRecipe& s) {
              s.path = [](TWriter& w) {
                  w.WriteInteger(-2);
                  w.WriteInteger(8);
@@ -355,20 +355,20 @@ TEST(GraphStream, DamagedStreamsLeaveTheGraphUnchanged) {
              };
          },
          false},
-        {"newer overlay", [](StreamSpec& s) { s.overlay = [](TWriter& w) { w.WriteInteger(3); }; },
-         false},
-        {"stream ends early", [](StreamSpec&) {}, true},
+        {"newer overlay",
+         [](StreamRecipe& s) { s.overlay = [](TWriter& w) { w.WriteInteger(3); }; }, false},
+        {"stream ends early", [](StreamRecipe&) {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TGraph g = Configured();
         const Bytes before = Written(g);
         const TGraphType type = g.GetActualGraphType();
-        StreamSpec spec;
-        spec.block.FontSize = 30;
-        spec.block.GraphType = GT_Polar;
-        c.damage(spec);
-        Bytes b = spec.Build();
+        StreamRecipe recipe;
+        recipe.block.FontSize = 30;
+        recipe.block.GraphType = GT_Polar;
+        c.damage(recipe);
+        Bytes b = recipe.Build();
         if (c.truncate) {
             b.resize(b.size() - 5);
         }
@@ -388,11 +388,11 @@ TEST(GraphStream, DamagedStreamsLeaveTheGraphUnchanged) {
 }
 
 TEST(GraphStream, NewerVersionNamesItself) {
-    StreamSpec spec;
-    spec.version = 6;
+    StreamRecipe recipe;
+    recipe.version = 6;
     TGraph g;
     try {
-        ReadInto(g, spec.Build());
+        ReadInto(g, recipe.Build());
         FAIL() << "no exception";
     } catch (TKZExceptions& e) {
         EXPECT_EQ(e.GetErrorMessage(), "Newer graph settings version.");
@@ -402,7 +402,7 @@ TEST(GraphStream, NewerVersionNamesItself) {
 TEST(GraphStream, RecordSizesOtherThanEightAreTakenApart) {
     // Records of 5 bytes: colour and style; the rest of each header keeps a
     // new trace's defaults.
-    StreamSpec shortRecords;
+    StreamRecipe shortRecords;
     shortRecords.traceCount = 2;
     shortRecords.recordSize = 5;
     shortRecords.records = {0x11, 0x22, 0x33, 0x00, 0x02, 0x44, 0x55, 0x66, 0x00, 0x03};
@@ -416,7 +416,7 @@ TEST(GraphStream, RecordSizesOtherThanEightAreTakenApart) {
     EXPECT_EQ(g.TraceInfo[1].Flags, 0);
 
     // Records of 10 bytes: the two extra bytes are passed over.
-    StreamSpec longRecords;
+    StreamRecipe longRecords;
     longRecords.traceCount = 2;
     longRecords.recordSize = 10;
     longRecords.records =
@@ -429,19 +429,19 @@ TEST(GraphStream, RecordSizesOtherThanEightAreTakenApart) {
 }
 
 TEST(GraphStream, EveryStoredBooleanIsItsByteAgainstZero) {
-    StreamSpec spec;
-    Bytes block = BytesOf(spec.block);
+    StreamRecipe recipe;
+    Bytes block = BytesOf(recipe.block);
     for (std::size_t at : {8u, 9u, 10u, 11u, 40u, 41u}) {
         block[at] = 127;
     }
-    std::memcpy(&spec.block, block.data(), block.size());
+    std::memcpy(&recipe.block, block.data(), block.size());
     for (std::size_t s = 0; s < 3; ++s) {
         for (std::size_t at = 100; at < 108; ++at) {
-            spec.headers[s * 112 + at] = (at % 2 == 0) ? 0x80 : 0;
+            recipe.headers[s * 112 + at] = (at % 2 == 0) ? 0x80 : 0;
         }
     }
     TGraph g;
-    ReadInto(g, spec.Build());
+    ReadInto(g, recipe.Build());
     const Bytes stored = BytesOf(static_cast<const TGraphSettings&>(g));
     for (std::size_t at : {8u, 9u, 10u, 11u, 40u, 41u}) {
         EXPECT_EQ(stored[at], 1) << at;
@@ -466,12 +466,12 @@ TEST(GraphStream, EveryStoredBooleanIsItsByteAgainstZero) {
 }
 
 TEST(GraphStream, StoredValuesOutsideTheirBoundsAreMended) {
-    StreamSpec spec;
-    spec.block.AnimationAzimuthStep = std::numeric_limits<float>::quiet_NaN();
-    spec.block.AnimationSpeed = std::numeric_limits<float>::infinity();
-    spec.block.Aspect = 0.5f;
-    spec.block.FontSize = 100000;
-    spec.path = [](TWriter& w) {
+    StreamRecipe recipe;
+    recipe.block.AnimationAzimuthStep = std::numeric_limits<float>::quiet_NaN();
+    recipe.block.AnimationSpeed = std::numeric_limits<float>::infinity();
+    recipe.block.Aspect = 0.5f;
+    recipe.block.FontSize = 100000;
+    recipe.path = [](TWriter& w) {
         w.WriteInteger(-1);
         w.WriteInteger(6);
         w.WriteInteger(2);
@@ -479,7 +479,7 @@ TEST(GraphStream, StoredValuesOutsideTheirBoundsAreMended) {
         w.Write(entries, 8);
     };
     TGraph g;
-    ReadInto(g, spec.Build());
+    ReadInto(g, recipe.Build());
     EXPECT_EQ(g.AnimationAzimuthStep, 10.0f);
     EXPECT_EQ(g.AnimationSpeed, 10.0f);
     EXPECT_EQ(g.Aspect, 2.0f);
@@ -492,9 +492,9 @@ TEST(GraphStream, StoredValuesOutsideTheirBoundsAreMended) {
 TEST(GraphStream, ReadingRerunsThePipeline) {
     TGraph g;
     g.Plot(TwoTraces());
-    StreamSpec spec;
-    spec.block.GraphType = GT_Polar;
-    ReadInto(g, spec.Build());
+    StreamRecipe recipe;
+    recipe.block.GraphType = GT_Polar;
+    ReadInto(g, recipe.Build());
     EXPECT_EQ(g.GetActualGraphType(), GT_Polar);
     // The stored list was empty; the pipeline grows it to the data's count.
     EXPECT_EQ(g.TraceInfo.size(), 2u);

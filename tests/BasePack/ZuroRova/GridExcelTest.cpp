@@ -8,8 +8,8 @@
 
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
 #include "office/OfficeServers.h"
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/FileUtils.h"
 
@@ -291,7 +291,7 @@ TEST_F(GridExcel, Sequence) {
     EXPECT_EQ(rec_->live, 0);
 }
 
-// The Part's edge cases on a grid with headings, fixed lines and cells of
+// The awkward cases on a grid with headings, fixed lines and cells of
 // every kind, checked by the lines they give.
 TEST_F(GridExcel, SequenceEdgeCases) {
     TZuroRova* grid = MakeGrid(4, 5, 1, 1);

@@ -125,7 +125,7 @@ std::vector<std::string> Expected(std::initializer_list<const char*> lines) {
     return std::vector<std::string>(lines.begin(), lines.end());
 }
 
-// The sections of Part-listed cases, each on a fresh grid.
+// The sections written for each kind of grid, each on a fresh grid.
 TEST_F(GridIniSave, Sections) {
     {
         SCOPED_TRACE("a bare grid: four sections, the machine and the settings");
