@@ -10,9 +10,9 @@
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "GuiBenchSupport.h"
 #include "RatioReporter.h"
+#include "platform/gui/BenchKit.h"
 #include "platform/gui/Printers.h"
 #include "platform/gui/Services.h"
-#include "platform/gui/benchkit/BenchKit.h"
 // ---- export to and import from a spreadsheet file ----
 #include "office/OfficeServers.h"
 #include "platform/rtl/ComObj.h"

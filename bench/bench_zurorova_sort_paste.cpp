@@ -9,7 +9,7 @@
 // alongside; with the heap bytes the grid holds per pasted cell afterwards.
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
-#include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/rtl/Locale.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "VelaPicture.h"
 
-#include "platform/gui/classlib/OlePicture.h"
+#include "platform/gui/OlePicture.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>

@@ -18,9 +18,9 @@
 
 #include "controls/HtmlPictures.h"
 
-#include "platform/gui/classlib/Controls.h"
-#include "platform/gui/classlib/Graphics.h"
-#include "platform/gui/winapi/Resources.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Resources.h"
 #include "platform/rtl/Classes.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
 #include "BasePack/ZuroRova/ZuroRovaHost.h"
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
-#include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/rtl/Locale.h"
 
 #include <map>

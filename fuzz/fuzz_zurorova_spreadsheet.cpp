@@ -8,7 +8,7 @@
 #include "ZuroRovaIniFuzzSupport.h"
 
 #include "office/OfficeServers.h"
-#include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Dialogs.h"
 

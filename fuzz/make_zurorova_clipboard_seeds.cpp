@@ -10,7 +10,7 @@
 // Exit status 0 when every seed was written, 1 otherwise.
 #include "ZuroRovaClipboardFuzzSupport.h"
 
-#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/GlobalMemory.h"
 
 #include <cstdio>

@@ -10,8 +10,8 @@
 // Exit status 0 when every seed was written, 1 otherwise.
 #include "ZuroRovaIniFuzzSupport.h"
 
-#include "platform/gui/classlib/Graphics.h"
-#include "platform/gui/classlib/Jpeg.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Jpeg.h"
 
 #include <cstdio>
 #include <fstream>

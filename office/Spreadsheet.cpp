@@ -6,10 +6,10 @@
 #include "office/OfficeServers_p.h"
 #include "office/Workbook_p.h"
 
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/Graphics.h"
-#include "platform/gui/classlib/Jpeg.h"
-#include "platform/gui/classlib/Services.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Jpeg.h"
+#include "platform/gui/Services.h"
 #include "platform/rtl/SysFormat.h"
 #include "platform/rtl/Utf8.h"
 

@@ -3,7 +3,7 @@
 
 #include "office/WordDocument.h"
 
-#include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/rtl/GlobalMemory.h"
 #include "platform/rtl/Utf8.h"
 

@@ -6,7 +6,7 @@
 
 #include "office/WordDocument.h"
 
-#include "platform/gui/classlib/Services.h"
+#include "platform/gui/Services.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Locations.h"
 #include "platform/rtl/Utf8.h"

@@ -7,7 +7,7 @@
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
 
-#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/GlobalMemory.h"
 

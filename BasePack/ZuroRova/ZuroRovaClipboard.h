@@ -11,7 +11,7 @@
 
 #include "ZuroRova.h"
 
-#include "platform/gui/classlib/Clipbrd.h"
+#include "platform/gui/Clipbrd.h"
 
 #include <cstddef>
 #include <cstdint>

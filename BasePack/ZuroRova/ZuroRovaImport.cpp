@@ -7,8 +7,8 @@
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
 
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Windows.h"
-#include "platform/gui/classlib/Clipbrd.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Dialogs.h"
 #include "platform/rtl/FileUtils.h"

@@ -7,8 +7,8 @@
 
 #include "office/OfficeServers.h"
 
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/Services.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Services.h"
 #include "platform/rtl/ComObj.h"
 
 #include <gtest/gtest.h>

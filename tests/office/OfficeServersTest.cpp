@@ -4,9 +4,9 @@
 
 #include "tests/office/OfficeServersFixture.h"
 
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/Graphics.h"
-#include "platform/gui/classlib/Services.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Services.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Utf8.h"
 

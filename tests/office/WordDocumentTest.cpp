@@ -7,8 +7,8 @@
 
 #include "tests/support/gui/LayerTest.h"
 
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/Services.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Services.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/GlobalMemory.h"
 #include "platform/rtl/ServiceScope.h"

@@ -5,8 +5,8 @@
 
 #include "OfficeServersFixture.h"
 
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/ComObj.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
 
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/Filer.h"
 
 #include <gtest/gtest.h>

@@ -9,10 +9,10 @@
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
 #include "BasePack/ZuroRova/ZuroRovaInplaceEdit.h"
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/LayerTest.h"
+#include "platform/gui/MenuService.h"
 #include "platform/gui/Menus.h"
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/MenuService.h"
 #include "platform/rtl/ServiceScope.h"
 
 #include <gtest/gtest.h>

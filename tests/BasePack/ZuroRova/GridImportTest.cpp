@@ -8,8 +8,8 @@
 
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
 #include "office/OfficeServers.h"
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysFormat.h"

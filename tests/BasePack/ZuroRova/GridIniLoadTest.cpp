@@ -8,7 +8,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Jpeg.h"
 #include "platform/gui/LayerTest.h"
-#include "platform/gui/classlib/Services.h"
+#include "platform/gui/Services.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Locale.h"
 #include "tests/support/CommonTest.h"

@@ -11,8 +11,8 @@
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
 #include "BasePack/ZuroRova/ZuroRovaInplaceEdit.h"
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/gui/classlib/Clipbrd.h"
 
 #include <gtest/gtest.h>
 

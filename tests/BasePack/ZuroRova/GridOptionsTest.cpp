@@ -4,7 +4,7 @@
 // the default row height after a font change.
 
 #include "ZuroRovaTestSupport.h"
-#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/Graphics.h"
 
 #include <gtest/gtest.h>
 

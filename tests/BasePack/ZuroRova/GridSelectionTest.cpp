@@ -5,7 +5,7 @@
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "ShownGrid.h"
 #include "ZuroRovaTestSupport.h"
-#include "platform/gui/classlib/Graphics.h"
+#include "platform/gui/Graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "tests/support/CommonTest.h"
 
 #include "office/OfficeServers.h"
-#include "platform/gui/classlib/Clipbrd.h"
-#include "platform/gui/classlib/Graphics.h"
-#include "platform/gui/classlib/Services.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Services.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/FileUtils.h"
 
@@ -261,7 +261,7 @@ TEST_F(GridWord, Sequence) {
     EXPECT_EQ(rec_->live, 0) << "nothing is held after the export";
 }
 
-// The Part's edge cases on one grid, by the lines they give: headings,
+// The awkward cases on one grid, by the lines they give: headings,
 // hidden lines, line breaks and the export tag, a narrow column, a
 // formatted column, borders, merges, check boxes and pictures.
 TEST_F(GridWord, SequenceEdgeCases) {
