@@ -2,6 +2,10 @@
 // each other, its visibility (the toolbar window made, docked or floated,
 // and freed), and the manager's collection of bars with its main docks.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarcustform.h"
 

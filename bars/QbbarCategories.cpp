@@ -2,6 +2,9 @@
 // category indexes along when categories are inserted, deleted, exchanged
 // or moved, and each category's items visibility and its own.
 
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Resources.h"

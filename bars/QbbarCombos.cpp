@@ -2,6 +2,11 @@
 // and the string combo with its list, owner drawing and measuring,
 // type-ahead and the placement of the drop-down on the work area.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/rtl/FileUtils.h"

@@ -2,6 +2,12 @@
 // window, its state, its reactions to item changes, the click protocol and
 // the painting primitives every item class uses.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include <algorithm>

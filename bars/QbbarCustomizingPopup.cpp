@@ -1,6 +1,11 @@
 // The customizing popup: the small menu a right click on an item control
 // opens in customising mode, editing that one link.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Dialogs.h"

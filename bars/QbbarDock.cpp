@@ -2,6 +2,9 @@
 // the rows and columns of docked toolbar windows, and how a window enters,
 // moves within and leaves a dock.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include <algorithm>

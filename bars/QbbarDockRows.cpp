@@ -2,6 +2,9 @@
 // while a toolbar is dragged, how the toolbar windows of a row share its
 // length (shortened, truncated, rest space) and the site's own size.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include <algorithm>

@@ -3,6 +3,10 @@
 // wait before a floating bar docks, and registering a window in and out of
 // dock sites.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 namespace {

@@ -4,6 +4,11 @@
 
 #include "bars/Qbbar_p.h"
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/editors/Qbbarcustform.h"
 #include "bars/editors/Qbbarpopupmenued.h"
 

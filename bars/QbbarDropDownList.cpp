@@ -2,6 +2,11 @@
 // top-level tool window whose 2-pixel frame is its whole non-client area,
 // with hot tracking and a selection by releasing the button that opened it.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbar_p.h"
 
 TqbBarDropDownListBox::TqbBarDropDownListBox(TComponent* owner) : TCustomListBox(owner) {

@@ -2,6 +2,10 @@
 // mouse selection, the layout from the font, painting, month stepping with
 // the arrow repeat, the month list and the Today and Clear buttons.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbarextitems_p.h"
 
 #include "platform/gui/WinControls.h"

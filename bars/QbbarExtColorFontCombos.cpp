@@ -3,6 +3,12 @@
 // button) and the font-name combo (the installed families, each with a mark
 // for scalable outline faces, and only names of its list accepted).
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/Qbbarextitems_p.h"
 

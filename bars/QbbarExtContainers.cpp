@@ -1,6 +1,12 @@
 // The control container, the recently-used list and the in-place sub-item,
 // with their item controls.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbarextitems_p.h"
 
 #include "platform/gui/Resources.h"

@@ -2,6 +2,9 @@
 // navigator as its drop-down, the "Select the date" dialog behind its
 // button, and a control where '+' and '-' step the date by a day.
 
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
 #include "bars/Qbbarextitems_p.h"
 
 #include "platform/gui/Resources.h"

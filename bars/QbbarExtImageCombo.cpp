@@ -2,6 +2,11 @@
 // indexes, a modal selection dialog) and the toolbars-list item, whose menu
 // lists the manager's toolbars.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbarextitems_p.h"
 
 #include "platform/gui/Resources.h"

@@ -2,6 +2,11 @@
 // every access, with a prefix at its start or end; and its control, whose
 // two arrow buttons step the value with the mouse's auto-repeat.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbarextitems_p.h"
 
 #include "platform/rtl/ClockService.h"

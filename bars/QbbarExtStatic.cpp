@@ -2,6 +2,11 @@
 // optional fixed size) and the large button (a toolbar button with a large
 // or hot glyph and its caption on one side of it), with their controls.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbarextitems_p.h"
 
 #include <algorithm>

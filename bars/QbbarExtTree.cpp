@@ -5,6 +5,11 @@
 
 #include "bars/Qbbarextitems_p.h"
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbarcommon.h"
 
 #include "platform/gui/Resources.h"

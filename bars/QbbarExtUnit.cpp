@@ -2,6 +2,8 @@
 // marks, the first day of the week, the date buttons' captions and the
 // item classes of these items in their registration order.
 
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbarextitems_p.h"
 
 #include "platform/gui/Resources.h"

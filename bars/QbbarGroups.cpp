@@ -1,6 +1,9 @@
 // Item groups: one assignment of Enabled or Visible reaches every member,
 // items and nested groups, which never hold their own group.
 
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarcustform.h"
 

@@ -4,6 +4,12 @@
 // ten seconds or when the selection changes. The timers run on the layer's
 // clock.
 
+#include "bars/QbbarHint.h"
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/ActnList.h"

@@ -5,6 +5,12 @@
 // or F10, run shortcuts and Alt accelerators, close the active chain on a
 // click outside it, and see the messages of the managers' forms.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarcustform.h"
 

@@ -1,6 +1,12 @@
 // The bar item base: caption, glyph, hint, visibility, actions and the click;
 // the item's action link; the liveness tokens of the library's objects.
 
+#include "bars/QbbarItems.h"
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarcustform.h"
 

@@ -7,6 +7,10 @@
 // read only when it is a small picture; a value that cannot be used leaves
 // the current one.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/rtl/IniFiles.h"

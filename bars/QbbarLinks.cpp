@@ -2,6 +2,12 @@
 // ordered links of one owner with their derived lists, the recent list of
 // personalised menus, keyboard navigation and accelerators.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Resources.h"

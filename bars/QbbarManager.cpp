@@ -1,6 +1,13 @@
 // The bar manager: options, metrics, the owner checks, loading and the
 // update lock; the manager list.
 
+#include "bars/QbbarManager.h"
+#include "bars/QbbarBars.h"
+#include "bars/QbbarHint.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarcustform.h"
 

@@ -3,6 +3,12 @@
 // floating bar, closed with its chain. Also the menu chains' entry points
 // and the one pending sub-menu delay of the library.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Resources.h"

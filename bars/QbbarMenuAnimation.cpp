@@ -4,6 +4,12 @@
 // frames a thread of their own paces by the tick count while the UI thread
 // moves the window and copies the revealed part of the finished image.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Resources.h"

@@ -5,6 +5,11 @@
 // menu asks for its item's help. The frame's manager hears its MDI
 // children's messages after they handled them (the merging of their menus).
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Forms.h"

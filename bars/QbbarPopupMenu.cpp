@@ -3,6 +3,10 @@
 // bindings of a form's controls to popup menus, which the input hooks ask
 // on right clicks, Shift+F10 and the Apps key.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Resources.h"

@@ -3,6 +3,12 @@
 // entries with the reset and customize entries, their controls and the
 // window's close timer.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Resources.h"

@@ -1,6 +1,11 @@
 // The item-class registry and the routines every bar, menu and control
 // shares: texts, arrows, glyph cells, mouse-leave tracking, work areas.
 
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/GdiExtra.h"

@@ -1,6 +1,9 @@
 // Form definitions and what reads them: the manager's copy of its form, the
 // reset of bars and of usage data.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Dialogs.h"

@@ -2,6 +2,12 @@
 // paints itself on toolbars and in menu rows, toggles checked buttons and
 // carries the drop-down arrow part.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 namespace {

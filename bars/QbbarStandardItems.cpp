@@ -1,6 +1,12 @@
 // The standard item classes: the window item (text and editor events), the
 // button with its radio groups and drop-down menu, and the edit.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include <algorithm>

@@ -1,6 +1,12 @@
 // The controls of sub-items and container items: their sizes and painting
 // on toolbars and in menus, and the opening and closing of their menus.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 namespace {

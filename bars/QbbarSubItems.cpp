@@ -2,6 +2,10 @@
 // links, and the items whose links are made from their data when a menu
 // shows them (a string list's numbered buttons, or a list of links).
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 // ---------------------------------------------------------------------------

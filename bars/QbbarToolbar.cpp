@@ -2,6 +2,12 @@
 // state with its two windows, the change of placement, position saving,
 // docking by double click, keyboard mode and the mouse handlers.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Resources.h"

@@ -2,6 +2,11 @@
 // sizes it can take and how its floating window is sized and kept on the
 // screen.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include <algorithm>

@@ -2,6 +2,11 @@
 // opens, listing the manager's bars with check marks and ending with
 // "&Customize..."; the manager's side of it and of customising mode.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarcustform.h"
 

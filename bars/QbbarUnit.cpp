@@ -1,6 +1,10 @@
 // The unit's start-up and shut-down: the lists, the checker brush, the
 // item classes it registers, the cursors of item dragging and edit sizing.
 
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Forms.h"

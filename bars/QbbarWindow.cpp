@@ -2,6 +2,12 @@
 // selection by mouse and keyboard, mouse tracking over the controls,
 // accelerators, the flat shadow, and the chain of active bar windows.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarcustform.h"
 

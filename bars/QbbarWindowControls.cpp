@@ -3,6 +3,12 @@
 // has the focus), the edit control with its caption and border, the combo
 // control with its drop-down button, and the string combo's local index.
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Forms.h"

@@ -1,7 +1,12 @@
 #pragma once
-// What the library's sources share beyond the public header.
+// What the library's sources share beyond its public headers.
 
-#include "bars/Qbbar.h"
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 
 // ---- Registry and shared routines, bar manager, categories, groups,
 // unit start-up ----

@@ -3,6 +3,10 @@
 // WM_NCCALCSIZE and WM_NCPAINT after the default handling.
 
 #include "bars/Qbbarcommon.h"
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarTypes.h"
 
 #include <algorithm>
 

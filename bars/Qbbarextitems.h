@@ -7,7 +7,9 @@
 // registers their classes. One public header; the sources split it by
 // topic behind Qbbarextitems_p.h.
 
-#include "bars/Qbbar.h"
+#include "bars/QbbarItemControls.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarTypes.h"
 #include "platform/gui/Dialogs.h"
 
 // ---- Special items' start-up and shared unit state ----

@@ -3,6 +3,7 @@
 // deleted before returning, and the caller's clip region is restored.
 
 #include "bars/Qbcommon.h"
+#include "bars/QbbarTypes.h"
 
 #include "platform/gui/WinControls.h"
 

@@ -6,7 +6,8 @@
 // and a close button at the strip's other end. Nothing here keeps state: the
 // drop-down window keeps its corner, the two rectangles and the mouse flags.
 
-#include "bars/Qbbar.h"
+#include "bars/QbbarTypes.h"
+#include "platform/gui/Windows.h"
 
 // Height of the strip together with its separator line: the larger of the
 // horizontal scroll bar's height + 2 and the caption button's height, plus 1.

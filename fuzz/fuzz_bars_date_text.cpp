@@ -8,6 +8,7 @@
 // signed) for the round trip. The rest: the text.
 #include "FuzzSupport.h"
 
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 
 #include "platform/rtl/Locale.h"

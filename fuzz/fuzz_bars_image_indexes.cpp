@@ -7,6 +7,7 @@
 // filer's bytes.
 #include "FuzzSupport.h"
 
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 
 #include "platform/gui/GuiToolkit.h"

@@ -11,6 +11,7 @@
 // increment (C-syntax numbers), then the texts to set.
 #include "FuzzSupport.h"
 
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 
 #include "platform/gui/GuiToolkit.h"

@@ -20,6 +20,7 @@
 
 #include "tools/qvbars_forms.h"
 
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 
 #include "platform/gui/Forms.h"

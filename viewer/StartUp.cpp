@@ -5,6 +5,7 @@
 
 #include "BasePack/Views/VCLInterface.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 #include "office/OfficeServers.h"
 

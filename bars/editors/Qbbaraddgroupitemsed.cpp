@@ -1,5 +1,7 @@
 #include "bars/editors/Qbbaraddgroupitemsed.h"
 
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
 #include "bars/editors/Qbbareditors_p.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // The group-member dialog: picks items and groups of a manager to add to
 // one of its groups.
 
-#include "bars/Qbbar.h"
+#include "bars/QbbarManager.h"
 
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"

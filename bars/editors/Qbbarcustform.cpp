@@ -2,6 +2,11 @@
 // Toolbars and Options pages.
 #include "bars/editors/Qbbarcustform_p.h"
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarnameed.h"
 #include "bars/editors/Qbbarpopupmenued.h"

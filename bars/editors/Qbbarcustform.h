@@ -7,7 +7,9 @@
 // rest of the library keeps an open form in step through the unit's
 // routines below, each of which does nothing while no form is open.
 
-#include "bars/Qbbar.h"
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
 
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"

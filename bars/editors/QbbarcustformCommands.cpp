@@ -5,6 +5,10 @@
 
 #include "bars/editors/Qbbarcustform_p.h"
 
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
+#include "bars/QbbarTypes.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbaraddgroupitemsed.h"
 #include "bars/editors/Qbbaritemed.h"

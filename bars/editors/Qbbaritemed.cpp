@@ -1,5 +1,8 @@
 #include "bars/editors/Qbbaritemed.h"
 
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/editors/Qbbareditors_p.h"
 
 #include <memory>

@@ -2,7 +2,8 @@
 // The new-item dialog: makes an item of one of the registered visible item
 // classes, with a name, a category and a caption.
 
-#include "bars/Qbbar.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"

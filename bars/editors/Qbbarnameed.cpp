@@ -1,5 +1,7 @@
 #include "bars/editors/Qbbarnameed.h"
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarManager.h"
 #include "bars/editors/Qbbarcustform.h"
 #include "bars/editors/Qbbareditors_p.h"
 

@@ -2,7 +2,8 @@
 // The name dialog: asks for the name of a toolbar or of a category, as the
 // customising form needs one for a new, inserted or renamed entry.
 
-#include "bars/Qbbar.h"
+#include "bars/QbbarBars.h"
+#include "bars/QbbarManager.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"

@@ -1,5 +1,9 @@
 #include "bars/editors/Qbbarpopupmenued.h"
 
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
+#include "bars/QbbarManager.h"
+#include "bars/QbbarRegistry.h"
 #include "bars/Qbbar_p.h"
 #include "bars/editors/Qbbarcustform.h"
 #include "bars/editors/Qbbareditors_p.h"

@@ -4,7 +4,8 @@
 // user drops commands into that menu and rearranges them; the menu follows
 // the window when it is dragged. At most one is open.
 
-#include "bars/Qbbar.h"
+#include "bars/QbbarBars.h"
+#include "bars/QbbarItems.h"
 
 #include "platform/gui/Forms.h"
 

@@ -7,6 +7,7 @@
 #include "BarsDesignerDouble.h"
 #include "BarsTestSupport.h"
 
+#include "bars/Qbbar.h"
 #include "bars/editors/Qbbarcustform_p.h"
 
 #include "platform/gui/Forms.h"

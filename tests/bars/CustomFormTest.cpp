@@ -3,6 +3,7 @@
 // once, and the form's life cycle around the owner forms.
 #include "CustomFormFixture.h"
 
+#include "bars/Qbbar.h"
 #include "bars/editors/Qbbarcustform.h"
 
 #include "platform/gui/Dialogs.h"

@@ -5,6 +5,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/SysFormat.h"

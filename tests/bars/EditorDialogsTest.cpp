@@ -4,6 +4,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/Qbbar.h"
 #include "bars/editors/Qbbaraddgroupitemsed.h"
 #include "bars/editors/Qbbaritemed.h"
 #include "bars/editors/Qbbarnameed.h"

@@ -3,6 +3,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 #include "platform/rtl/Locale.h"
 

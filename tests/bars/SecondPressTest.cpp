@@ -4,6 +4,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 
 namespace {

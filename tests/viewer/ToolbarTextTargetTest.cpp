@@ -7,6 +7,7 @@
 #include "viewer/StartUp.h"
 
 #include "BasePack/Views/VCLInterface.h"
+#include "bars/Qbbar.h"
 #include "bars/Qbbarextitems.h"
 
 #include <memory>
