@@ -670,6 +670,15 @@ public:
     void DrawCaptionElement(HDC dc, TRect r, bool selected);
     void DrawCloseButton(HDC dc);
     void DrawMark(HDC dc);
+    // The parts of the frame WMNCPaint draws on the window's context: W the
+    // window's rectangle and C the client's, in window coordinates; B the
+    // toolbar's brush.
+    void PaintFloatingFrame(HDC dc, const TRect& W, const TRect& C, HBRUSH B);
+    void PaintDockedFrame(HDC dc, const TRect& W, const TRect& C, HBRUSH B);
+    void PaintGrips(HDC dc, const TRect& frame, HBRUSH B);
+    void PaintFloatingCaption(HDC dc, HBRUSH B);
+    void PaintCaptionText(HDC dc, const TRect& text);
+    void PaintStatusBarFrame(HDC dc, const TRect& W, HBRUSH B);
     void DrawMDIButton(TqbBarMDIButton button, bool pressed);
     void InvalidateMark();
     void SetCloseButtonState(TqbBarMarkState state);

@@ -318,6 +318,14 @@ protected:
 
 private:
     static LRESULT EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The editor's messages, one handler each.
+    void WMSetFocus(TMessage& m);
+    void WMKillFocus(TMessage& m);
+    void WMKey(TMessage& m);
+    void WMSysKey(TMessage& m);
+    void WMRButtonUp(TMessage& m);
+    void WMDestroy(TMessage& m);
+    void OtherMessage(TMessage& m);
 
     bool FFocused = false;
     HWND FHandle = nullptr;

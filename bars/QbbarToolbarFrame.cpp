@@ -526,156 +526,185 @@ void TqbBarControl::WMNCPaint(TMessage& m) {
     const TRect C(origin.x - wr.Left, origin.y - wr.Top, origin.x - wr.Left + cr.Right,
                   origin.y - wr.Top + cr.Bottom);
     HBRUSH B = GetToolbarBrush();
-    TqbBarManager* manager = GetBarManager();
-    const bool flat = GetFlatLook();
-    const TqbBarManagerStyle style = manager != nullptr ? manager->GetStyle() : bmsStandard;
     HDC dc = GetWindowDC(hwnd);
     const bool docked = GetDockingStyle() != dsNone;
     const bool bordered = docked && FBar->GetBorderStyle() == bbsSingle;
-    auto fillRing = [&](const TRect& outer, const TRect& inner) {
-        HRGN ring = CreateRectRgn(outer.Left, outer.Top, outer.Right, outer.Bottom);
-        HRGN hole = CreateRectRgn(inner.Left, inner.Top, inner.Right, inner.Bottom);
-        CombineRgn(ring, ring, hole, RGN_DIFF);
-        FillRgn(dc, ring, B);
-        DeleteObject(hole);
-        DeleteObject(ring);
-    };
     if (!docked) {
-        TRect r = W;
-        if (flat) {
-            FrameSolid(dc, r, GetSysColor(COLOR_WINDOWFRAME));
-            r = Inflated(r, -1, -1);
-            FrameSolid(dc, r, GetSysColor(COLOR_BTNHIGHLIGHT));
-            r = Inflated(r, -1, -1);
-            FrameRect(dc, &static_cast<RECT&>(r), B);
-        } else {
-            RECT e = r;
-            DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
-            r = Inflated(r, -2, -2);
-            FrameSolid(dc, r, GetSysColor(COLOR_BTNFACE));
-            r = Inflated(r, -1, -1);
-            FrameSolid(dc, r, GetSysColor(COLOR_BTNFACE));
+        PaintFloatingFrame(dc, W, C, B);
+        if (FCaptionVisible) {
+            PaintFloatingCaption(dc, B);
         }
-        TRect outer = C;
-        if (FCaptionVisible && !flat) {
-            outer = TRect(C.Left - 4, C.Top - 2, C.Right + 4, C.Bottom + 1);
-        }
-        fillRing(outer, C);
     } else if (bordered) {
-        fillRing(Inflated(W, -1, -1), C);
-        TRect frame = W;
-        if (flat) {
-            FrameSolid(dc, frame, GetSysColor(COLOR_BTNFACE));
-            const TRect in = Inflated(frame, -1, -1);
-            const COLORREF face = GetSysColor(COLOR_BTNFACE);
-            const POINT corners[4] = {{in.Left, in.Top},
-                                      {in.Right - 1, in.Top},
-                                      {in.Left, in.Bottom - 1},
-                                      {in.Right - 1, in.Bottom - 1}};
-            for (const POINT& c : corners) {
-                FillSolid(dc, RECT{c.x, c.y, c.x + 1, c.y + 1}, face);
-            }
-        } else {
-            RECT e = frame;
-            DrawEdge(dc, &e, BDR_RAISEDINNER, BF_RECT);
-        }
-        frame = Inflated(frame, -2, -2);
-        const int offset = manager != nullptr ? manager->GetGripOffset() : 2;
-        const int shorten = style == bmsEnhanced ? 1 : (style == bmsFlat ? 3 : 0);
-        const int grips = style == bmsStandard ? 2 : 1;
-        for (int g = 0; g < grips; ++g) {
-            TRect grip = Horizontal()
-                             ? TRect(frame.Left + offset + 3 * g, frame.Top + shorten,
-                                     frame.Left + offset + 3 * g + 3, frame.Bottom - shorten)
-                             : TRect(frame.Left + shorten, frame.Top + offset + 3 * g,
-                                     frame.Right - shorten, frame.Top + offset + 3 * g + 3);
-            if (flat) {
-                const int lines = Horizontal() ? grip.Bottom - grip.Top : grip.Right - grip.Left;
-                for (int i = 0; i < lines; ++i) {
-                    RECT line = Horizontal()
-                                    ? RECT{grip.Left, grip.Top + i, grip.Right, grip.Top + i + 1}
-                                    : RECT{grip.Left + i, grip.Top, grip.Left + i + 1, grip.Bottom};
-                    if (i % 2 == 0) {
-                        FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
-                    } else {
-                        FillRect(dc, &line, B);
-                    }
-                }
-            } else {
-                RECT e = grip;
-                FillRect(dc, &e, GetSysColorBrush(COLOR_BTNFACE));
-                DrawEdge(dc, &e, BDR_RAISEDINNER, BF_RECT);
-                if (style == bmsStandard) {
-                    const POINT corner = Horizontal() ? POINT{grip.Left, grip.Bottom - 1}
-                                                      : POINT{grip.Right - 1, grip.Top};
-                    FillSolid(dc, RECT{corner.x, corner.y, corner.x + 1, corner.y + 1},
-                              GetSysColor(COLOR_BTNHIGHLIGHT));
-                }
-                ExcludeClipRect(dc, grip.Left, grip.Top, grip.Right, grip.Bottom);
-            }
-        }
-    }
-    if (!docked && FCaptionVisible) {
-        const TRect band = GetCaptionNCRect();
-        RECT fill{band.Left, band.Top, band.Right, band.Bottom + 1};
-        FillRect(dc, &fill, B);
-        TRect text = band;
-        if (FBar->CanClose()) {
-            DrawCloseButton(dc);
-            text.Right = CloseButtonRectNC().Left;
-        }
-        const bool mark = MarkExists();
-        if (!mark) {
-            text.Left += 2;
-        } else if (flat) {
-            text.Left += 2;
-            text.Right = std::min(text.Right, MarkRectNC().Left);
-        } else {
-            text.Left = MarkRectNC().Right + 3;
-        }
-        if (text.Right > text.Left) {
-            NONCLIENTMETRICSA metrics{};
-            metrics.cbSize = sizeof(metrics);
-            SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-            LOGFONTA lf = metrics.lfSmCaptionFont;
-            if (manager != nullptr && !manager->GetUseSystemFont()) {
-                const AnsiString face = FBar->GetFont()->GetName();
-                strncpy(lf.lfFaceName, face.c_str(), sizeof(lf.lfFaceName) - 1);
-                if (std::abs(lf.lfHeight) < 11) {
-                    lf.lfHeight = -11;
-                }
-            }
-            HFONT font = CreateFontIndirectA(&lf);
-            HGDIOBJ old = SelectObject(dc, font);
-            SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
-            SetBkColor(dc, CaptionBkColor());
-            const AnsiString caption = FBar->GetCaption();
-            SIZE extent{};
-            GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.Length()), &extent);
-            RECT clip = text;
-            ExtTextOutA(dc, text.Left, text.Top + (text.Bottom - text.Top - extent.cy) / 2,
-                        ETO_OPAQUE | ETO_CLIPPED, &clip, caption.c_str(),
-                        static_cast<UINT>(caption.Length()), nullptr);
-            SelectObject(dc, old);
-            DeleteObject(font);
-        }
-        if (mark) {
-            DrawMark(dc);
-        }
-    }
-    if (docked && !bordered && FBar->IsStatusBar()) {
-        RECT all = W;
-        FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
-        if (FSizeGrip) {
-            const int cx = GetSystemMetrics(SM_CXHSCROLL);
-            const int cy = GetSystemMetrics(SM_CYHSCROLL);
-            RECT grip{W.Right - cx, W.Bottom - cy, W.Right, W.Bottom};
-            DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
-            RECT strip{W.Right - cx, W.Top + 2, W.Right, W.Bottom - cy};
-            FillRect(dc, &strip, B);
-        }
+        PaintDockedFrame(dc, W, C, B);
+    } else if (FBar->IsStatusBar()) {
+        PaintStatusBarFrame(dc, W, B);
     }
     ReleaseDC(hwnd, dc);
+}
+
+namespace {
+
+// Fills what lies between the two rectangles.
+void FillRing(HDC dc, const TRect& outer, const TRect& inner, HBRUSH brush) {
+    HRGN ring = CreateRectRgn(outer.Left, outer.Top, outer.Right, outer.Bottom);
+    HRGN hole = CreateRectRgn(inner.Left, inner.Top, inner.Right, inner.Bottom);
+    CombineRgn(ring, ring, hole, RGN_DIFF);
+    FillRgn(dc, ring, brush);
+    DeleteObject(hole);
+    DeleteObject(ring);
+}
+
+} // namespace
+
+void TqbBarControl::PaintFloatingFrame(HDC dc, const TRect& W, const TRect& C, HBRUSH B) {
+    const bool flat = GetFlatLook();
+    TRect r = W;
+    if (flat) {
+        FrameSolid(dc, r, GetSysColor(COLOR_WINDOWFRAME));
+        r = Inflated(r, -1, -1);
+        FrameSolid(dc, r, GetSysColor(COLOR_BTNHIGHLIGHT));
+        r = Inflated(r, -1, -1);
+        FrameRect(dc, &static_cast<RECT&>(r), B);
+    } else {
+        RECT e = r;
+        DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
+        r = Inflated(r, -2, -2);
+        FrameSolid(dc, r, GetSysColor(COLOR_BTNFACE));
+        r = Inflated(r, -1, -1);
+        FrameSolid(dc, r, GetSysColor(COLOR_BTNFACE));
+    }
+    TRect outer = C;
+    if (FCaptionVisible && !flat) {
+        outer = TRect(C.Left - 4, C.Top - 2, C.Right + 4, C.Bottom + 1);
+    }
+    FillRing(dc, outer, C, B);
+}
+
+void TqbBarControl::PaintDockedFrame(HDC dc, const TRect& W, const TRect& C, HBRUSH B) {
+    FillRing(dc, Inflated(W, -1, -1), C, B);
+    TRect frame = W;
+    if (GetFlatLook()) {
+        FrameSolid(dc, frame, GetSysColor(COLOR_BTNFACE));
+        const TRect in = Inflated(frame, -1, -1);
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        const POINT corners[4] = {{in.Left, in.Top},
+                                  {in.Right - 1, in.Top},
+                                  {in.Left, in.Bottom - 1},
+                                  {in.Right - 1, in.Bottom - 1}};
+        for (const POINT& c : corners) {
+            FillSolid(dc, RECT{c.x, c.y, c.x + 1, c.y + 1}, face);
+        }
+    } else {
+        RECT e = frame;
+        DrawEdge(dc, &e, BDR_RAISEDINNER, BF_RECT);
+    }
+    PaintGrips(dc, Inflated(frame, -2, -2), B);
+}
+
+void TqbBarControl::PaintGrips(HDC dc, const TRect& frame, HBRUSH B) {
+    TqbBarManager* manager = GetBarManager();
+    const bool flat = GetFlatLook();
+    const TqbBarManagerStyle style = manager != nullptr ? manager->GetStyle() : bmsStandard;
+    const int offset = manager != nullptr ? manager->GetGripOffset() : 2;
+    const int shorten = style == bmsEnhanced ? 1 : (style == bmsFlat ? 3 : 0);
+    const int grips = style == bmsStandard ? 2 : 1;
+    for (int g = 0; g < grips; ++g) {
+        TRect grip = Horizontal() ? TRect(frame.Left + offset + 3 * g, frame.Top + shorten,
+                                          frame.Left + offset + 3 * g + 3, frame.Bottom - shorten)
+                                  : TRect(frame.Left + shorten, frame.Top + offset + 3 * g,
+                                          frame.Right - shorten, frame.Top + offset + 3 * g + 3);
+        if (flat) {
+            const int lines = Horizontal() ? grip.Bottom - grip.Top : grip.Right - grip.Left;
+            for (int i = 0; i < lines; ++i) {
+                RECT line = Horizontal()
+                                ? RECT{grip.Left, grip.Top + i, grip.Right, grip.Top + i + 1}
+                                : RECT{grip.Left + i, grip.Top, grip.Left + i + 1, grip.Bottom};
+                if (i % 2 == 0) {
+                    FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+                } else {
+                    FillRect(dc, &line, B);
+                }
+            }
+        } else {
+            RECT e = grip;
+            FillRect(dc, &e, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(dc, &e, BDR_RAISEDINNER, BF_RECT);
+            if (style == bmsStandard) {
+                const POINT corner = Horizontal() ? POINT{grip.Left, grip.Bottom - 1}
+                                                  : POINT{grip.Right - 1, grip.Top};
+                FillSolid(dc, RECT{corner.x, corner.y, corner.x + 1, corner.y + 1},
+                          GetSysColor(COLOR_BTNHIGHLIGHT));
+            }
+            ExcludeClipRect(dc, grip.Left, grip.Top, grip.Right, grip.Bottom);
+        }
+    }
+}
+
+void TqbBarControl::PaintFloatingCaption(HDC dc, HBRUSH B) {
+    const TRect band = GetCaptionNCRect();
+    RECT fill{band.Left, band.Top, band.Right, band.Bottom + 1};
+    FillRect(dc, &fill, B);
+    TRect text = band;
+    if (FBar->CanClose()) {
+        DrawCloseButton(dc);
+        text.Right = CloseButtonRectNC().Left;
+    }
+    const bool mark = MarkExists();
+    if (!mark) {
+        text.Left += 2;
+    } else if (GetFlatLook()) {
+        text.Left += 2;
+        text.Right = std::min(text.Right, MarkRectNC().Left);
+    } else {
+        text.Left = MarkRectNC().Right + 3;
+    }
+    if (text.Right > text.Left) {
+        PaintCaptionText(dc, text);
+    }
+    if (mark) {
+        DrawMark(dc);
+    }
+}
+
+void TqbBarControl::PaintCaptionText(HDC dc, const TRect& text) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    LOGFONTA lf = metrics.lfSmCaptionFont;
+    TqbBarManager* manager = GetBarManager();
+    if (manager != nullptr && !manager->GetUseSystemFont()) {
+        const AnsiString face = FBar->GetFont()->GetName();
+        strncpy(lf.lfFaceName, face.c_str(), sizeof(lf.lfFaceName) - 1);
+        if (std::abs(lf.lfHeight) < 11) {
+            lf.lfHeight = -11;
+        }
+    }
+    HFONT font = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    SetBkColor(dc, CaptionBkColor());
+    const AnsiString caption = FBar->GetCaption();
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.Length()), &extent);
+    RECT clip = text;
+    ExtTextOutA(dc, text.Left, text.Top + (text.Bottom - text.Top - extent.cy) / 2,
+                ETO_OPAQUE | ETO_CLIPPED, &clip, caption.c_str(),
+                static_cast<UINT>(caption.Length()), nullptr);
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+void TqbBarControl::PaintStatusBarFrame(HDC dc, const TRect& W, HBRUSH B) {
+    RECT all = W;
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    if (FSizeGrip) {
+        const int cx = GetSystemMetrics(SM_CXHSCROLL);
+        const int cy = GetSystemMetrics(SM_CYHSCROLL);
+        RECT grip{W.Right - cx, W.Bottom - cy, W.Right, W.Bottom};
+        DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+        RECT strip{W.Right - cx, W.Top + 2, W.Right, W.Bottom - cy};
+        FillRect(dc, &strip, B);
+    }
 }
 
 void TqbBarControl::DrawCaptionElement(HDC dc, TRect r, bool selected) {

@@ -322,171 +322,201 @@ bool TqbBarWinControl::DoKeyPress(TMessage& m) {
 }
 
 void TqbBarWinControl::WndProc(TMessage& m) {
+    switch (m.Msg) {
+    case WM_SETFOCUS:
+        return WMSetFocus(m);
+    case WM_KILLFOCUS:
+        return WMKillFocus(m);
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        return WMKey(m);
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        return WMSysKey(m);
+    case WM_RBUTTONUP:
+        return WMRButtonUp(m);
+    case WM_DESTROY:
+        return WMDestroy(m);
+    default:
+        return OtherMessage(m);
+    }
+}
+
+void TqbBarWinControl::WMSetFocus(TMessage& m) {
+    const TqbLifeToken self(this);
+    if (TqbBarWindowItem* item = GetWindowItem()) {
+        item->DoEnter();
+    }
+    if (self.Alive()) {
+        DefaultProcessing(m);
+    }
+}
+
+void TqbBarWinControl::WMKillFocus(TMessage& m) {
     const TqbLifeToken self(this);
     TCustomqbBarControl* parent = GetParent();
     const TqbLifeToken parentWatch(parent);
     TqbBarWindowItem* item = GetWindowItem();
     const TqbLifeToken itemWatch(item);
-    switch (m.Msg) {
-    case WM_SETFOCUS:
-        if (item != nullptr) {
-            item->DoEnter();
-        }
-        if (self.Alive()) {
+    // The open drop-down list takes the focus for a press on it (as a
+    // list does); editing goes on, and the list's release ends it.
+    if (FFocused && m.WParam != 0) {
+        auto* combo = dynamic_cast<TCustomqbBarComboControl*>(this);
+        if (combo != nullptr && combo->GetDroppedDown() &&
+            reinterpret_cast<HWND>(m.WParam) == combo->GetDropDownWindow()) {
             DefaultProcessing(m);
+            return;
         }
-        return;
-    case WM_KILLFOCUS: {
-        // The open drop-down list takes the focus for a press on it (as a
-        // list does); editing goes on, and the list's release ends it.
-        if (FFocused && m.WParam != 0) {
-            auto* combo = dynamic_cast<TCustomqbBarComboControl*>(this);
-            if (combo != nullptr && combo->GetDroppedDown() &&
-                reinterpret_cast<HWND>(m.WParam) == combo->GetDropDownWindow()) {
-                DefaultProcessing(m);
-                return;
-            }
-        }
-        if (FFocused) {
-            // The focus was taken away, not given back by the control.
-            DefaultProcessing(m);
-            if (self.Alive() && parentWatch.Alive()) {
-                parent->HideAll();
-            }
-        } else if (parent != nullptr && parent->IsToolbarWindow()) {
-            HWND focused = reinterpret_cast<HWND>(m.WParam);
-            auto barOf = [](HWND window) {
-                return dynamic_cast<TCustomqbBarControl*>(TWinControl::FindControl(window));
-            };
-            TCustomqbBarControl* bar = barOf(focused);
-            if (bar == nullptr && focused != nullptr) {
-                const HWND up = ::GetParent(focused);
-                bar = barOf(up);
-                if (bar == nullptr && up != nullptr) {
-                    bar = barOf(::GetParent(up));
-                }
-            }
-            DefaultProcessing(m);
-            if (bar != parent && self.Alive()) {
-                DiscardChars();
-                if (parentWatch.Alive()) {
-                    parent->HideAll();
-                }
-            }
-        } else {
-            DefaultProcessing(m);
-        }
-        if (item != nullptr && itemWatch.Alive()) {
-            item->DoExit();
-        }
-        return;
     }
-    case WM_KEYDOWN:
-    case WM_KEYUP:
-    case WM_CHAR: {
-        const bool swallowed = !FKeyEventRun && (m.Msg == WM_KEYDOWN ? DoKeyDown(m)
-                                                 : m.Msg == WM_KEYUP ? DoKeyUp(m)
-                                                                     : DoKeyPress(m));
-        FKeyEventRun = false;
-        if (swallowed || !self.Alive()) {
-            return;
-        }
-        if (m.Msg != WM_KEYDOWN) {
-            DefaultProcessing(m);
-            return;
-        }
-        const WORD key = static_cast<WORD>(m.WParam);
-        if (key == VK_TAB) {
-            DiscardChars();
-            if (parentWatch.Alive() && parent->HandleAllocated()) {
-                m.Result = SendMessageA(parent->GetHandle(), WM_KEYDOWN, m.WParam, m.LParam);
-            }
-            return;
-        }
-        if (key == VK_RETURN || key == VK_ESCAPE) {
-            if (parentWatch.Alive()) {
-                parent->SetKeySelectedItem(nullptr);
-            }
-            if (self.Alive()) {
-                DiscardChars();
-            }
-            if (!self.Alive() || !parentWatch.Alive()) {
-                return;
-            }
-            if (key == VK_ESCAPE) {
-                parent->SetSelectedItem(this);
-            } else {
-                parent->HideAll();
-            }
-            return;
-        }
+    if (FFocused) {
+        // The focus was taken away, not given back by the control.
         DefaultProcessing(m);
-        return;
-    }
-    case WM_SYSKEYDOWN:
-    case WM_SYSKEYUP: {
-        const bool down = m.Msg == WM_SYSKEYDOWN;
-        if (down) {
-            ++FSysKeyDowns;
-        } else if (FSysKeyDowns == 0) {
-            // The release of a key pressed before editing began.
-            return;
-        } else {
-            --FSysKeyDowns;
-        }
-        if (m.WParam == VK_MENU && (down || !FAltAlone)) {
-            // Alt going down alone, or released after a combination (which
-            // the system reports as a plain release): the editor's own.
-            if (!down) {
-                FSysKeyDowns = 0;
-            }
-            DefaultProcessing(m);
-            return;
-        }
-        FSysKeyDowns = 0;
-        if (parentWatch.Alive()) {
+        if (self.Alive() && parentWatch.Alive()) {
             parent->HideAll();
         }
-        if (!self.Alive()) {
-            return;
-        }
-        if (m.WParam == VK_F10 && KeyHeld(VK_SHIFT)) {
-            return;
-        }
-        if (m.WParam == VK_MENU) {
-            qbBarNoteAltAlone();
-        }
-        if (qbBarCallKeyboardHookFromEdit(m.WParam, m.LParam) == 1) {
-            return;
-        }
-        if (self.Alive()) {
-            DefaultProcessing(m);
-        }
-        return;
-    }
-    case WM_RBUTTONUP:
-        if (parentWatch.Alive() && parent->HandleAllocated() && FHandle != nullptr) {
-            const POINT p = MapPoint(FHandle, parent->GetHandle(), m.LParam);
-            SendMessageA(parent->GetHandle(), WM_RBUTTONUP, m.WParam, MAKELPARAM(p.x, p.y));
-        }
-        return;
-    case WM_DESTROY:
-        SetFocused(false);
-        if (!self.Alive()) {
-            return;
+    } else if (parent != nullptr && parent->IsToolbarWindow()) {
+        HWND focused = reinterpret_cast<HWND>(m.WParam);
+        auto barOf = [](HWND window) {
+            return dynamic_cast<TCustomqbBarControl*>(TWinControl::FindControl(window));
+        };
+        TCustomqbBarControl* bar = barOf(focused);
+        if (bar == nullptr && focused != nullptr) {
+            const HWND up = ::GetParent(focused);
+            bar = barOf(up);
+            if (bar == nullptr && up != nullptr) {
+                bar = barOf(::GetParent(up));
+            }
         }
         DefaultProcessing(m);
-        if (FHandle != nullptr && FPrevWndProc != nullptr) {
-            SetWindowLongPtrA(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FPrevWndProc));
-            RemovePropA(FHandle, kControlProp);
+        if (bar != parent && self.Alive()) {
+            DiscardChars();
+            if (parentWatch.Alive()) {
+                parent->HideAll();
+            }
         }
-        FPrevWndProc = nullptr;
-        FHandle = nullptr;
-        return;
-    default:
-        break;
+    } else {
+        DefaultProcessing(m);
     }
-    if (IsMouseMessage(m.Msg) && parentWatch.Alive() && parent->HandleAllocated() &&
+    if (item != nullptr && itemWatch.Alive()) {
+        item->DoExit();
+    }
+}
+
+void TqbBarWinControl::WMKey(TMessage& m) {
+    const TqbLifeToken self(this);
+    TCustomqbBarControl* parent = GetParent();
+    const TqbLifeToken parentWatch(parent);
+    const bool swallowed = !FKeyEventRun && (m.Msg == WM_KEYDOWN ? DoKeyDown(m)
+                                             : m.Msg == WM_KEYUP ? DoKeyUp(m)
+                                                                 : DoKeyPress(m));
+    FKeyEventRun = false;
+    if (swallowed || !self.Alive()) {
+        return;
+    }
+    if (m.Msg != WM_KEYDOWN) {
+        DefaultProcessing(m);
+        return;
+    }
+    const WORD key = static_cast<WORD>(m.WParam);
+    if (key == VK_TAB) {
+        DiscardChars();
+        if (parentWatch.Alive() && parent->HandleAllocated()) {
+            m.Result = SendMessageA(parent->GetHandle(), WM_KEYDOWN, m.WParam, m.LParam);
+        }
+        return;
+    }
+    if (key == VK_RETURN || key == VK_ESCAPE) {
+        if (parentWatch.Alive()) {
+            parent->SetKeySelectedItem(nullptr);
+        }
+        if (self.Alive()) {
+            DiscardChars();
+        }
+        if (!self.Alive() || !parentWatch.Alive()) {
+            return;
+        }
+        if (key == VK_ESCAPE) {
+            parent->SetSelectedItem(this);
+        } else {
+            parent->HideAll();
+        }
+        return;
+    }
+    DefaultProcessing(m);
+}
+
+void TqbBarWinControl::WMSysKey(TMessage& m) {
+    const TqbLifeToken self(this);
+    TCustomqbBarControl* parent = GetParent();
+    const TqbLifeToken parentWatch(parent);
+    const bool down = m.Msg == WM_SYSKEYDOWN;
+    if (down) {
+        ++FSysKeyDowns;
+    } else if (FSysKeyDowns == 0) {
+        // The release of a key pressed before editing began.
+        return;
+    } else {
+        --FSysKeyDowns;
+    }
+    if (m.WParam == VK_MENU && (down || !FAltAlone)) {
+        // Alt going down alone, or released after a combination (which
+        // the system reports as a plain release): the editor's own.
+        if (!down) {
+            FSysKeyDowns = 0;
+        }
+        DefaultProcessing(m);
+        return;
+    }
+    FSysKeyDowns = 0;
+    if (parentWatch.Alive()) {
+        parent->HideAll();
+    }
+    if (!self.Alive()) {
+        return;
+    }
+    if (m.WParam == VK_F10 && KeyHeld(VK_SHIFT)) {
+        return;
+    }
+    if (m.WParam == VK_MENU) {
+        qbBarNoteAltAlone();
+    }
+    if (qbBarCallKeyboardHookFromEdit(m.WParam, m.LParam) == 1) {
+        return;
+    }
+    if (self.Alive()) {
+        DefaultProcessing(m);
+    }
+}
+
+void TqbBarWinControl::WMRButtonUp(TMessage& m) {
+    TCustomqbBarControl* parent = GetParent();
+    if (TqbLifeToken(parent).Alive() && parent->HandleAllocated() && FHandle != nullptr) {
+        const POINT p = MapPoint(FHandle, parent->GetHandle(), m.LParam);
+        SendMessageA(parent->GetHandle(), WM_RBUTTONUP, m.WParam, MAKELPARAM(p.x, p.y));
+    }
+}
+
+void TqbBarWinControl::WMDestroy(TMessage& m) {
+    const TqbLifeToken self(this);
+    SetFocused(false);
+    if (!self.Alive()) {
+        return;
+    }
+    DefaultProcessing(m);
+    if (FHandle != nullptr && FPrevWndProc != nullptr) {
+        SetWindowLongPtrA(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FPrevWndProc));
+        RemovePropA(FHandle, kControlProp);
+    }
+    FPrevWndProc = nullptr;
+    FHandle = nullptr;
+}
+
+void TqbBarWinControl::OtherMessage(TMessage& m) {
+    // A mouse message outside the text field but on the item goes nowhere:
+    // the bar does not see it as a press on the editor.
+    TCustomqbBarControl* parent = GetParent();
+    if (IsMouseMessage(m.Msg) && TqbLifeToken(parent).Alive() && parent->HandleAllocated() &&
         FHandle != nullptr && m.Msg != WM_MOUSEWHEEL) {
         const POINT p = MapPoint(FHandle, parent->GetHandle(), m.LParam);
         const RECT field = FTextFieldRect;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,9 +209,15 @@ int CurrentYear() {
     return year;
 }
 
-bool ParseDate(const std::string& text, double& value) {
-    const TFormatSettings& fs = FormatSettings;
+// The tokens of a typed date: runs of digits (their value kept to nine
+// digits), runs of letters, and single separators; blanks part them and a
+// comma is a separator of its own.
+std::vector<Token> DateTokens(const std::string& text) {
     std::vector<Token> tokens;
+    const auto isLetter = [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
+               (c >= 'a' && c <= 'z');
+    };
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == ' ' || c == '\t' || c == ',') {
@@ -231,12 +238,9 @@ bool ParseDate(const std::string& text, double& value) {
                 ++i;
             }
             tokens.push_back(t);
-        } else if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
-                   (c >= 'a' && c <= 'z')) {
+        } else if (isLetter(c)) {
             Token t{Token::Word, "", 0, 0};
-            while (i < text.size() &&
-                   (static_cast<unsigned char>(text[i]) >= 0x80 ||
-                    (text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) {
+            while (i < text.size() && isLetter(text[i])) {
                 t.text += text[i];
                 ++i;
             }
@@ -246,8 +250,14 @@ bool ParseDate(const std::string& text, double& value) {
             ++i;
         }
     }
-    // AM/PM marker, anywhere after the time.
-    int ampm = -1;
+    return tokens;
+}
+
+// Takes the AM/PM marker out of the tokens, anywhere after the time: `ampm`
+// the hours it adds (0 or 12), -1 without one; false for two markers.
+bool TakeAmPm(std::vector<Token>& tokens, int& ampm) {
+    const TFormatSettings& fs = FormatSettings;
+    ampm = -1;
     std::vector<Token> rest;
     for (const Token& t : tokens) {
         if (t.kind == Token::Word &&
@@ -266,13 +276,22 @@ bool ParseDate(const std::string& text, double& value) {
             rest.push_back(t);
         }
     }
-    // The time: the first number followed by a time separator, or with a
-    // marker a lone last number.
-    const std::string timeSeps = std::string(":") + fs.TimeSeparator;
+    tokens = std::move(rest);
+    return true;
+}
+
+// Takes the time off the end of the tokens: the first number followed by a
+// time separator, or with a marker a lone last number, up to three parts of
+// at most two digits. `timePart` the fraction of a day, `hasTime` whether
+// there was one; false for a malformed time or a marker without a time.
+bool TakeTime(std::vector<Token>& rest, int ampm, double& timePart, bool& hasTime) {
+    const std::string timeSeps = std::string(":") + FormatSettings.TimeSeparator;
+    const auto isTimeSep = [&](const Token& t) {
+        return t.kind == Token::Sep && timeSeps.find(t.text[0]) != std::string::npos;
+    };
     std::size_t timeStart = rest.size();
     for (std::size_t i = 0; i + 1 < rest.size(); ++i) {
-        if (rest[i].kind == Token::Number && rest[i + 1].kind == Token::Sep &&
-            timeSeps.find(rest[i + 1].text[0]) != std::string::npos) {
+        if (rest[i].kind == Token::Number && isTimeSep(rest[i + 1])) {
             timeStart = i;
             break;
         }
@@ -281,104 +300,108 @@ bool ParseDate(const std::string& text, double& value) {
         rest.back().kind == Token::Number) {
         timeStart = rest.size() - 1;
     }
-    double timePart = 0;
-    bool hasTime = false;
-    if (timeStart < rest.size()) {
-        long long part[3] = {0, 0, 0};
-        int count = 0;
-        std::size_t i = timeStart;
-        while (i < rest.size() && count < 3) {
-            if (rest[i].kind != Token::Number || rest[i].digits > 2) {
-                return false;
-            }
-            part[count++] = rest[i].value;
+    timePart = 0;
+    hasTime = false;
+    if (timeStart == rest.size()) {
+        return ampm < 0;
+    }
+    long long part[3] = {0, 0, 0};
+    int count = 0;
+    std::size_t i = timeStart;
+    while (i < rest.size() && count < 3) {
+        if (rest[i].kind != Token::Number || rest[i].digits > 2) {
+            return false;
+        }
+        part[count++] = rest[i].value;
+        ++i;
+        if (i < rest.size() && isTimeSep(rest[i])) {
             ++i;
-            if (i < rest.size() && rest[i].kind == Token::Sep &&
-                timeSeps.find(rest[i].text[0]) != std::string::npos) {
-                ++i;
-                if (i >= rest.size()) {
-                    return false;
-                }
-            } else {
-                break;
-            }
-        }
-        if (i != rest.size()) {
-            return false;
-        }
-        long long hour = part[0];
-        if (ampm >= 0) {
-            if (hour < 1 || hour > 12) {
+            if (i >= rest.size()) {
                 return false;
             }
-            hour = hour % 12 + ampm;
+        } else {
+            break;
         }
-        if (hour > 23 || part[1] > 59 || part[2] > 59) {
-            return false;
-        }
-        timePart = (hour * 3600.0 + part[1] * 60.0 + part[2]) / 86400.0;
-        hasTime = true;
-        rest.resize(timeStart);
-    } else if (ampm >= 0) {
+    }
+    if (i != rest.size()) {
         return false;
     }
-    // The date: two or three elements between separators.
-    std::vector<Token> elems;
-    const std::string dateSeps = std::string("/-.") + fs.DateSeparator;
+    long long hour = part[0];
+    if (ampm >= 0) {
+        if (hour < 1 || hour > 12) {
+            return false;
+        }
+        hour = hour % 12 + ampm;
+    }
+    if (hour > 23 || part[1] > 59 || part[2] > 59) {
+        return false;
+    }
+    timePart = (hour * 3600.0 + part[1] * 60.0 + part[2]) / 86400.0;
+    hasTime = true;
+    rest.resize(timeStart);
+    return true;
+}
+
+// Whether the word names a day of the week, long or short.
+bool IsDayName(const std::string& word) {
+    const TFormatSettings& fs = FormatSettings;
+    for (int d = 0; d < 7; ++d) {
+        if (EqualIC(word, fs.LongDayNames[d].c_str()) ||
+            EqualIC(word, fs.ShortDayNames[d].c_str())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The date's elements (numbers and month names) from what the time left,
+// between date separators; a day name may lead. False for another word or
+// separator, or for two separators in a row (one trailing separator, as in
+// "dd.mm.yyyy.", is tolerated).
+bool DateElements(const std::vector<Token>& rest, std::vector<Token>& elems) {
+    const std::string dateSeps = std::string("/-.") + FormatSettings.DateSeparator;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const Token& t = rest[i];
         if (t.kind == Token::Sep) {
             if (dateSeps.find(t.text[0]) == std::string::npos && t.text != ",") {
                 return false;
             }
-            if (i == 0 || rest[i - 1].kind == Token::Sep) {
-                // A trailing separator as in "dd.mm.yyyy." is tolerated only at the end.
-                if (i != rest.size() - 1 || i == 0) {
-                    return false;
-                }
+            if ((i == 0 || rest[i - 1].kind == Token::Sep) && (i != rest.size() - 1 || i == 0)) {
+                return false;
             }
             continue;
         }
-        if (t.kind == Token::Word) {
-            if (MonthOfName(t.text) == 0) {
-                // A day name may lead a long date.
-                bool dayName = false;
-                for (int d = 0; d < 7; ++d) {
-                    if (EqualIC(t.text, fs.LongDayNames[d].c_str()) ||
-                        EqualIC(t.text, fs.ShortDayNames[d].c_str())) {
-                        dayName = true;
-                    }
-                }
-                if (!dayName || !elems.empty()) {
-                    return false;
-                }
-                continue;
+        if (t.kind == Token::Word && MonthOfName(t.text) == 0) {
+            if (!IsDayName(t.text) || !elems.empty()) {
+                return false;
             }
+            continue;
         }
         elems.push_back(t);
     }
-    if (elems.empty()) {
-        if (!hasTime) {
-            return false;
-        }
-        value = timePart;
-        return true;
-    }
-    if (elems.size() < 2 || elems.size() > 3) {
-        return false;
-    }
-    // Element order from the short date format.
+    return true;
+}
+
+// The order of day, month and year in the short date format ("dmy", ...);
+// "mdy" when the format does not name all three.
+std::string DateOrder() {
     std::string order;
-    for (const char c : std::string(fs.ShortDateFormat.c_str())) {
+    for (const char c : std::string(FormatSettings.ShortDateFormat.c_str())) {
         const char l = LowerAscii(c);
         if ((l == 'd' || l == 'm' || l == 'y') && order.find(l) == std::string::npos) {
             order += l;
         }
     }
-    if (order.size() != 3) {
-        order = "mdy";
+    return order.size() == 3 ? order : std::string("mdy");
+}
+
+// The date of two or three elements: a month name fixes the month wherever
+// it stands, the numbers take the other slots in the format's order, and a
+// missing year is the current one; a two-digit year is of 1930..2029.
+bool EncodeDateElements(const std::vector<Token>& elems, double& date) {
+    if (elems.size() < 2 || elems.size() > 3) {
+        return false;
     }
-    // A month name fixes the month wherever it stands.
     int year = -1;
     int month = -1;
     int day = -1;
@@ -394,13 +417,11 @@ bool ParseDate(const std::string& text, double& value) {
             numbers.push_back(t);
         }
     }
-    std::string slots = order;
+    std::string slots = DateOrder();
     if (month >= 0) {
         slots.erase(slots.find('m'), 1);
     }
-    if (numbers.size() == 2 && month < 0) {
-        slots.erase(slots.find('y'), 1);
-    } else if (numbers.size() == 1 && month >= 0) {
+    if ((numbers.size() == 2 && month < 0) || (numbers.size() == 1 && month >= 0)) {
         slots.erase(slots.find('y'), 1);
     }
     if (slots.size() != numbers.size()) {
@@ -428,8 +449,35 @@ bool ParseDate(const std::string& text, double& value) {
     } else if (year < 100) {
         return false;
     }
+    return TryEncodeDate(year, month, day, date);
+}
+
+// A date, a time or both as typed: tokens, the AM/PM marker, the time off
+// the end, then the date's elements.
+bool ParseDate(const std::string& text, double& value) {
+    std::vector<Token> rest = DateTokens(text);
+    int ampm = -1;
+    if (!TakeAmPm(rest, ampm)) {
+        return false;
+    }
+    double timePart = 0;
+    bool hasTime = false;
+    if (!TakeTime(rest, ampm, timePart, hasTime)) {
+        return false;
+    }
+    std::vector<Token> elems;
+    if (!DateElements(rest, elems)) {
+        return false;
+    }
+    if (elems.empty()) {
+        if (!hasTime) {
+            return false;
+        }
+        value = timePart;
+        return true;
+    }
     double date = 0;
-    if (!TryEncodeDate(year, month, day, date)) {
+    if (!EncodeDateElements(elems, date)) {
         return false;
     }
     value = date + (date < 0 ? -timePart : timePart);

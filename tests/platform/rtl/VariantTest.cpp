@@ -125,7 +125,8 @@ TEST_F(VariantTest, ImpossibleConversionsRaiseTheConversionError) {
 
 TEST_F(VariantTest, DatesTakeBlanksBetweenTheirParts) {
     // Blanks separate a date's parts as "/" does, in the short date
-    // format's order; a leading day name is read over.
+    // format's order; a leading day name is read over. A marker makes a
+    // lone last number the hour.
     struct Case {
         const char* name;
         const char* preset;
@@ -144,6 +145,14 @@ TEST_F(VariantTest, DatesTakeBlanksBetweenTheirParts) {
         {"two-digit year", "de", u"1 2 26", true, 2026, 2, 1, 0},
         {"four parts", "en", u"1 2 3 2026", false, 0, 0, 0, 0},
         {"no such day", "de", u"30 2 2026", false, 0, 0, 0, 0},
+        // The time's marker, a month's name and a trailing separator.
+        {"an afternoon marker", "en", u"1/2/2026 3:15 PM", true, 2026, 1, 2, 15.25 / 24},
+        {"a lone hour before a marker", "en", u"1/2/2026 12 PM", true, 2026, 1, 2, 0.5},
+        {"a month's name", "en", u"2 Jan 2026", true, 2026, 1, 2, 0},
+        {"a trailing separator", "de", u"1.2.2026.", true, 2026, 2, 1, 0},
+        {"two markers", "en", u"1/2/2026 3:15 AM PM", false, 0, 0, 0, 0},
+        {"a marker without a time", "en", u"1/2/2026 PM", false, 0, 0, 0, 0},
+        {"an hour past twelve before a marker", "en", u"1/2/2026 13:00 PM", false, 0, 0, 0, 0},
     };
     const TFormatSettings saved = FormatSettings;
     for (const Case& c : cases) {
