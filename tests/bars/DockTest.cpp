@@ -4,6 +4,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/QbbarConsistency.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Forms.h"
@@ -27,6 +28,8 @@ protected:
         LayerTest::Pump();
     }
     void TearDown() override {
+        std::string fault;
+        EXPECT_TRUE(qbBarManagerDocksConsistent(*manager_, fault)) << fault;
         FreeOwned();
         delete form_;
         LayerTest::Reset();
@@ -103,6 +106,43 @@ protected:
 };
 
 class DockSites : public DockFixture {};
+
+// A dock whose rows a test may spoil, to see the check find it.
+class TqbSpoiltDock : public TqbDockControl {
+public:
+    using TqbDockControl::TqbDockControl;
+    void PushRow(TqbDockRow* row) { FRows.push_back(row); }
+    TqbDockRow* PopRow() {
+        TqbDockRow* row = FRows.back();
+        FRows.pop_back();
+        return row;
+    }
+};
+
+// The rows' check finds a row left empty and a row of another dock, and
+// passes the dock again once each is taken out.
+TEST_F(DockSites, ConsistencyCheckFindsBrokenRows) {
+    auto* dock = new TqbSpoiltDock(form_);
+    TqbDockControl* other = manager_->GetBars()->GetDockControl(dsTop);
+    std::string fault;
+    ASSERT_TRUE(qbDockRowsConsistent(*dock, fault)) << fault;
+    struct Damage {
+        const char* name;
+        TqbDockControl* owner;
+        const char* finds;
+    };
+    for (const Damage& d : {Damage{"an empty row", dock, "is empty"},
+                            Damage{"a row of another dock", other, "not the dock's own"}}) {
+        SCOPED_TRACE(d.name);
+        dock->PushRow(new TqbDockRow(d.owner));
+        fault.clear();
+        EXPECT_FALSE(qbDockRowsConsistent(*dock, fault));
+        EXPECT_NE(fault.find(d.finds), std::string::npos) << fault;
+        delete dock->PopRow();
+        fault.clear();
+        EXPECT_TRUE(qbDockRowsConsistent(*dock, fault)) << fault;
+    }
+}
 
 TEST_F(DockRows, RowAtPos) {
     // No layout while the rows are set by hand.

@@ -8,6 +8,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/QbbarConsistency.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Forms.h"
@@ -59,6 +60,8 @@ protected:
     }
 
     void TearDown() override {
+        std::string fault;
+        EXPECT_TRUE(qbBarManagerDocksConsistent(*manager_, fault)) << fault;
         delete form_;
         images_.reset();
         LayerTest::Reset();

@@ -5,6 +5,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/QbbarConsistency.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Forms.h"
@@ -85,7 +86,12 @@ struct LayoutForm {
         }
         LayerTest::Pump();
     }
-    ~LayoutForm() { delete form; }
+    // Whatever a layout did, the dock rows hold together.
+    ~LayoutForm() {
+        std::string fault;
+        EXPECT_TRUE(qbBarManagerDocksConsistent(*manager, fault)) << fault;
+        delete form;
+    }
     LayoutForm(const LayoutForm&) = delete;
     LayoutForm& operator=(const LayoutForm&) = delete;
 

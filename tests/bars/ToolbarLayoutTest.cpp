@@ -6,6 +6,7 @@
 
 #include "BarsTestSupport.h"
 
+#include "bars/QbbarConsistency.h"
 #include "bars/Qbbar_p.h"
 
 #include "platform/gui/Forms.h"
@@ -74,6 +75,8 @@ protected:
     }
 
     void TearDown() override {
+        std::string fault;
+        EXPECT_TRUE(qbBarManagerDocksConsistent(*manager_, fault)) << fault;
         delete bar_;
         links_.reset();
         delete form_;
