@@ -345,6 +345,65 @@ void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyph
 
 } // namespace reference
 
+// The yardstick gives the pixels worked out by hand for the fuchsia glyph
+// with its blue square (3, 3) - (13, 13) drawn unstretched at (3, 3) of a
+// 23 x 22 cell on the face colour: the square lands on (6, 6) - (16, 16).
+// Greyed, blue's channel mean is 85; disabled, the square is shadow over a
+// highlight copy one pixel down and right; lifted (flat and selected), one
+// pixel up and left over a shadow one pixel down and right.
+TEST_F(BarRoutines, TheBitmapByBitmapCellGivesHandWorkedPixels) {
+    TBitmap glyph;
+    PaintGlyph(glyph);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF blue = RGB(0, 0, 255);
+    struct Probe {
+        int x, y;
+        COLORREF color;
+    };
+    struct Look {
+        const char* name;
+        bool enabled, greyed, flat, selected;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Look> looks = {
+        {"enabled",
+         true,
+         false,
+         false,
+         false,
+         {{6, 6, blue}, {15, 15, blue}, {5, 5, face}, {16, 16, face}, {0, 0, face}}},
+        {"greyed", true, true, false, false, {{10, 10, RGB(85, 85, 85)}, {5, 5, face}}},
+        {"disabled",
+         false,
+         false,
+         false,
+         false,
+         {{6, 6, shadow}, {15, 15, shadow}, {16, 16, light}, {16, 7, light}, {17, 17, face}}},
+        {"lifted",
+         true,
+         false,
+         true,
+         true,
+         {{5, 5, blue}, {14, 14, blue}, {15, 15, shadow}, {16, 16, shadow}, {4, 4, face}}},
+    };
+    HBRUSH brush = CreateSolidBrush(face);
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        TBitmap cell;
+        cell.SetSize(23, 22);
+        HDC dc = cell.GetCanvas()->GetHandle();
+        reference::TransparentDraw(dc, brush, RECT{0, 0, 23, 22}, RECT{3, 3, 19, 19}, &glyph,
+                                   nullptr, 0, look.enabled, look.greyed, look.flat, look.selected,
+                                   false, clFuchsia);
+        for (const Probe& p : look.probes) {
+            EXPECT_EQ(Rgb(GetPixel(dc, p.x, p.y)), Rgb(p.color)) << "at " << p.x << "," << p.y;
+        }
+    }
+    DeleteObject(brush);
+}
+
 TEST_F(BarRoutines, TransparentDrawMatchesTheBitmapByBitmapCell) {
     // Glyphs: the fuchsia one with its blue square; one of many colours
     // (greys, a colour whose mean is the transparent grey's, white, black)
