@@ -7,8 +7,9 @@
 // never closes is read again as plain text from its quote, and text without
 // a byte-order mark is taken as UTF-8 when it is valid UTF-8 with a byte
 // above 0x7F (as the display edge of the layer takes 8-bit text), else as
-// Windows-1252. The reader finds the rows and columns the text needs before
-// it stores anything and grows the counts once.
+// Windows-1252. The reader finds the rows and columns the text needs, and
+// the memory its cells would take, before it stores anything; it grows the
+// counts once, and an empty field makes no cell.
 #include "ZuroRovaSelection.h"
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
@@ -16,9 +17,13 @@
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/FloatText.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -155,10 +160,12 @@ namespace {
 // ---------------------------------------------------------------------------
 // Scanning
 
-// Walks the fields of a delimited text, calling store(row, column, field)
-// for each field that ends at a separator or a line feed and for a last
-// field that is not empty. With Collect false the fields are found but
-// their text is not built (the first pass only measures).
+// Walks the fields of a delimited text of 8-bit bytes or of UTF-16 units,
+// calling store(row, column, field, filled, span) for each field that ends
+// at a separator or a line feed and for a last field that is not empty;
+// filled tells whether the field holds text and span is the count of units
+// it took in the text (its text is never longer). With Collect false the
+// fields are found but their text is not built (field is empty).
 //
 // A double quote at the start of a field (carriage returns do not count)
 // opens a quoted field: in it a doubled quote adds one, the separator is
@@ -167,92 +174,194 @@ namespace {
 // it is. A quote anywhere else is an ordinary character. A quoted field
 // that never closes is read again from its quote as unquoted text.
 //
+// A field without quotes and carriage returns is handed over in place,
+// without a copy.
+//
 // Work stays linear: a quoted field that fails to close shows that every
 // run of quotes after it has an even length, and a quote that opens a
 // later field starts such a run, so its field closes within that run.
-template <bool Collect, class Store>
-void ScanDelimited(std::u16string_view text, char16_t separator, Store&& store) {
-    std::u16string field;
-    bool filled = false; // the field holds text (Collect false keeps none)
+template <bool Collect, class Char, class Store>
+void ScanDelimited(std::basic_string_view<Char> text, Char separator, Store&& store) {
+    using View = std::basic_string_view<Char>;
+    std::basic_string<Char> buffer;
+    const Char* p = text.data();
+    const std::size_t n = text.size();
     int64_t row = 0;
     int64_t col = 0;
-    bool fieldStart = true;
-    const std::size_t n = text.size();
-    const auto add = [&](char16_t c) {
-        if constexpr (Collect) {
-            field += c;
-        }
-        filled = true;
-    };
-    const auto take = [&] {
-        store(row, col, field);
-        if constexpr (Collect) {
-            field.clear();
-        }
-        filled = false;
-        fieldStart = true;
-    };
     std::size_t i = 0;
-    while (i < n) {
-        const char16_t c = text[i];
-        if (c == u'\r') {
-            ++i;
-            continue;
+    for (;;) {
+        const std::size_t begin = i;
+        bool quoted = false; // the field's text so far is in buffer
+        bool filled = false;
+        if constexpr (Collect) {
+            buffer.clear();
         }
-        if (fieldStart && c == u'"') {
-            fieldStart = false;
+        while (i < n && p[i] == Char('\r')) {
+            ++i;
+        }
+        if (i < n && p[i] == Char('"')) {
             std::size_t j = i + 1;
-            bool closed = false;
             while (j < n) {
-                const char16_t d = text[j];
-                if (d == u'"') {
-                    if (j + 1 < n && text[j + 1] == u'"') {
-                        add(u'"');
+                const Char d = p[j];
+                if (d == Char('"')) {
+                    if (j + 1 < n && p[j + 1] == Char('"')) {
+                        if constexpr (Collect) {
+                            buffer += Char('"');
+                        }
+                        filled = true;
                         j += 2;
                         continue;
                     }
-                    closed = true;
+                    quoted = true;
                     ++j;
                     break;
                 }
-                if (d == u'\n') {
-                    add(u'\r');
-                    add(u'\n');
-                } else if (d != u'\r') {
-                    add(d);
+                if (d == Char('\n')) {
+                    if constexpr (Collect) {
+                        buffer += Char('\r');
+                        buffer += Char('\n');
+                    }
+                    filled = true;
+                } else if (d != Char('\r')) {
+                    if constexpr (Collect) {
+                        buffer += d;
+                    }
+                    filled = true;
                 }
                 ++j;
             }
-            if (closed) {
+            if (quoted) {
                 i = j;
-                continue;
+            } else {
+                // Never closed: the quote is an ordinary character and the
+                // field goes on from it as unquoted text.
+                if constexpr (Collect) {
+                    buffer.clear();
+                }
+                filled = false;
             }
-            // Never closed: the quote is an ordinary character and the
-            // field goes on after it as unquoted text.
-            if constexpr (Collect) {
-                field.clear();
+        }
+        // The unquoted rest, up to the separator or the line end.
+        const std::size_t runStart = i;
+        bool returns = false;
+        bool chars = false;
+        while (i < n) {
+            const Char c = p[i];
+            if (c == separator || c == Char('\n')) {
+                break;
             }
-            filled = false;
-            add(u'"');
+            if (c == Char('\r')) {
+                returns = true;
+            } else {
+                chars = true;
+            }
+            ++i;
+        }
+        filled = filled || chars;
+        View field;
+        if constexpr (Collect) {
+            if (!quoted && !returns) {
+                field = View(p + runStart, i - runStart);
+            } else {
+                for (std::size_t k = runStart; k < i; ++k) {
+                    if (p[k] != Char('\r')) {
+                        buffer += p[k];
+                    }
+                }
+                field = View(buffer);
+            }
+        }
+        if (i < n) {
+            store(row, col, field, filled, i - begin);
+            if (p[i] == Char('\n')) {
+                ++row;
+                col = 0;
+            } else {
+                ++col;
+            }
             ++i;
             continue;
         }
-        fieldStart = false;
-        if (c == separator) {
-            take();
-            ++col;
-        } else if (c == u'\n') {
-            take();
-            ++row;
-            col = 0;
-        } else {
-            add(c);
+        if (filled) {
+            store(row, col, field, filled, i - begin);
         }
+        break;
+    }
+}
+
+// Whether a field is a plain number in the given decimal separator: an
+// optional sign, digits, an optional separator with digits after it, and an
+// optional exponent with digits. Such text reads as the same real whatever
+// else the cell value conversion would try, so it is read straight; with
+// Parse false only the form is checked.
+template <bool Parse, class Char>
+bool PlainNumber(std::basic_string_view<Char> field, char decimal, double& value) {
+    const std::size_t n = field.size();
+    if (n == 0 || n > 64) {
+        return false;
+    }
+    const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
+    std::size_t i = 0;
+    if (field[0] == Char('-') || field[0] == Char('+')) {
         ++i;
     }
-    if (filled) {
-        store(row, col, field);
+    const std::size_t intStart = i;
+    while (i < n && digit(field[i])) {
+        ++i;
     }
+    if (i == intStart) {
+        return false;
+    }
+    std::size_t point = n;
+    if (i < n && field[i] == Char(static_cast<unsigned char>(decimal))) {
+        point = i++;
+        while (i < n && digit(field[i])) {
+            ++i;
+        }
+    }
+    if (i < n && (field[i] == Char('e') || field[i] == Char('E'))) {
+        ++i;
+        if (i < n && (field[i] == Char('-') || field[i] == Char('+'))) {
+            ++i;
+        }
+        const std::size_t expStart = i;
+        while (i < n && digit(field[i])) {
+            ++i;
+        }
+        if (i == expStart) {
+            return false;
+        }
+    }
+    if (i != n) {
+        return false;
+    }
+    if constexpr (Parse) {
+        char c[64];
+        std::size_t k = 0;
+        for (std::size_t j = field[0] == Char('+') ? 1 : 0; j < n; ++j) {
+            c[k++] = j == point ? '.' : static_cast<char>(field[j]);
+        }
+        const auto [end, error] = std::from_chars(c, c + k, value);
+        return error == std::errc() && end == c + k && std::isfinite(value);
+    }
+    return true;
+}
+
+// Whether plain numbers may be read straight under the present settings:
+// the decimal separator is no character of a number's other parts, and no
+// currency text could be found inside one (which would make it currency).
+bool PlainNumbersReadStraight(char& decimal) {
+    decimal = FormatSettings.DecimalSeparator;
+    const std::string_view numberChars("0123456789+-eE");
+    if (numberChars.find(decimal) != std::string_view::npos) {
+        return false;
+    }
+    for (const char c : FormatSettings.CurrencyString.view()) {
+        if (c == decimal || numberChars.find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // One cell's text as a field of a delimited line: CR LF as LF, quoted (inner
@@ -277,6 +386,42 @@ void AppendField(std::u16string& line, const WideString& plain, char16_t separat
     }
 }
 
+// The same field in 8-bit text: false when a character has no byte of the
+// code page that reads back as it.
+template <class Char>
+bool AppendAnsiField(std::string& out, std::basic_string_view<Char> v, char separator) {
+    bool quote = false;
+    for (const Char c : v) {
+        quote = quote || c == Char('\n') || c == Char(static_cast<unsigned char>(separator)) ||
+                c == Char('"');
+    }
+    if (quote) {
+        out += '"';
+    }
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const auto c = static_cast<char16_t>(v[i]);
+        if (c == u'\r' && i + 1 < v.size() && v[i + 1] == Char('\n')) {
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            if (quote && c == u'"') {
+                out += '"';
+            }
+            continue;
+        }
+        char b = 0;
+        if (!WideCharToAnsi(c, b) || AnsiCharToWide(static_cast<unsigned char>(b)) != c) {
+            return false;
+        }
+        out += b;
+    }
+    if (quote) {
+        out += '"';
+    }
+    return true;
+}
+
 // Holds the grid's update lock while a text is stored and gives it back on
 // every exit.
 class TUpdatesOff {
@@ -298,6 +443,53 @@ private:
     bool held_ = false;
 };
 
+// What a delimited text becomes in the grid, found before anything is
+// stored: the extent of its fields and the heap its cells would take.
+struct TDelimitedExtent {
+    int64_t lastRow = -1;
+    int64_t lastCol = -1;
+    int64_t cells = 0;
+    int64_t cellBytes = 0;
+};
+
+// The heap a cell of the grid takes: the object in the allocator's block
+// (16-byte steps with a word of its own), its pointer in the cell list and
+// its share of the position table, which is kept at most half full; a text
+// adds its body and characters.
+constexpr int64_t kCellHeap =
+    (int64_t(sizeof(TZuroRovaCell)) + 8 + 15) / 16 * 16 + int64_t(sizeof(void*)) + 32;
+constexpr int64_t kTextHeap = 48;
+// A text may take this many times its file's size in memory, but always
+// this much.
+constexpr int64_t kMemoryPerFileByte = 16;
+constexpr int64_t kMemoryFloor = int64_t(64) << 20;
+
+template <class Char>
+TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separator, char decimal,
+                                  bool numbersStraight) {
+    TDelimitedExtent extent;
+    const Char* base = text.data();
+    std::size_t at = 0; // where the next field starts
+    ScanDelimited<false>(
+        text, separator,
+        [&](int64_t row, int64_t col, std::basic_string_view<Char>, bool filled, std::size_t span) {
+            extent.lastRow = std::max(extent.lastRow, row);
+            extent.lastCol = std::max(extent.lastCol, col);
+            const std::size_t start = at;
+            at += span + 1;
+            if (!filled) {
+                return;
+            }
+            ++extent.cells;
+            double unused = 0;
+            const std::basic_string_view<Char> raw(base + start, span);
+            if (!numbersStraight || !PlainNumber<false>(raw, decimal, unused)) {
+                extent.cellBytes += kTextHeap + int64_t(span) * int64_t(sizeof(char16_t));
+            }
+            extent.cellBytes += kCellHeap;
+        });
+    return extent;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -308,6 +500,65 @@ AnsiString TZuroRova::DelimitedTextBytes(int kind) const {
     const int32_t h = HeadersOffset();
     const int32_t lastCol = GetAbsoluteColCount() - 1;
     const int32_t lastRow = GetAbsoluteRowCount() - 1;
+
+    // Mostly every character has its byte in the code page: the text is
+    // written straight as 8-bit bytes, reals without a format from their
+    // digits, and only when a character turns out to have none is the whole
+    // text made again in UTF-16 for UTF-8.
+    if (separator < 0x80) {
+        const char sep = static_cast<char>(separator);
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(UsedCells->Count()) * 16 +
+                      static_cast<std::size_t>(std::max(lastRow - h + 1, 0)) * 2);
+        bool ansi = true;
+        char number[kFloatTextMax];
+        for (int32_t row = h; row <= lastRow && ansi; ++row) {
+            const bool fixedRow = row < AbsoluteFixedRows;
+            for (int32_t col = h; col <= lastCol; ++col) {
+                const TZuroRovaCell* cell = ReadAbsoluteCell(col, row);
+                if (cell != nullptr) {
+                    if (cell->GetAbsoluteCol() == col && cell->GetAbsoluteRow() == row) {
+                        if (cell->GetCheckBox()) {
+                            bytes += cell->GetCheckBoxChecked() ? "TRUE" : "FALSE";
+                        } else if (cell->Value.VType() == varDouble &&
+                                   cell->GetFormat().IsEmpty()) {
+                            const char* end =
+                                FloatToChars(cell->Value.AsDouble(), number, FormatSettings);
+                            ansi = AppendAnsiField(
+                                bytes, std::string_view(number, std::size_t(end - number)), sep);
+                        } else {
+                            const WideString plain = cell->GetPlainText();
+                            ansi = AppendAnsiField(bytes, plain.view(), sep);
+                        }
+                        if (!ansi) {
+                            break;
+                        }
+                    }
+                } else if (const TZuroRovaColumn* column = ReadAbsoluteColumn(col)) {
+                    const TZuroRovaColumnValues& values =
+                        fixedRow ? column->FixedRows : column->Normal;
+                    if (values.CheckBox) {
+                        bytes += values.CheckBoxChecked ? "TRUE" : "FALSE";
+                    }
+                }
+                if (col != lastCol) {
+                    bytes += sep;
+                }
+            }
+            bytes += "\r\n";
+        }
+        if (ansi) {
+            // 8-bit text only when it reads back as the same text: one that
+            // would read as UTF-8 or begins with a byte-order mark goes as
+            // UTF-8 as well.
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+            if (!HasByteOrderMark(bytes) && !ReadsAsUtf8(p, bytes.size())) {
+                return AnsiString(std::move(bytes));
+            }
+            return AnsiString("\xEF\xBB\xBF") + Utf8EncodeWide(AnsiToWide(AnsiString(bytes)));
+        }
+    }
+
     std::u16string text;
     std::u16string line;
     for (int32_t row = h; row <= lastRow; ++row) {
@@ -337,8 +588,6 @@ AnsiString TZuroRova::DelimitedTextBytes(int kind) const {
         text += u"\r\n";
     }
     const WideString whole(std::move(text));
-    // 8-bit text only when it reads back as the same text: one that would
-    // read as UTF-8 or begins with a byte-order mark goes as UTF-8 as well.
     AnsiString ansi;
     if (IsAnsiText(whole, ansi) && !HasByteOrderMark(ansi.view()) &&
         !ReadsAsUtf8(reinterpret_cast<const unsigned char*>(ansi.data()), ansi.size())) {
@@ -379,68 +628,153 @@ bool TZuroRova::SaveToTabDelimited(const AnsiString& fileName) {
 // ---------------------------------------------------------------------------
 // Reading delimited text
 
-bool TZuroRova::LoadDelimitedText(int kind, std::string_view bytes, int colOffset, int rowOffset) {
-    if (colOffset < 0 || rowOffset < 0) {
-        return false;
+namespace {
+
+// The field's text as cell text: 8-bit fields decoded as the whole text is
+// (UTF-8 or the code page; a NUL becomes U+FFFD), UTF-16 fields as they are.
+WideString FieldText(std::string_view field, bool utf8) {
+    std::u16string out;
+    out.reserve(field.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(field.data());
+    if (utf8) {
+        AppendUtf8(out, p, field.size());
+    } else {
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            out += p[i] != 0 ? AnsiCharToWide(p[i]) : kReplacement;
+        }
     }
-    const WideString decoded = DecodeDelimitedText(bytes);
-    const std::u16string_view text = decoded.view();
-    const char16_t separator = ListOrTab(kind);
-    int64_t lastRow = -1;
-    int64_t lastCol = -1;
-    int64_t fields = 0;
-    ScanDelimited<false>(text, separator, [&](int64_t row, int64_t col, const std::u16string&) {
-        lastRow = std::max(lastRow, row);
-        lastCol = std::max(lastCol, col);
-        ++fields;
-    });
-    const int64_t h = HeadersOffset();
+    return WideString(std::move(out));
+}
+
+WideString FieldText(std::u16string_view field, bool) {
+    return WideString(std::u16string(field));
+}
+
+AnsiString Megabytes(int64_t bytes) {
+    return IntToStr((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+// Stores the fields of a text of 8-bit bytes (UTF-8 or the code page) or of
+// UTF-16 units from the offsets on; fileBytes is the size of the file the
+// text came from.
+template <class Char>
+bool LoadDelimitedFields(TZuroRova& grid, std::basic_string_view<Char> text, Char separator,
+                         bool utf8, int64_t fileBytes, int colOffset, int rowOffset) {
+    char decimal = '.';
+    const bool numbersStraight = PlainNumbersReadStraight(decimal);
+    const TDelimitedExtent extent = MeasureDelimited(text, separator, decimal, numbersStraight);
+    const int64_t h = grid.HeadersOffset();
     const int64_t firstCol = int64_t(colOffset) + h;
     const int64_t firstRow = int64_t(rowOffset) + h;
     // The visible counts the text needs; hidden lines count towards the
     // absolute numbers it names.
-    const int64_t needCols = lastCol < 0 ? 0 : firstCol + lastCol + 1 - GetHiddenColCount();
-    const int64_t needRows = lastRow < 0 ? 0 : firstRow + lastRow + 1 - GetHiddenRowCount();
+    const int64_t needCols =
+        extent.lastCol < 0 ? 0 : firstCol + extent.lastCol + 1 - grid.GetHiddenColCount();
+    const int64_t needRows =
+        extent.lastRow < 0 ? 0 : firstRow + extent.lastRow + 1 - grid.GetHiddenRowCount();
     if (needCols > kMaxLineCount || needRows > kMaxLineCount) {
         return false;
     }
-    if (CheckEditorMode()) {
+    // Empty fields make no cells, but a text of short fields can still make
+    // cells far larger than itself: such a text is refused before anything
+    // changes, as the whole of it could not be had.
+    const int64_t budget = std::max(kMemoryPerFileByte * fileBytes, kMemoryFloor);
+    // The file's bytes are held meanwhile, and the text decoded from them
+    // when it is not scanned in place; lines without cells of their own
+    // take nothing.
+    const int64_t held = fileBytes + (sizeof(Char) > 1 ? int64_t(text.size() * sizeof(Char)) : 0);
+    const int64_t need = held + extent.cellBytes;
+    if (need > budget) {
+        throw EReadError("The file is too large for the grid: its " + IntToStr(extent.cells) +
+                         " cells would take about " + Megabytes(need) + ", more than the " +
+                         Megabytes(budget) + " it may take");
+    }
+    if (grid.CheckEditorMode()) {
         return false;
     }
-    TUpdatesOff off(this);
-    if (needCols > GetColCount()) {
-        SetColCount(static_cast<int>(needCols));
+    TUpdatesOff off(&grid);
+    if (needCols > grid.GetColCount()) {
+        grid.SetColCount(static_cast<int>(needCols));
     }
-    if (needRows > GetRowCount()) {
-        SetRowCount(static_cast<int>(needRows));
+    if (needRows > grid.GetRowCount()) {
+        grid.SetRowCount(static_cast<int>(needRows));
     }
     // Room for a cell per field, so that the cell list and its lookups do
     // not grow step by step.
-    UsedCells->Reserve(static_cast<int>(std::min<int64_t>(fields, 1 << 24)));
+    grid.UsedCells->Reserve(static_cast<int>(std::min<int64_t>(extent.cells, 1 << 24)));
     const WideString textFormat(u"@");
-    ScanDelimited<true>(
-        text, separator, [&](int64_t row, int64_t col, const std::u16string& field) {
-            const auto absCol = static_cast<int32_t>(firstCol + col);
-            const auto absRow = static_cast<int32_t>(firstRow + row);
-            TZuroRovaCell* cell = GetAbsoluteCells(absCol, absRow);
-            if (cell->GetAbsoluteCol() != absCol || cell->GetAbsoluteRow() != absRow) {
-                return; // a merged cell from elsewhere covers the place
-            }
-            if (cell->GetFormat() == textFormat) {
-                cell->SetValue(Variant(WideString(field)));
-                return;
-            }
-            Variant value;
-            StrToCellValue(value, WideString(field), -1, false);
-            if (value.VType() == varBoolean && cell->GetCheckBox()) {
-                cell->SetValue(Variant());
-                cell->SetCheckBoxChecked(value.AsBool());
-            } else {
-                cell->SetValue(value);
-            }
-        });
+    ScanDelimited<true>(text, separator,
+                        [&](int64_t row, int64_t col, std::basic_string_view<Char> field,
+                            bool filled, std::size_t) {
+                            const auto absCol = static_cast<int32_t>(firstCol + col);
+                            const auto absRow = static_cast<int32_t>(firstRow + row);
+                            TZuroRovaCell* cell = grid.ReadAbsoluteCell(absCol, absRow);
+                            if (cell == nullptr) {
+                                if (!filled) {
+                                    return; // nothing to empty
+                                }
+                                cell = grid.UsedCells->AddCell(absCol, absRow);
+                            }
+                            if (cell->GetAbsoluteCol() != absCol ||
+                                cell->GetAbsoluteRow() != absRow) {
+                                return; // a merged cell from elsewhere covers the place
+                            }
+                            if (cell->GetFormat() == textFormat) {
+                                cell->SetValue(Variant(FieldText(field, utf8)));
+                                return;
+                            }
+                            Variant value;
+                            double real = 0;
+                            if (numbersStraight && PlainNumber<true>(field, decimal, real)) {
+                                value = Variant(real);
+                            } else {
+                                StrToCellValue(value, FieldText(field, utf8), -1, false);
+                            }
+                            if (value.VType() == varBoolean && cell->GetCheckBox()) {
+                                cell->SetValue(Variant());
+                                cell->SetCheckBoxChecked(value.AsBool());
+                            } else {
+                                cell->SetValue(value);
+                            }
+                        });
     RecalculateFormulas(nullptr);
     return true;
+}
+
+} // namespace
+
+bool TZuroRova::LoadDelimitedText(int kind, std::string_view bytes, int colOffset, int rowOffset) {
+    if (colOffset < 0 || rowOffset < 0) {
+        return false;
+    }
+    const char16_t separator = ListOrTab(kind);
+    const auto fileBytes = static_cast<int64_t>(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    // 8-bit text is scanned as it is: the separator, quotes and line ends
+    // are single bytes in UTF-8 and in the code page alike, and only the
+    // fields that are not plain numbers are decoded.
+    if (!utf16) {
+        const bool mark = bytes.starts_with("\xEF\xBB\xBF");
+        const std::string_view body = mark ? bytes.substr(3) : bytes;
+        const bool utf8 = mark || ReadsAsUtf8(p, bytes.size());
+        char sep = 0;
+        if (separator < 0x80) {
+            sep = static_cast<char>(separator);
+        } else if (!utf8) {
+            char b = 0;
+            if (WideCharToAnsi(separator, b) &&
+                AnsiCharToWide(static_cast<unsigned char>(b)) == separator) {
+                sep = b;
+            }
+        }
+        if (sep != 0) {
+            return LoadDelimitedFields(*this, body, sep, utf8, fileBytes, colOffset, rowOffset);
+        }
+    }
+    const WideString decoded = DecodeDelimitedText(bytes);
+    return LoadDelimitedFields(*this, decoded.view(), separator, false, fileBytes, colOffset,
+                               rowOffset);
 }
 
 bool TZuroRova::DoLoadFromTextFile(int kind, const AnsiString& fileName, int colOffset,

@@ -1,4 +1,5 @@
 #include "SysUtils.h"
+#include "FloatText.h"
 
 #include <cerrno>
 #include <charconv>
@@ -148,22 +149,31 @@ AnsiString FloatToStr(double value) {
 }
 
 AnsiString FloatToStr(double value, const TFormatSettings& settings) {
+    char text[kFloatTextMax];
+    return AnsiString(std::string(text, FloatToChars(value, text, settings)));
+}
+
+char* FloatToChars(double value, char* out, const TFormatSettings& settings) {
+    const auto put = [&out](std::string_view s) {
+        for (const char c : s) {
+            *out++ = c;
+        }
+        return out;
+    };
     if (std::isnan(value)) {
-        return AnsiString("NAN");
+        return put("NAN");
     }
     if (std::isinf(value)) {
-        return AnsiString(value < 0 ? "-INF" : "INF");
+        return put(value < 0 ? "-INF" : "INF");
     }
     if (value == 0) {
-        return AnsiString("0");
+        return put("0");
     }
     // A whole number of at most 15 digits is its own correctly rounded
     // 15-digit form, in fixed notation: written as an integer, it skips the
     // scientific round trip (most numbers a grid shows are such).
     if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
-        char whole[24];
-        const auto end = std::to_chars(whole, whole + sizeof whole, static_cast<long long>(value));
-        return AnsiString(std::string(whole, end.ptr));
+        return std::to_chars(out, out + 24, static_cast<long long>(value)).ptr;
     }
     // 15 significant digits, correctly rounded, independent of any locale:
     // "d.dddddddddddddde+XX".
@@ -173,50 +183,54 @@ AnsiString FloatToStr(double value, const TFormatSettings& settings) {
     const bool negative = text.front() == '-';
     const std::string_view body = negative ? text.substr(1) : text;
     const std::size_t ePos = body.find('e');
-    std::string digits;
+    char digitBuf[24];
+    int count = 0;
     for (const char c : body.substr(0, ePos)) {
         if (IsDigit(c)) {
-            digits += c;
+            digitBuf[count++] = c;
         }
     }
     int exponent = 0;
     const std::string_view expText = body.substr(ePos + 1);
     std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0),
                     expText.data() + expText.size(), exponent);
-    while (digits.size() > 1 && digits.back() == '0') {
-        digits.pop_back();
+    while (count > 1 && digitBuf[count - 1] == '0') {
+        --count;
     }
-
-    std::string out;
+    const std::string_view digits(digitBuf, static_cast<std::size_t>(count));
+    const auto zeros = [&out](int n) {
+        for (int i = 0; i < n; ++i) {
+            *out++ = '0';
+        }
+    };
     if (negative) {
-        out += '-';
+        *out++ = '-';
     }
     const char sep = settings.DecimalSeparator;
-    const int count = static_cast<int>(digits.size());
     if (exponent >= -5 && exponent <= 14) {
         if (exponent < 0) {
-            out += '0';
-            out += sep;
-            out.append(static_cast<std::size_t>(-exponent - 1), '0');
-            out += digits;
+            *out++ = '0';
+            *out++ = sep;
+            zeros(-exponent - 1);
+            put(digits);
         } else if (count <= exponent + 1) {
-            out += digits;
-            out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+            put(digits);
+            zeros(exponent + 1 - count);
         } else {
-            out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
-            out += sep;
-            out.append(digits, static_cast<std::size_t>(exponent + 1), std::string::npos);
+            put(digits.substr(0, static_cast<std::size_t>(exponent + 1)));
+            *out++ = sep;
+            put(digits.substr(static_cast<std::size_t>(exponent + 1)));
         }
     } else {
-        out += digits[0];
+        *out++ = digits[0];
         if (count > 1) {
-            out += sep;
-            out.append(digits, 1, std::string::npos);
+            *out++ = sep;
+            put(digits.substr(1));
         }
-        out += 'E';
-        out += std::to_string(exponent);
+        *out++ = 'E';
+        out = std::to_chars(out, out + 8, exponent).ptr;
     }
-    return AnsiString(std::move(out));
+    return out;
 }
 
 bool TryStrToInt(const AnsiString& text, int& value) {

@@ -10,13 +10,25 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
 
+#include "platform/rtl/Sanitizer.h"
+
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#ifdef QV_ADDRESS_SANITIZED
+// The address sanitizer's count of the heap in use (its runtime has it; this
+// compiler ships no header that declares it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace zrtest {
 namespace {
@@ -469,6 +481,262 @@ TEST_F(GridText, EncodingsOfDamagedText) {
         const TZuroRovaCell* cell = grid_->ReadAbsoluteCell(0, 0);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->GetPlainText(), WideString(c.a1));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Numbers, bounds and large texts
+
+// The heap in use now, as the allocator of this build counts it.
+std::size_t HeapInUse() {
+#ifdef QV_ADDRESS_SANITIZED
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+TEST_F(GridText, LoadDelimitedReadsEachFieldAsTypedText) {
+    // Plain numbers are read straight; whatever the road, a field becomes
+    // the value its text converts to in a cell.
+    struct Case {
+        const char* name;
+        const char* locale;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"a real", "en", "-123.4567"},
+        {"a whole number with zeros in front", "en", "007"},
+        {"a plus sign", "en", "+5"},
+        {"a negative zero", "en", "-0"},
+        {"an exponent", "en", "1.5E-3"},
+        {"an exponent with a plus", "en", "2e+10"},
+        {"an exponent without digits", "en", "1e"},
+        {"a point without digits after it", "en", "1."},
+        {"a point first", "en", ".5"},
+        {"an overflow", "en", "1e400"},
+        {"an underflow", "en", "1e-400"},
+        {"two points", "en", "1.2.3"},
+        {"thousands", "en", "1,234.5"},
+        {"a date", "en", "3/4/2024"},
+        {"a time", "en", "10:30"},
+        {"currency", "en", "$12.50"},
+        {"a Boolean", "en", "TRUE"},
+        {"a comma decimal", "de", "-1,25"},
+        {"a full stop where commas are decimals", "de", "1.5"},
+        {"a German date", "de", "12.3.2024"},
+        {"German thousands", "de", "1.234,5"},
+        {"euro", "de", "5\x80"},
+        {"blanks around", "en", " 42 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetFormatSettingsPreset(c.locale));
+        const char separator = FormatSettings.ListSeparator;
+        grid_ = MakeGrid(2, 1);
+        // Quoted, so that a separator inside stays in the field.
+        ASSERT_TRUE(Load(std::string("x") + separator + "\"" + c.field + "\"\r\n"));
+        Variant expected;
+        StrToCellValue(expected, AnsiToWide(AnsiString(c.field)), -1, false);
+        const TZuroRovaCell* cell = grid_->ReadAbsoluteCell(1, 0);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_EQ(cell->Value.VType(), expected.VType());
+        if (expected.VType() == varDouble) {
+            const double a = cell->Value.AsDouble();
+            const double b = expected.AsDouble();
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " against " << b;
+        } else {
+            EXPECT_TRUE(VarSameValue(cell->Value, expected));
+        }
+    }
+}
+
+TEST_F(GridText, LoadDelimitedWithASeparatorOutsideASCII) {
+    // A separator of the code page's upper half splits 8-bit text in place
+    // and UTF-8 text after decoding alike.
+    FormatSettings.ListSeparator = '\xA7'; // section sign
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"Windows-1252", "1.5\xA7"
+                         "caf\xE9\r\n"},
+        {"UTF-8", "1.5\xC2\xA7"
+                  "caf\xC3\xA9\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(1, 1);
+        ASSERT_TRUE(Load(c.bytes));
+        EXPECT_EQ(grid_->ReadAbsoluteCell(0, 0)->Value.VType(), varDouble);
+        EXPECT_EQ(At(0, 0), "1.5");
+        EXPECT_EQ(At(1, 0), "caf\xC3\xA9");
+    }
+}
+
+TEST_F(GridText, LoadDelimitedMakesNoCellsForEmptyFields) {
+    // Megabytes of separators or of line breaks only grow the counts: no
+    // cell is made, and the heap the grid keeps stays within 16 times the
+    // file. A cell already there is still emptied by its empty field.
+    constexpr std::size_t kBytes = 4 << 20;
+    struct Case {
+        const char* name;
+        char fill;
+        int cols, rows; // absolute counts afterwards
+    };
+    const Case cases[] = {
+        // The empty field after the last separator ends no line: not stored.
+        {"separators", ',', int(kBytes), 4},
+        {"line breaks", '\n', 5, int(kBytes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(5, 4);
+        Put(0, 0, "old");
+        Put(1, 0, "kept");
+        const int cells = grid_->UsedCells->Count();
+        const std::size_t before = HeapInUse();
+        ASSERT_TRUE(Load(std::string(kBytes, c.fill)));
+        const std::size_t after = HeapInUse();
+        EXPECT_EQ(grid_->UsedCells->Count(), cells);
+        EXPECT_EQ(At(0, 0), "");
+        EXPECT_EQ(At(1, 0), c.fill == ',' ? "" : "kept");
+        EXPECT_EQ(grid_->GetAbsoluteColCount(), c.cols);
+        EXPECT_EQ(grid_->GetAbsoluteRowCount(), c.rows);
+        EXPECT_LE(after, before + 16 * kBytes);
+    }
+}
+
+TEST_F(GridText, LoadDelimitedKeepsItsCellsWithinSixteenTimesTheFile) {
+    // 2 MB of reals of 24 characters: every field a cell.
+    std::string text;
+    int fields = 0;
+    while (text.size() < (2u << 20)) {
+        text += "-123456.7890123456789012";
+        text += ++fields % 10 == 0 ? "\r\n" : ",";
+    }
+    grid_ = MakeGrid(1, 1);
+    const std::size_t before = HeapInUse();
+    ASSERT_TRUE(Load(text));
+    const std::size_t after = HeapInUse();
+    EXPECT_EQ(grid_->UsedCells->Count(), fields);
+    EXPECT_EQ(grid_->ReadAbsoluteCell(9, fields / 10 - 1)->Value.VType(), varDouble);
+    EXPECT_LE(after, before + 16 * text.size());
+}
+
+TEST_F(GridText, LoadDelimitedRefusesATextWhoseCellsOutgrowTheFile) {
+    // Fields of one character, in rows or on one long line, would make
+    // cells many times larger than the text: refused with a message before
+    // anything changes.
+    constexpr std::size_t kBytes = 8 << 20;
+    std::string rows;
+    while (rows.size() < kBytes) {
+        rows += "1,2,3,4,5,6,7,8,9,0\r\n";
+    }
+    std::string line;
+    while (line.size() < kBytes) {
+        line += "a,";
+    }
+    const std::pair<const char*, const std::string*> cases[] = {
+        {"rows of short numbers", &rows},
+        {"one long line of short texts", &line},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        grid_ = MakeGrid(3, 3);
+        Put(0, 0, "keep");
+        grid_->sizeChanges = 0;
+        std::string message;
+        try {
+            Load(*bytes);
+        } catch (const EReadError& e) {
+            message = e.Message.c_str();
+        }
+        EXPECT_NE(message.find("too large for the grid"), std::string::npos) << message;
+        EXPECT_EQ(grid_->sizeChanges, 0);
+        EXPECT_EQ(grid_->GetColCount(), 3);
+        EXPECT_EQ(grid_->GetRowCount(), 3);
+        EXPECT_EQ(grid_->UsedCells->Count(), 1);
+        EXPECT_EQ(At(0, 0), "keep");
+    }
+}
+
+TEST_F(GridText, LoadDelimitedReadsLargeQuotedAndUnclosedTexts) {
+    // An unclosed quote before a megabyte of fields, a quoted field and one
+    // long line of long fields: each read whole. (The texts stay small: the
+    // re-fit after the load measures each cell's wrapped text, which is not
+    // what is tested here.)
+    constexpr std::size_t kBytes = 1 << 20;
+    // Doubled quotes inside the fields keep the first quote from closing.
+    const std::string word(60, 'w');
+    std::string fields;
+    while (fields.size() < kBytes) {
+        fields += word + ",c\"\"d\r\n";
+    }
+    const std::string longText(1 << 16, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::tuple<int, int, std::string>> cells;
+    };
+    const Case cases[] = {
+        {"an unclosed quote first",
+         "\"open," + fields,
+         {{0, 0, "\"open"}, {1, 0, word}, {2, 0, "c\"\"d"}, {0, 1, word}, {1, 1, "c\"\"d"}}},
+        {"a quoted field of the whole file",
+         "\"" + longText + "\r\n\"\"" + longText + "\"",
+         {{0, 0, longText + "\r\n\"" + longText}}},
+        {"one line of long fields",
+         longText + "," + longText + ",end",
+         {{0, 0, longText}, {1, 0, longText}, {2, 0, "end"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(1, 1);
+        ASSERT_TRUE(Load(c.bytes));
+        for (const auto& [col, row, text] : c.cells) {
+            EXPECT_TRUE(At(col, row) == text) << "at " << col << "," << row;
+        }
+    }
+}
+
+TEST_F(GridText, SaveDelimitedWritesRealsAsTheirCellsShowThem) {
+    // Reals without a format are written from their digits, as the cell's
+    // plain text gives them; a decimal comma that is also the separator is
+    // quoted; every real reads back to its value as shown.
+    const double reals[] = {0.0,      -0.5, 1.0 / 3, 1e-7,     123456789012345678.0,
+                            -2.5e300, 1e15, 99999.5, 0.000123, 6.02214076e23};
+    struct Case {
+        const char* name;
+        char decimal, list;
+    };
+    const Case cases[] = {
+        {"full stop and comma", '.', ','},
+        {"decimal comma and semicolon", ',', ';'},
+        {"decimal comma as the separator", ',', ','},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormatSettings.DecimalSeparator = c.decimal;
+        FormatSettings.ListSeparator = c.list;
+        grid_ = MakeGrid(static_cast<int>(std::size(reals)), 1);
+        std::string expected;
+        for (std::size_t i = 0; i < std::size(reals); ++i) {
+            grid_->GetAbsoluteCells(int(i), 0)->SetValue(Variant(reals[i]));
+            std::string shown = At(int(i), 0);
+            if (shown.find(c.list) != std::string::npos) {
+                shown = "\"" + shown + "\"";
+            }
+            expected += (i > 0 ? std::string(1, c.list) : std::string()) + shown;
+        }
+        const std::string bytes = Saved(0);
+        EXPECT_EQ(bytes, expected + "\r\n");
+        CountingGrid* back = MakeGrid(1, 1);
+        ASSERT_TRUE(Load(bytes, 0, 0, 0, back));
+        for (std::size_t i = 0; i < std::size(reals); ++i) {
+            EXPECT_EQ(At(int(i), 0, back), At(int(i), 0)) << i;
+        }
     }
 }
 
