@@ -17,6 +17,19 @@
 
 namespace qvbench {
 
+// A new empty file of the temporary folder named `stem`, a unique part and
+// `suffix`, so that two runs at once never share a file; empty when none
+// could be made. The caller removes it.
+inline std::string UniqueTempPath(const std::string& stem, const std::string& suffix) {
+    std::string name =
+        (std::filesystem::temp_directory_path() / (stem + "_XXXXXX" + suffix)).string();
+    const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0)
+        return {};
+    close(fd);
+    return name;
+}
+
 inline TXYZArray FinalData(const TXYZArray& sphere, int frequencies) {
     TXYZArray tree;
     for (int f = 0; f < frequencies; ++f)

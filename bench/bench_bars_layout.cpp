@@ -1,10 +1,10 @@
 // Stored toolbar layouts: a shown form whose manager has 10 docked bars of
 // 20 named buttons (each bar on a row of its own) saves its layout to an
-// ini file (target under 3 ms median), and loads it back, every bar hidden
-// and shown again in its row (target under 10 ms). Each is reported against
-// the yardstick measured in the same run: the toolkit's own main window of
-// ten toolbars of 20 tool buttons, its state written to a settings ini
-// file, and read back with the toolbars laid out and painted again.
+// ini file, and loads it back, every bar hidden and shown again in its row.
+// Each is judged against the yardstick measured in the same run (target: no
+// slower): the toolkit's own main window of ten toolbars of 20 tool
+// buttons, its state written to a settings ini file, and read back with the
+// toolbars laid out and painted again.
 
 #include "GuiBenchSupport.h"
 #include "RatioReporter.h"
@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kBars = 10;
 constexpr int kButtons = 20;
-constexpr double kSaveTargetMilliseconds = 3.0;
-constexpr double kLoadTargetMilliseconds = 10.0;
 
 struct LayoutForm {
     TForm* form = nullptr;
@@ -140,11 +138,11 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
-    qvbench::PrintTimeTarget(reporter, "layout of 10 bars of 20 links saved to an ini file",
-                             "BM_LayoutSaveIni/repeats:5", "toolkit",
-                             "BM_ToolkitStateSave/repeats:5", kSaveTargetMilliseconds);
-    qvbench::PrintTimeTarget(reporter, "layout loaded from the ini file, bars shown again",
-                             "BM_LayoutLoadIni/repeats:5", "toolkit",
-                             "BM_ToolkitStateRestore/repeats:5", kLoadTargetMilliseconds);
+    qvbench::PrintRatio(reporter, "layout of 10 bars of 20 links saved to an ini file",
+                        "BM_LayoutSaveIni/repeats:5", "toolkit main window's saveState",
+                        "BM_ToolkitStateSave/repeats:5", "ms", 1.0);
+    qvbench::PrintRatio(reporter, "layout loaded from the ini file, bars shown again",
+                        "BM_LayoutLoadIni/repeats:5", "toolkit main window's restoreState",
+                        "BM_ToolkitStateRestore/repeats:5", "ms", 1.0);
     return 0;
 }

@@ -2,7 +2,7 @@
 // short cuts (Ctrl+A...) opened at a point (its window made, laid out,
 // painted and shown) and closed, against the yardstick measured in the same
 // run: the toolkit's own pop-up menu of 40 actions with short cuts shown,
-// painted and hidden. Target: under 2 ms median. Also a scroll tick of a
+// painted and hidden. Target: no slower than it. Also a scroll tick of a
 // menu of 200 items cut to the screen (the top index one further and the
 // window repainted), reported against a whole repaint of the same menu.
 
@@ -20,8 +20,6 @@
 #include <string>
 
 namespace {
-
-constexpr double kTargetMilliseconds = 2.0;
 
 // A shown form with its manager, and links that no bar owns: their window
 // is a menu window.
@@ -144,9 +142,9 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
-    qvbench::PrintTimeTarget(reporter, "popup menu of 40 buttons opened and closed",
-                             "BM_MenuOpenClose/repeats:5", "toolkit",
-                             "BM_ToolkitMenuShowHide/repeats:5", kTargetMilliseconds);
+    qvbench::PrintRatio(reporter, "popup menu of 40 buttons opened and closed",
+                        "BM_MenuOpenClose/repeats:5", "toolkit pop-up menu",
+                        "BM_ToolkitMenuShowHide/repeats:5", "ms", 1.0);
     const double tick = reporter.Time("BM_MenuScrollTick/repeats:5");
     const double repaint = reporter.Time("BM_MenuRepaint/repeats:5");
     if (tick > 0 && repaint > 0) {

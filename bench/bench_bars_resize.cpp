@@ -2,9 +2,9 @@
 // dock holds 10 toolbars of 20 glyph buttons (a group separator before the
 // 11th), resized to 900 wide and back, each step laid out and repainted
 // (UpdateWindow). Two arrangements: each bar in its own row (all 200
-// buttons shown; target under 10 ms a step) and all ten in one row
-// (shortened and truncated; target under 3 ms). Each is reported as the
-// median step against the yardstick measured in the same run: the toolkit's
+// buttons shown) and all ten in one row (shortened and truncated). Each is
+// judged as the median step against the yardstick measured in the same run
+// (target: no slower): the toolkit's
 // own main window with ten toolbars of 20 tool buttons doing the same
 // resize and repaint, with a toolbar break between the bars or all in one
 // line.
@@ -144,11 +144,11 @@ int main(int argc, char** argv) {
     }
     for (int oneRow = 0; oneRow <= 1; ++oneRow) {
         const std::string arg = std::to_string(oneRow) + "/repeats:5";
-        qvbench::PrintTimeTarget(reporter,
-                                 std::string("resize step, ") +
-                                     (oneRow != 0 ? "ten bars in one row" : "a row for each bar"),
-                                 "BM_DockedToolbarsResizeStep/" + arg, "toolkit",
-                                 "BM_ToolkitToolbarsResizeStep/" + arg, oneRow != 0 ? 3.0 : 10.0);
+        qvbench::PrintRatio(reporter,
+                            std::string("resize step, ") +
+                                (oneRow != 0 ? "ten bars in one row" : "a row for each bar"),
+                            "BM_DockedToolbarsResizeStep/" + arg, "toolkit toolbars",
+                            "BM_ToolkitToolbarsResizeStep/" + arg, "ms", 1.0);
     }
     return 0;
 }

@@ -199,7 +199,8 @@ int main(int argc, char** argv) {
     unsetenv("OPENBLAS_CORETYPE");
     unsetenv("OPENBLAS_L2_SIZE");
 
-    qvbench::DataFileMeasurement m{"frequencies_310MB", "bench_datafile_reload.dat", 100};
+    qvbench::DataFileMeasurement m{"frequencies_310MB",
+                                   qvbench::UniqueTempPath("bench_datafile_reload", ".dat"), 100};
     {
         const TXYZArray sphere = qvbench::SphericalTree();
         if (!qvbench::WriteMeasurementFile(sphere, m))

@@ -5,8 +5,8 @@
 //                  after page until the last row shows
 // Yardstick of the same run: the layer's bench kit's tree view of the same
 // cells, each painted by its item delegate through a text document. After the
-// runs each figure is printed against its target and as a ratio to the
-// yardstick.
+// runs each figure is judged as a ratio to the yardstick (target: no
+// slower).
 
 #include "GuiBenchSupport.h"
 #include "RatioReporter.h"
@@ -204,16 +204,6 @@ BENCHMARK(BM_PeerScrollAll)
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
     const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter);
-    const double first = reporter.Time("BM_ListFirstScreen/repeats:7");
-    if (first > 0) {
-        std::printf("first screen: %.3g ms (target < 16 ms: %s)\n", first,
-                    first < 16.0 ? "met" : "NOT met");
-    }
-    const double all = reporter.Time("BM_ListScrollAll/iterations:1/repeats:7");
-    if (all > 0) {
-        std::printf("full scroll: %.3g ms (target < 1000 ms: %s)\n", all,
-                    all < 1000.0 ? "met" : "NOT met");
-    }
     qvbench::PrintRatio(reporter, "first screen", "BM_ListFirstScreen/repeats:7",
                         "tree view of text documents", "BM_PeerFirstScreen/repeats:7", "ms", 1.0);
     qvbench::PrintRatio(reporter, "full scroll", "BM_ListScrollAll/iterations:1/repeats:7",

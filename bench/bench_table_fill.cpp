@@ -155,9 +155,9 @@ int main(int argc, char** argv) {
                         "BM_TableFill/iterations:3/manual_time", "snprintf \"%g\" of the values",
                         "BM_PlainFormat/iterations:5", "ms", 3);
     if (lateMs >= 0) {
-        std::printf("timer during the fill: longest gap less 10 ms %.3g ms (target under 100 ms: "
+        std::printf("timer during the fill: longest gap less 10 ms %.3g ms (limit 50 ms: "
                     "%s)\n",
-                    lateMs, lateMs < 100 ? "met" : "NOT met");
+                    lateMs, lateMs <= 50 ? "met" : "NOT met");
     }
     if (bytesPerCell >= 0) {
         std::printf("heap per cell of the filled table: %.0f bytes\n", bytesPerCell);

@@ -8,6 +8,9 @@
 //     bare process of the window layer showing one empty form
 //     (bare_window_probe) measured the same way in the same run; target under
 //     400 ms;
+//   - the bare layer process's first paint against a bare toolkit process
+//     showing one window (bare_toolkit_window), medians of 10 starts each;
+//     target at most 1.1 times;
 //   - the peak memory (VmHWM) of the same start (qvprobe --page 1
 //     --peak-rss), against the bare process's; target under 100 MB;
 //   - the peak memory of the start on the 310 MB data file of the reload
@@ -35,6 +38,9 @@
 #endif
 #ifndef QV_BARE_WINDOW
 #define QV_BARE_WINDOW "bare_window_probe"
+#endif
+#ifndef QV_BARE_TOOLKIT_WINDOW
+#define QV_BARE_TOOLKIT_WINDOW "bare_toolkit_window"
 #endif
 #ifndef QV_SAMPLES
 #define QV_SAMPLES "samples"
@@ -145,6 +151,23 @@ BENCHMARK(BM_BareWindowFirstPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+void BM_BareToolkitWindowFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::vector<std::string> lines = RunFresh(Quoted(QV_BARE_TOOLKIT_WINDOW));
+        const double paint = std::atof(After(lines, "first-paint").c_str());
+        if (paint <= 0) {
+            state.SkipWithError("bare_toolkit_window reported no paint");
+            break;
+        }
+        state.SetIterationTime(paint / 1000.0);
+    }
+}
+BENCHMARK(BM_BareToolkitWindowFirstPaint)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 double Megabytes(const std::string& kilobytes) {
     return std::atof(kilobytes.c_str()) / 1024.0;
 }
@@ -176,6 +199,10 @@ int main(int argc, char** argv) {
 
     const std::string viewer = "BM_ViewerFirstGraphPaint/iterations:1/repeats:10/manual_time";
     const std::string bare = "BM_BareWindowFirstPaint/iterations:1/repeats:10/manual_time";
+    qvbench::PrintRatio(reporter, "bare layer process's first paint of one form (median of 10)",
+                        bare, "bare toolkit process's first paint of one window",
+                        "BM_BareToolkitWindowFirstPaint/iterations:1/repeats:10/manual_time", "ms",
+                        1.1);
     const double graphMs = reporter.Time(viewer);
     if (graphMs > 0) {
         qvbench::PrintRatio(reporter,
@@ -204,7 +231,8 @@ int main(int argc, char** argv) {
     if (!qvbench::LargeFileAllowed(maxMegabytes)) {
         return 0;
     }
-    qvbench::DataFileMeasurement m{"frequencies_310MB", "bench_viewer_start.dat", 100};
+    qvbench::DataFileMeasurement m{"frequencies_310MB",
+                                   qvbench::UniqueTempPath("bench_viewer_start", ".dat"), 100};
     {
         const TXYZArray sphere = qvbench::SphericalTree();
         if (!qvbench::WriteMeasurementFile(sphere, m)) {

@@ -242,26 +242,31 @@ int main(int argc, char** argv) {
         return status;
     }
     // The layer's queue, painter and text measure are its own, not the
-    // toolkit's: each is to be no slower than the toolkit doing the same.
+    // toolkit's: each is to be no slower than the toolkit doing the same,
+    // the queue twice as fast (a plain queue of a few words a message against
+    // an event object each), a paint into a window within a tenth of a plain
+    // paint into a bitmap.
     struct Pair {
         const char* label;
         const char* name;
         const char* yardstick;
         const char* unit;
+        double target;
     };
     const Pair pairs[] = {
         {"1,000,000 posted messages dispatched", "BM_PostedMessagesDispatched",
-         "BM_PlainPostedEventsDispatched", "ms"},
+         "BM_PlainPostedEventsDispatched", "ms", 0.5},
         {"cell grid of 2,000 TextOut labels at 1920 x 1080", "BM_PaintCellGrid1920x1080",
-         "BM_PlainPaintCellGrid1920x1080", "ms"},
+         "BM_PlainPaintCellGrid1920x1080", "ms", 1.1},
         {"cell grid of 2,000 DrawText labels at 1920 x 1080", "BM_PaintDrawTextCells1920x1080",
-         "BM_PlainPaintCentredCells1920x1080", "ms"},
-        {"wrapped text measured", "BM_MeasureWrappedText", "BM_PlainMeasureWrappedText", "us"},
+         "BM_PlainPaintCentredCells1920x1080", "ms", 1.1},
+        {"wrapped text measured", "BM_MeasureWrappedText", "BM_PlainMeasureWrappedText", "us", 1.0},
         {"20,000 cross-thread sends (median of 5)", "BM_CrossThreadSendRoundTrip/repeats:5",
-         "BM_PlainCrossThreadBlockingCalls/repeats:5", "ms"},
+         "BM_PlainCrossThreadBlockingCalls/repeats:5", "ms", 1.0},
     };
     for (const Pair& p : pairs) {
-        qvbench::PrintRatio(reporter, p.label, p.name, "plain toolkit", p.yardstick, p.unit, 1.0);
+        qvbench::PrintRatio(reporter, p.label, p.name, "plain toolkit", p.yardstick, p.unit,
+                            p.target);
     }
     return 0;
 }

@@ -2,13 +2,23 @@
 // rows of reals saved as a grid file (about 3.5 MB), and that file loaded
 // into an empty grid, each against a plain C++ yardstick timed alongside on
 // the same keys and values (a line writer with snprintf, a line reader with
-// std::from_chars), with the heap the loaded grid holds per cell; and a
-// CSV file of about 10 MB loaded into an empty grid against a plain split
-// with std::from_chars.
+// std::from_chars), with the heap the loaded grid holds per cell; a CSV
+// file of about 10 MB of reals and texts loaded into an empty grid against
+// a plain split with std::from_chars; a CSV file of 100,000 x 10 reals
+// (about 17.5 MB) loaded against a from_chars reader, Python's csv module
+// and pandas.read_csv (bench/csv_peers.py, in a python3 process of the same
+// run), and the grid it gives saved as CSV against a std::to_chars writer;
+// and CSV files of 10 MB of separators, of line breaks and of one-character
+// fields, whose load keeps the heap within 16 times the file or is refused.
 //
 // One function per row; a row times the grid's operation and its yardstick
-// in the same run and reports both and their ratio.
+// in the same run (interleaved, so that a busy machine slows both alike)
+// and main prints each ratio with its target, "met" or "NOT met".
+//
+// QV_PYTHON names the interpreter of the Python yardsticks (default
+// /usr/bin/python3, then python3).
 #include "BasePack/ZuroRova/ZuroRova.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Locale.h"
 
 #include <benchmark/benchmark.h>
@@ -16,17 +26,62 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#ifndef QV_BENCH_SOURCE_DIR
+#define QV_BENCH_SOURCE_DIR "bench"
+#endif
+
 namespace {
+
+// The ratios main prints, by label: the grid's time, the yardstick's, its
+// name and the target (0: reported only).
+struct TRatio {
+    double ms = 0;
+    double yardstickMs = 0;
+    std::string yardstick;
+    double target = 0;
+};
+std::vector<std::pair<std::string, TRatio>> ratios;
+
+void NoteRatio(const std::string& label, double ms, const std::string& yardstick,
+               double yardstickMs, double target) {
+    ratios.push_back({label, TRatio{ms, yardstickMs, yardstick, target}});
+}
+
+// The machine's load as /proc/loadavg gives it, for the report.
+std::string LoadAverage() {
+    std::string text = "unknown";
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, file) != nullptr) {
+            text = line;
+            text = text.substr(0, text.find(' ', text.find(' ', text.find(' ') + 1) + 1));
+        }
+        std::fclose(file);
+    }
+    return text;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 constexpr int kCols = 10;
 constexpr int kRows = 10000;
@@ -153,22 +208,24 @@ std::size_t PlainRead(const std::string& path, std::vector<double>& table) {
 }
 
 // The counters every row reports: the grid's time per iteration against the
-// plain C++ side measured in the same loop, the file's size and the limit.
-// The file is removed; a row that did not do its work says so instead.
+// plain C++ side measured in the same loop, and the file's size; the ratio
+// goes to main's list under `label`. The file is removed; a row that did
+// not do its work says so instead.
 void Report(benchmark::State& state, const std::string& path, bool done, const char* failure,
-            double gridMs, const char* plainName, double plainMs, double limitMs) {
+            const char* label, double gridMs, const char* plainName, double plainMs) {
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(path, ec);
     std::filesystem::remove(path, ec);
     if (!done) {
         state.SkipWithError(failure);
+        return;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["ms"] = gridMs / n;
     state.counters[std::string(plainName) + "_ms"] = plainMs / n;
     state.counters[std::string("ratio_to_") + plainName] = gridMs / plainMs;
     state.counters["file_bytes"] = static_cast<double>(bytes);
-    state.counters["limit_ms"] = limitMs;
+    NoteRatio(label, gridMs / n, plainName, plainMs / n, 0);
 }
 
 void BM_SaveGridFile(benchmark::State& state) {
@@ -195,7 +252,8 @@ void BM_SaveGridFile(benchmark::State& state) {
     std::error_code ec;
     state.counters["plain_bytes"] = static_cast<double>(std::filesystem::file_size(plainPath, ec));
     std::filesystem::remove(plainPath, ec);
-    Report(state, path, saved, "the grid did not save", gridMs, "snprintf_writer", plainMs, 300);
+    Report(state, path, saved, "the grid did not save", "grid file save of 10 x 10,000 reals",
+           gridMs, "snprintf_writer", plainMs);
 }
 BENCHMARK(BM_SaveGridFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -242,8 +300,8 @@ void BM_LoadGridFile(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["bytes_per_cell"] = bytesPerCell;
-    Report(state, path, loaded, "the grid did not load the file back", gridMs, "from_chars_reader",
-           plainMs, 400);
+    Report(state, path, loaded, "the grid did not load the file back",
+           "grid file load of 10 x 10,000 reals", gridMs, "from_chars_reader", plainMs);
 }
 BENCHMARK(BM_LoadGridFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -381,12 +439,329 @@ void BM_LoadCsvFile(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["bytes_per_cell"] = bytesPerCell;
-    Report(state, path, loaded, "the grid did not load the CSV file", gridMs, "from_chars_split",
-           plainMs, 2000);
+    Report(state, path, loaded, "the grid did not load the CSV file",
+           "CSV load of 94,497 records of reals and texts (10 MB)", gridMs, "from_chars_split",
+           plainMs);
 }
 BENCHMARK(BM_LoadCsvFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 // ---- end of CSV file ----
 
+// ---- CSV of reals ----
+// 100,000 records of ten reals, each written in its shortest form (about
+// 17.5 MB), loaded into an empty grid against a plain from_chars reader into
+// a table and against Python's csv module and pandas.read_csv; the grid
+// they give saved as CSV against a to_chars writer of 15 digits.
+constexpr int kRealRecords = 100000;
+constexpr int kRealFields = 10;
+
+std::vector<double> CsvReals() {
+    std::mt19937_64 random{43};
+    std::uniform_real_distribution<double> real(-1e6, 1e6);
+    std::vector<double> values(static_cast<std::size_t>(kRealRecords) * kRealFields);
+    for (double& v : values) {
+        v = real(random);
+    }
+    return values;
+}
+
+bool WriteRealsCsv(const std::vector<double>& values, const std::string& path) {
+    std::string text;
+    text.reserve(values.size() * 19);
+    char number[32];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto end = std::to_chars(number, number + sizeof number, values[i]).ptr;
+        text.append(number, end);
+        text += (i + 1) % kRealFields == 0 ? "\r\n" : ",";
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[1 << 16];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            bytes.append(buffer, got);
+        }
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// The yardstick reader: the file read whole, each field a real by
+// from_chars into a table of rows; answers the reals read.
+std::size_t PlainReadReals(const std::string& path, std::vector<double>& table) {
+    const std::string bytes = ReadWhole(path);
+    table.clear();
+    table.reserve(static_cast<std::size_t>(kRealRecords) * kRealFields);
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+        double value = 0;
+        const auto [stop, error] = std::from_chars(p, end, value);
+        if (error != std::errc()) {
+            return 0;
+        }
+        table.push_back(value);
+        p = stop;
+        while (p < end && (*p == ',' || *p == '\r' || *p == '\n')) {
+            ++p;
+        }
+    }
+    return table.size();
+}
+
+// The yardstick writer: the same reals with 15 significant digits, as the
+// grid shows them, by std::to_chars into one buffer written at once.
+bool PlainWriteReals(const std::vector<double>& values, const std::string& path) {
+    std::string text;
+    text.reserve(values.size() * 20);
+    char number[32];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto end =
+            std::to_chars(number, number + sizeof number, values[i], std::chars_format::general, 15)
+                .ptr;
+        text.append(number, end);
+        text += (i + 1) % kRealFields == 0 ? "\r\n" : ",";
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// Python's csv module and pandas.read_csv on the file, in one python3
+// process of this run: their medians in ms (pandas -1 when it is missing),
+// or false when no interpreter ran the script.
+bool RunPythonPeers(const std::string& path, double& csvMs, double& pandasMs) {
+    std::vector<std::string> interpreters;
+    if (const char* chosen = std::getenv("QV_PYTHON")) {
+        interpreters.push_back(chosen);
+    }
+    interpreters.push_back("/usr/bin/python3");
+    interpreters.push_back("python3");
+    const std::string script = QV_BENCH_SOURCE_DIR "/csv_peers.py";
+    for (const std::string& python : interpreters) {
+        const std::string command =
+            "'" + python + "' '" + script + "' '" + path + "' 3 2>/dev/null";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            continue;
+        }
+        char line[256] = {};
+        const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+        if (pclose(pipe) == 0 && got &&
+            std::sscanf(line, "csv_ms=%lf pandas_ms=%lf", &csvMs, &pandasMs) == 2) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BM_LoadCsvReals(benchmark::State& state) {
+    SetFormatSettingsPreset("en");
+    const std::vector<double> values = CsvReals();
+    const std::string path = TempPath("reals.csv");
+    if (!WriteRealsCsv(values, path)) {
+        state.SkipWithError("the CSV file was not written");
+        return;
+    }
+    std::vector<double> gridMs;
+    std::vector<double> plainMs;
+    bool loaded = true;
+    std::vector<double> table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto plainStart = std::chrono::steady_clock::now();
+        loaded = PlainReadReals(path, table) == values.size() && loaded;
+        plainMs.push_back(Ms(std::chrono::steady_clock::now() - plainStart));
+        auto sheet = std::make_unique<Sheet>();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        loaded = sheet->grid->LoadFromCSV(AnsiString(path)) && loaded;
+        gridMs.push_back(Ms(std::chrono::steady_clock::now() - start));
+        state.PauseTiming();
+        // Every real landed in its cell as it was written.
+        for (std::size_t i = 0; i < values.size() && loaded; i += 9973) {
+            const TZuroRovaCell* cell = sheet->grid->ReadAbsoluteCell(
+                static_cast<int>(i % kRealFields), static_cast<int>(i / kRealFields));
+            loaded = cell != nullptr && cell->Value.VType() == varDouble &&
+                     static_cast<double>(cell->Value) == values[i];
+        }
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    double csvMs = -1;
+    double pandasMs = -1;
+    const bool peers = RunPythonPeers(path, csvMs, pandasMs);
+    std::error_code ec;
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path, ec));
+    std::filesystem::remove(path, ec);
+    if (!loaded) {
+        state.SkipWithError("the grid did not load the reals");
+        return;
+    }
+    const double ms = Median(gridMs);
+    const std::string label = "CSV load of 100,000 x 10 reals (17.5 MB)";
+    NoteRatio(label, ms, "from_chars reader", Median(plainMs), 8.0);
+    if (!peers) {
+        std::printf("note: python3 did not run bench/csv_peers.py; no Python ratios\n");
+        return;
+    }
+    NoteRatio(label, ms, "Python csv", csvMs, 0);
+    if (pandasMs > 0) {
+        NoteRatio(label, ms, "pandas read_csv", pandasMs, 0.5);
+    } else {
+        std::printf("note: pandas is missing (Debian: python3-pandas); no pandas ratio\n");
+    }
+}
+BENCHMARK(BM_LoadCsvReals)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveCsvReals(benchmark::State& state) {
+    SetFormatSettingsPreset("en");
+    const std::vector<double> values = CsvReals();
+    Sheet sheet;
+    sheet.grid->SetColCount(kRealFields + 1);
+    sheet.grid->SetRowCount(kRealRecords + 1);
+    std::size_t i = 0;
+    for (int r = 0; r < kRealRecords; ++r) {
+        for (int c = 0; c < kRealFields; ++c) {
+            sheet.grid->GetAbsoluteCells(c, r)->SetValue(Variant(values[i++]));
+        }
+    }
+    sheet.grid->SetColCount(kRealFields);
+    sheet.grid->SetRowCount(kRealRecords);
+    const std::string path = TempPath("save.csv");
+    const std::string plainPath = TempPath("save_plain.csv");
+    std::vector<double> gridMs;
+    std::vector<double> plainMs;
+    bool saved = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto plainStart = std::chrono::steady_clock::now();
+        saved = PlainWriteReals(values, plainPath) && saved;
+        plainMs.push_back(Ms(std::chrono::steady_clock::now() - plainStart));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        saved = sheet.grid->SaveToCSV(AnsiString(path)) && saved;
+        gridMs.push_back(Ms(std::chrono::steady_clock::now() - start));
+    }
+    // The grid wrote what the plain writer wrote: 15 significant digits.
+    const std::string grid = ReadWhole(path);
+    const std::string plain = ReadWhole(plainPath);
+    state.counters["file_bytes"] = static_cast<double>(grid.size());
+    state.counters["plain_bytes"] = static_cast<double>(plain.size());
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::filesystem::remove(plainPath, ec);
+    if (!saved || grid.size() < plain.size() * 9 / 10 || grid.size() > plain.size() * 11 / 10) {
+        state.SkipWithError("the grid did not save the reals");
+        return;
+    }
+    NoteRatio("CSV save of the same grid", Median(gridMs), "to_chars writer", Median(plainMs), 3.0);
+}
+BENCHMARK(BM_SaveCsvReals)->Unit(benchmark::kMillisecond)->Iterations(5);
+// ---- end of CSV of reals ----
+
+// ---- hostile CSV ----
+// 10 MB of separators, of line breaks and of one-character fields: the
+// first two make no cells, so the heap the grid keeps stays within 16 times
+// the file; the last would make cells far larger than the file and is
+// refused. Each takes time in proportion to the file, reported against the
+// from_chars reader of the reals file per byte.
+std::map<std::string, double> hostileHeapPerByte;
+
+void HostileCsv(benchmark::State& state, const char* name, const std::string& unit, bool refused) {
+    SetFormatSettingsPreset("en");
+    constexpr std::size_t kBytes = 10u << 20;
+    std::string text;
+    text.reserve(kBytes + unit.size());
+    while (text.size() < kBytes) {
+        text += unit;
+    }
+    const std::string path = TempPath("hostile.csv");
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    bool asExpected = true;
+    double heapPerByte = 0;
+    std::vector<double> gridMs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sheet = std::make_unique<Sheet>();
+        const std::size_t heapBefore = HeapInUse();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        bool threw = false;
+        try {
+            asExpected = sheet->grid->LoadFromCSV(AnsiString(path)) && asExpected;
+        } catch (const EReadError&) {
+            threw = true;
+        }
+        gridMs.push_back(Ms(std::chrono::steady_clock::now() - start));
+        state.PauseTiming();
+        asExpected = asExpected && threw == refused;
+        heapPerByte = static_cast<double>(HeapInUse() - heapBefore) / static_cast<double>(kBytes);
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (!asExpected) {
+        state.SkipWithError(refused ? "the file was not refused" : "the file did not load");
+        return;
+    }
+    state.counters["heap_per_file_byte"] = heapPerByte;
+    state.counters["ms"] = Median(gridMs);
+    hostileHeapPerByte[name] = heapPerByte;
+}
+
+void BM_CsvOfSeparators(benchmark::State& state) {
+    HostileCsv(state, "10 MB of separators", ",", false);
+}
+BENCHMARK(BM_CsvOfSeparators)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_CsvOfLineBreaks(benchmark::State& state) {
+    HostileCsv(state, "10 MB of line breaks", "\r\n", false);
+}
+BENCHMARK(BM_CsvOfLineBreaks)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_CsvOfShortFields(benchmark::State& state) {
+    HostileCsv(state, "10 MB of one-character fields (refused)", "1,", true);
+}
+BENCHMARK(BM_CsvOfShortFields)->Unit(benchmark::kMillisecond)->Iterations(3);
+// ---- end of hostile CSV ----
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("load average: %s\n", LoadAverage().c_str());
+    for (const auto& [label, r] : ratios) {
+        const double ratio = r.ms / r.yardstickMs;
+        std::printf("%s: %.1f ms, %s %.1f ms: ratio %.2f", label.c_str(), r.ms, r.yardstick.c_str(),
+                    r.yardstickMs, ratio);
+        if (r.target > 0) {
+            std::printf(" (target <= %.1f: %s)\n", r.target, ratio <= r.target ? "met" : "NOT met");
+        } else {
+            std::printf(" (reported)\n");
+        }
+    }
+    for (const auto& [name, perByte] : hostileHeapPerByte) {
+        std::printf("CSV of %s: heap kept %.2f x the file (target <= 16: %s)\n", name.c_str(),
+                    perByte, perByte <= 16 ? "met" : "NOT met");
+    }
+    return 0;
+}

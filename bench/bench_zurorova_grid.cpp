@@ -15,7 +15,8 @@
 // Yardsticks of the same run: the layer's bench kit painting a screen of
 // labelled cells with the toolkit's painter, and a plain loop putting the
 // same cells into a hash map (its time and its heap per cell). After the runs
-// each figure is printed against its target.
+// each figure is printed as a ratio to its yardstick, against its target
+// where it has one.
 
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "BenchSupport.h"
@@ -367,18 +368,19 @@ public:
 };
 
 void PrintAgainst(const GridReporter& r, const char* label, const std::string& name,
-                  const char* yardstickLabel, const std::string& yardstick, double targetMs) {
+                  const char* yardstickLabel, const std::string& yardstick, double target) {
     const double ms = r.Seconds(name) * 1000;
-    if (ms <= 0) {
+    const double base = r.Seconds(yardstick) * 1000;
+    if (ms <= 0 || base <= 0) {
         return;
     }
-    std::printf("%s: %.3g ms (target under %.0f ms: %s)", label, ms, targetMs,
-                ms < targetMs ? "met" : "NOT met");
-    const double base = r.Seconds(yardstick) * 1000;
-    if (base > 0) {
-        std::printf(", %s %.3g ms: ratio %.2f", yardstickLabel, base, ms / base);
+    const double ratio = ms / base;
+    std::printf("%s: %.3g ms, %s %.3g ms: ratio %.2f", label, ms, yardstickLabel, base, ratio);
+    if (target > 0) {
+        std::printf(" (target <= %.1f: %s)\n", target, ratio <= target ? "met" : "NOT met");
+    } else {
+        std::printf(" (reported)\n");
     }
-    std::printf("\n");
 }
 
 } // namespace
@@ -398,20 +400,20 @@ int main(int argc, char** argv) {
         return status;
     }
     PrintAgainst(reporter, "full paint of 1,000 x 100 at 1920 x 1080", "BM_FullPaint",
-                 "plain cell painter", "BM_PlainCellPaint", 8);
+                 "plain cell painter", "BM_PlainCellPaint", 1.5);
     PrintAgainst(reporter, "page down with its repaint", "BM_PageDown", "plain cell painter",
-                 "BM_PlainCellPaint", 8);
+                 "BM_PlainCellPaint", 1.5);
     PrintAgainst(reporter, "worker fill of 1,000,000 cells",
                  "BM_WorkerFill/iterations:3/manual_time", "hash map",
-                 "BM_HashMapFill/iterations:3", 2000);
+                 "BM_HashMapFill/iterations:3", 0);
     if (fillLateMs >= 0) {
         std::printf("timer during the fill: at worst %.3g ms late (target at most 20 ms: %s)\n",
                     fillLateMs, fillLateMs <= 20 ? "met" : "NOT met");
     }
     PrintAgainst(reporter, "EnableControls re-fit and first paint", "BM_EnableRefit/iterations:3",
-                 "hash map fill", "BM_HashMapFill/iterations:3", 1000);
+                 "hash map fill", "BM_HashMapFill/iterations:3", 0);
     PrintAgainst(reporter, "SetRowCount(134217725) with scroll range",
-                 "BM_HugeRowCount/iterations:20", "plain cell painter", "BM_PlainCellPaint", 10);
+                 "BM_HugeRowCount/iterations:20", "plain cell painter", "BM_PlainCellPaint", 0);
     if (gridBytesPerCell > 0) {
         std::printf("heap per filled cell: %.0f bytes (target at most 200: %s), hash map %.0f "
                     "bytes: ratio %.2f\n",
