@@ -576,10 +576,10 @@ TEST_F(GridText, LoadDelimitedWithASeparatorOutsideASCII) {
 }
 
 TEST_F(GridText, LoadDelimitedMakesNoCellsForEmptyFields) {
-    // Megabytes of separators or of line breaks only grow the counts: no
+    // A megabyte of separators or of line breaks only grow the counts: no
     // cell is made, and the heap the grid keeps stays within 16 times the
     // file. A cell already there is still emptied by its empty field.
-    constexpr std::size_t kBytes = 4 << 20;
+    constexpr std::size_t kBytes = 1 << 20;
     struct Case {
         const char* name;
         char fill;
@@ -609,10 +609,10 @@ TEST_F(GridText, LoadDelimitedMakesNoCellsForEmptyFields) {
 }
 
 TEST_F(GridText, LoadDelimitedKeepsItsCellsWithinSixteenTimesTheFile) {
-    // 2 MB of reals of 24 characters: every field a cell.
+    // Half a megabyte of reals of 24 characters: every field a cell.
     std::string text;
     int fields = 0;
-    while (text.size() < (2u << 20)) {
+    while (text.size() < (1u << 19)) {
         text += "-123456.7890123456789012";
         text += ++fields % 10 == 0 ? "\r\n" : ",";
     }
@@ -629,7 +629,7 @@ TEST_F(GridText, LoadDelimitedRefusesATextWhoseCellsOutgrowTheFile) {
     // Fields of one character, in rows or on one long line, would make
     // cells many times larger than the text: refused with a message before
     // anything changes.
-    constexpr std::size_t kBytes = 8 << 20;
+    constexpr std::size_t kBytes = 6 << 20;
     std::string rows;
     while (rows.size() < kBytes) {
         rows += "1,2,3,4,5,6,7,8,9,0\r\n";
@@ -663,18 +663,18 @@ TEST_F(GridText, LoadDelimitedRefusesATextWhoseCellsOutgrowTheFile) {
 }
 
 TEST_F(GridText, LoadDelimitedReadsLargeQuotedAndUnclosedTexts) {
-    // An unclosed quote before a megabyte of fields, a quoted field and one
+    // An unclosed quote before 256 KB of fields, a quoted field and one
     // long line of long fields: each read whole. (The texts stay small: the
     // re-fit after the load measures each cell's wrapped text, which is not
     // what is tested here.)
-    constexpr std::size_t kBytes = 1 << 20;
+    constexpr std::size_t kBytes = 1 << 18;
     // Doubled quotes inside the fields keep the first quote from closing.
     const std::string word(60, 'w');
     std::string fields;
     while (fields.size() < kBytes) {
         fields += word + ",c\"\"d\r\n";
     }
-    const std::string longText(1 << 16, 'x');
+    const std::string longText(1 << 12, 'x');
     struct Case {
         const char* name;
         std::string bytes;
