@@ -3,6 +3,7 @@
 // spreadsheet application is. Ranges answer a read over several cells with
 // Null when the cells differ, as callers that read whole ranges rely on.
 
+#include "office/NumberFormatText.h"
 #include "office/OfficeServers_p.h"
 #include "office/Workbook_p.h"
 
@@ -1789,7 +1790,6 @@ bool ParseCellName(std::string_view text, int& row, int& column) {
 std::string DisplayText(const TCell& cell) {
     const Variant& v = cell.value;
     const std::string& format = cell.format.numberFormat;
-    const bool general = format.empty() || format == "General" || format == "@";
     switch (v.VType()) {
     case varEmpty:
         return std::string();
@@ -1797,28 +1797,16 @@ std::string DisplayText(const TCell& cell) {
         return v.BoolValue() ? "TRUE" : "FALSE";
     case varError:
         return "#N/A";
-    case varDate: {
-        // The sheet's "mm" after a day or before a year is the month; the
-        // layer's date codes spell minutes "nn", so only "h:mm" stays.
-        std::string code = general ? std::string("dd/mm/yyyy") : format;
-        try {
-            return FormatDateTime(AnsiString(code), v.AsDouble()).c_str();
-        } catch (const Exception&) {
-            return FloatToStr(v.AsDouble()).c_str();
-        }
-    }
+    case varDate:
+        // A date typed in without a format shows as one all the same.
+        return NumberFormatText(v.AsDouble(),
+                                format.empty() || format == "General" ? "dd/mm/yyyy" : format);
     case varDouble:
-        if (general) {
-            return FloatToStr(v.AsDouble()).c_str();
-        }
-        try {
-            return FormatFloat(AnsiString(format), v.AsDouble()).c_str();
-        } catch (const Exception&) {
-            return FloatToStr(v.AsDouble()).c_str();
-        }
+        return NumberFormatText(v.AsDouble(), format);
     default:
-        return v.IsText() ? std::string(Utf8EncodeWide(v.TextValue()).c_str())
-                          : std::string(v.AsString().c_str());
+        return NumberFormatText(v.IsText() ? std::string(Utf8EncodeWide(v.TextValue()).c_str())
+                                           : std::string(v.AsString().c_str()),
+                                format);
     }
 }
 

@@ -8,6 +8,7 @@
 // file can hold raise EOleException before anything of the file reaches a
 // workbook.
 
+#include "office/NumberFormatText.h"
 #include "office/Workbook_p.h"
 
 #include "platform/rtl/Classes.h"
@@ -448,20 +449,6 @@ bool IsDateFormat(const std::string& format) {
     return false;
 }
 
-std::string BuiltinFormat(int id) {
-    static const std::map<int, std::string> formats = {{0, "General"},      {1, "0"},
-                                                       {2, "0.00"},         {3, "#,##0"},
-                                                       {4, "#,##0.00"},     {9, "0%"},
-                                                       {10, "0.00%"},       {11, "0.00E+00"},
-                                                       {14, "mm-dd-yy"},    {15, "d-mmm-yy"},
-                                                       {16, "d-mmm"},       {17, "mmm-yy"},
-                                                       {18, "h:mm AM/PM"},  {19, "h:mm:ss AM/PM"},
-                                                       {20, "h:mm"},        {21, "h:mm:ss"},
-                                                       {22, "m/d/yy h:mm"}, {49, "@"}};
-    auto it = formats.find(id);
-    return it == formats.end() ? "General" : it->second;
-}
-
 // A colour "AARRGGBB" of the file as the sheet's 0xBBGGRR.
 int FileColor(const std::string& argb) {
     if (argb.size() < 6)
@@ -587,7 +574,7 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
         if (!numFmt.empty()) {
             const int id = static_cast<int>(Number(numFmt, "a format number"));
             auto it = numFmts.find(id);
-            format.numberFormat = it != numFmts.end() ? it->second : BuiltinFormat(id);
+            format.numberFormat = it != numFmts.end() ? it->second : BuiltinNumberFormat(id);
         }
         const std::string fontId = Attr(x, u"fontId");
         if (!fontId.empty()) {
