@@ -2213,7 +2213,7 @@ public:
     virtual void ImportProgress(int32_t finishedSteps, int32_t totalSteps, bool& stop);
     // ---- end of grid files, print settings and text exchange ----
 
-    // ---- Printing (ZuroRovaPrint.cpp, ZuroRovaPrintCells.cpp) ----
+    // ---- Printing (TZuroRovaPrinter, ZuroRovaPrinter.h) ----
 public:
     // PrintOptions, bit n = the n-th member.
     enum : uint16_t {
@@ -2256,8 +2256,7 @@ public:
     bool PrintAt(TRect& rect, bool shrink, bool expand);
     bool PrintRangeAt(int fromCol, int fromRow, int toCol, int toRow, TRect& rect, bool shrink,
                       bool expand);
-    // Page -1 prints every page; mode 0 a whole document, 1 begins one, 2
-    // continues it, 3 ends it.
+    // The printer object's job (ZuroRovaPrinter.h) on the canvas.
     int DoPrint(TCanvas* canvas, int page, int mode, int offset, int fromCol, int fromRow,
                 int toCol, int toRow, long double position);
     bool DoPrintAt(TRect& rect, bool shrink, bool expand, int fromCol, int fromRow, int toCol,
@@ -2266,8 +2265,7 @@ public:
     virtual void PrintPageBegin(int page);
     virtual void PrintPageContinued(int page);
 
-    // The cell painters, at the scales (printer pixels per grid pixel after
-    // fitting) and ratios (printer over screen pixels per inch).
+    // The printer object's cell painters on the canvas.
     void PrintText(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell, long double& scaleX,
                    long double& scaleY, long double& ratioX, long double& ratioY, TColor color,
                    TFont* font);
@@ -2284,25 +2282,11 @@ public:
                           long double& scaleX, long double& scaleY);
     void PrintGraphic(TCanvas* canvas, const TRect& rect, TGraphic* graphic, TAlignment alignment,
                       TTextLayout layout, long double& scaleX, long double& scaleY);
-    // Gives the canvas the font at target over reference of its size, in
-    // device pixels, never below 1 pixel; black with forceBlack.
     static void ScalePrintFont(TCanvas* canvas, const TFont* font, bool forceBlack,
                                long double target, long double reference);
 
 private:
-    struct TPrintJobState;
-    struct TPrintOuterBorder {
-        TRect Rect;
-        TZuroRovaCell* Cell;
-    };
-    // One cell of a page: its position, rectangles and the page's state.
-    void PrintCell(TPrintJobState& job, int col, int row, const TRect& rect, bool firstColOnPage,
-                   bool firstRowOnPage, bool repeatedRow);
-    void PrintOuterBorders(TPrintJobState& job);
-    std::vector<TPrintOuterBorder> printOuterBorders_;
-    // Whether the cell being printed is fixed: the painters choose its
-    // background by it.
-    bool printCellFixed_ = false;
+    friend class TZuroRovaPrinter;
     // ---- end of printing ----
 
     // ---- Print preview (ZuroRovaPrintPreview.cpp) ----

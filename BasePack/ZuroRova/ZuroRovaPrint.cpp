@@ -1,18 +1,16 @@
-// Printing a range of cells on the program's printer: whole documents,
-// single pages, documents in parts and a range scaled into a rectangle of a
-// page. The cells are laid out in grid pixels, scaled to the printer by the
-// ratio of the resolutions and by fitting, and cut into row bands and
-// column pages; each cell is painted by ZuroRovaPrintCells.cpp.
+// Printing a range of cells: whole documents, single pages, documents in
+// parts and a range scaled into a rectangle of a page. A job first plans its
+// pages (the lines printed, the page's measures, the fitting scale, the cut
+// into row bands and column pages), then paints them one by one; each cell
+// is painted by ZuroRovaPrintCells.cpp.
 
-#include "ZuroRova.h"
+#include "ZuroRovaPrinter.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/Printers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-using zurorova_detail::Guarded;
 
 namespace {
 
@@ -82,35 +80,52 @@ std::vector<Band> CutBands(const std::vector<int>& lines, const std::vector<int>
     return bands;
 }
 
+long long Sum(const std::vector<int>& lines, const std::vector<int>& sizes) {
+    long long sum = 0;
+    for (const int line : lines) {
+        sum += sizes[static_cast<size_t>(line)];
+    }
+    return sum;
+}
+
 } // namespace
 
-struct TZuroRova::TPrintJobState {
-    TPrinter* printer = nullptr;
-    TCanvas* canvas = nullptr;
-    int page = -1;
-    int mode = 0;
-    long double scaleX = 1, scaleY = 1, ratioX = 1, ratioY = 1;
-    int pageWidth = 0, pageHeight = 0;
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int headerHeight = 0, footerHeight = 0;
-    bool gridLines = false;
-    int gridLine = 0;
-    bool printed = false;  // the current page is printed
-    int firstPageRow = -1; // the first row (not repeated) on the page
-    int firstPageCol = -1;
-    bool repeatingRows = false;
-    int resumeRow = -1;
+// A job's pages: the lines printed with their sizes in grid pixels (zero-
+// sized ones left out), the fixed lines repeated, the room on a page in
+// printer pixels and the cut into pages; then what painting left for the
+// job's answer.
+struct TZuroRovaPrinter::TPagePlan {
+    bool continuing = false; // a document in parts goes on on the current page
+    std::vector<int> colSizes;
+    std::vector<int> rowSizes;
+    std::vector<int> cols;
+    std::vector<int> rows;
+    std::vector<int> fixedCols;
+    std::vector<int> fixedRows;
+    int firstTop = 0; // where the first page's cells begin
+    int footerText = 0;
+    long long roomX = 0;
+    long long roomY = 0;
+    long long firstRoomY = 0;
+    std::vector<Band> colPages;
+    std::vector<Band> rowBands;
+    int usedHeight = 0; // grid pixels the last band takes
+    int lastTop = 0;    // the last page's top and header
+    int lastHeader = 0;
 };
+
+TZuroRovaPrinter::TZuroRovaPrinter(TZuroRova& grid, TCanvas* canvas)
+    : grid_(grid), canvas_(canvas) {}
 
 void TZuroRova::PrintPageBegin(int page) {
     if (OnPrintPageBegin) {
-        Guarded([&] { OnPrintPageBegin(this, page); });
+        zurorova_detail::Guarded([&] { OnPrintPageBegin(this, page); });
     }
 }
 
 void TZuroRova::PrintPageContinued(int page) {
     if (OnPrintPageContinued) {
-        Guarded([&] { OnPrintPageContinued(this, page); });
+        zurorova_detail::Guarded([&] { OnPrintPageContinued(this, page); });
     }
 }
 
@@ -169,12 +184,20 @@ bool TZuroRova::PrintRangeAt(int fromCol, int fromRow, int toCol, int toRow, TRe
     return DoPrintAt(rect, shrink, expand, fromCol, fromRow, toCol, toRow);
 }
 
-namespace {
+int TZuroRova::DoPrint(TCanvas* canvas, int page, int mode, int offset, int fromCol, int fromRow,
+                       int toCol, int toRow, long double position) {
+    return TZuroRovaPrinter(*this, canvas)
+        .Print(page, mode, offset, fromCol, fromRow, toCol, toRow, position);
+}
 
-// Draws (or only measures) a header's or footer's lines word-wrapped in
-// the rectangle; answers the text's height, 0 without lines.
-int HeaderFooterText(TCanvas* canvas, TZuroRovaPrintHeaderFooter* part, const TRect& r,
-                     long double ratioY, bool useFontColors, bool draw) {
+bool TZuroRova::DoPrintAt(TRect& rect, bool shrink, bool expand, int fromCol, int fromRow,
+                          int toCol, int toRow) {
+    return TZuroRovaPrinter(*this, nullptr)
+        .PrintAt(rect, shrink, expand, fromCol, fromRow, toCol, toRow);
+}
+
+int TZuroRovaPrinter::HeaderFooterText(TCanvas* canvas, TZuroRovaPrintHeaderFooter* part,
+                                       const TRect& r, bool draw) const {
     if (part->GetLines()->Count() == 0) {
         return 0;
     }
@@ -183,7 +206,8 @@ int HeaderFooterText(TCanvas* canvas, TZuroRovaPrintHeaderFooter* part, const TR
         text = text.SubString(1, text.Length() - 1);
     }
     const WideString wide = AnsiToWide(text);
-    TZuroRova::ScalePrintFont(canvas, part->GetFont(), !useFontColors, ratioY, ratioY);
+    const bool fontColors = (grid_.PrintOptions & TZuroRova::poUseFontColors) != 0;
+    ScalePrintFont(canvas, part->GetFont(), !fontColors, ratioY_, ratioY_);
     canvas->GetBrush()->SetColor(clWhite);
     const UINT align = part->Alignment == taRightJustify ? DT_RIGHT
                        : part->Alignment == taCenter     ? DT_CENTER
@@ -201,451 +225,428 @@ int HeaderFooterText(TCanvas* canvas, TZuroRovaPrintHeaderFooter* part, const TR
     return height;
 }
 
-} // namespace
-
-int TZuroRova::DoPrint(TCanvas* canvas, int page, int mode, int offset, int fromCol, int fromRow,
-                       int toCol, int toRow, long double position) {
-    if (CheckEditorMode()) {
+int TZuroRovaPrinter::Print(int page, int mode, int offset, int fromCol, int fromRow, int toCol,
+                            int toRow, long double position) {
+    if (grid_.CheckEditorMode()) {
         return -1;
     }
     struct Restore {
-        TZuroRova* grid;
+        TZuroRova& grid;
         ~Restore() {
             try {
-                grid->CheckAlwaysShowEditor();
+                grid.CheckAlwaysShowEditor();
             } catch (...) {
             }
         }
-    } restore{this};
+    } restore{grid_};
 
-    TPrintJobState job;
-    job.printer = Printer();
-    job.canvas = canvas;
-    job.page = page;
-    job.mode = mode;
-    const bool continuing = mode == 2 || mode == 3;
-    if (continuing && !job.printer->GetPrinting()) {
+    printer_ = Printer();
+    TPagePlan plan;
+    plan.continuing = mode == 2 || mode == 3;
+    if (plan.continuing && !printer_->GetPrinting()) {
         throw EPrinter("Printer is not currently printing");
     }
     if (!(position >= 0 && position < 1)) {
         position = 0;
     }
+    gridLines_ = (grid_.PrintOptions & TZuroRova::poPrintGridLines) != 0;
+    gridLine_ = gridLines_ ? grid_.GetGridLineWidth() : 0;
+    MeasureLines(plan, fromCol, fromRow, toCol, toRow);
+    // Nothing to print begins no document.
+    if (plan.cols.empty() || plan.rows.empty()) {
+        return 0;
+    }
+    MeasurePage(plan, offset, position);
+    FitToPages(plan);
+    CutPages(plan);
 
-    // 1. Zero-width columns at both ends are skipped.
-    job.gridLines = (PrintOptions & poPrintGridLines) != 0;
-    const auto colWidth = [&](int c) {
-        const int w = GetColWidths(c) - (job.gridLines ? 0 : ColumnGridLineWidth(c));
-        return std::max(0, w);
-    };
-    const auto rowHeight = [&](int r) {
-        const int h = GetRowHeights(r) - (job.gridLines ? 0 : RowGridLineWidth(r));
-        return std::max(0, h);
-    };
-    std::vector<int> colSizes(static_cast<size_t>(toCol) + 1, 0);
-    std::vector<int> rowSizes(static_cast<size_t>(toRow) + 1, 0);
-    std::vector<int> cols;
-    std::vector<int> rows;
+    const int totalPages = static_cast<int>(plan.colPages.size() * plan.rowBands.size());
+    // Any canvas but the printer's is a preview: its pages are drawn over
+    // one another and no printer document is begun (the printer's context
+    // answers as the reference device without one).
+    const bool preview = canvas_ != nullptr && canvas_ != printer_->GetCanvas();
+    // A page past the last prints nothing and begins no document; its
+    // preview is a white page.
+    if (page != -1 && (page < 1 || page > totalPages) && !preview) {
+        return 0;
+    }
+    if (canvas_ == nullptr) {
+        return totalPages;
+    }
+    PaintPages(plan, page, mode, preview);
+    if (preview) {
+        return totalPages;
+    }
+    if (mode == 1 || mode == 2) {
+        return Round(static_cast<long double>(plan.usedHeight) * scaleY_ / ratioY_ +
+                     static_cast<long double>(plan.lastTop + plan.lastHeader) / ratioY_);
+    }
+    printer_->EndDoc();
+    return printer_->GetPageNumber();
+}
+
+void TZuroRovaPrinter::MeasureLines(TPagePlan& plan, int fromCol, int fromRow, int toCol,
+                                    int toRow) const {
+    // A line without its grid line when none are printed; zero-sized lines
+    // are left out.
+    plan.colSizes.assign(static_cast<size_t>(toCol) + 1, 0);
+    plan.rowSizes.assign(static_cast<size_t>(toRow) + 1, 0);
     for (int c = fromCol; c <= toCol; ++c) {
-        colSizes[static_cast<size_t>(c)] = colWidth(c);
-        if (colSizes[static_cast<size_t>(c)] > 0) {
-            cols.push_back(c);
+        const int w = grid_.GetColWidths(c) - (gridLines_ ? 0 : grid_.ColumnGridLineWidth(c));
+        plan.colSizes[static_cast<size_t>(c)] = std::max(0, w);
+        if (w > 0) {
+            plan.cols.push_back(c);
         }
     }
     for (int r = fromRow; r <= toRow; ++r) {
-        rowSizes[static_cast<size_t>(r)] = rowHeight(r);
-        if (rowSizes[static_cast<size_t>(r)] > 0) {
-            rows.push_back(r);
+        const int h = grid_.GetRowHeights(r) - (gridLines_ ? 0 : grid_.RowGridLineWidth(r));
+        plan.rowSizes[static_cast<size_t>(r)] = std::max(0, h);
+        if (h > 0) {
+            plan.rows.push_back(r);
         }
     }
-    // Nothing to print begins no document.
-    if (cols.empty() || rows.empty()) {
-        return 0;
-    }
-    std::vector<int> fixedCols;
-    std::vector<int> fixedRows;
-    if ((PrintOptions & poRepeatFixedCols) != 0 && fromCol < GetFixedCols()) {
-        for (const int c : cols) {
-            if (c < GetFixedCols()) {
-                fixedCols.push_back(c);
+    if ((grid_.PrintOptions & TZuroRova::poRepeatFixedCols) != 0 &&
+        fromCol < grid_.GetFixedCols()) {
+        for (const int c : plan.cols) {
+            if (c < grid_.GetFixedCols()) {
+                plan.fixedCols.push_back(c);
             }
         }
     }
-    if ((PrintOptions & poRepeatFixedRows) != 0 && fromRow < GetFixedRows()) {
-        for (const int r : rows) {
-            if (r < GetFixedRows()) {
-                fixedRows.push_back(r);
+    if ((grid_.PrintOptions & TZuroRova::poRepeatFixedRows) != 0 &&
+        fromRow < grid_.GetFixedRows()) {
+        for (const int r : plan.rows) {
+            if (r < grid_.GetFixedRows()) {
+                plan.fixedRows.push_back(r);
             }
         }
     }
-    job.gridLine = job.gridLines ? GetGridLineWidth() : 0;
+}
 
-    HDC printerDC = job.printer->GetHandle();
-    job.ratioX = static_cast<long double>(GetDeviceCaps(printerDC, LOGPIXELSX)) /
-                 ScreenPixelsPerInch(LOGPIXELSX);
-    job.ratioY = static_cast<long double>(GetDeviceCaps(printerDC, LOGPIXELSY)) /
-                 ScreenPixelsPerInch(LOGPIXELSY);
-    job.scaleX = job.ratioX;
-    job.scaleY = job.ratioY;
-    job.pageWidth = job.printer->GetPageWidth();
-    job.pageHeight = job.printer->GetPageHeight();
-    job.left = Round(PrintMargins->Left * job.pageWidth);
-    job.right = Round(PrintMargins->Right * job.pageWidth);
-    job.top = Round(PrintMargins->Top * job.pageHeight);
-    job.bottom = Round(PrintMargins->Bottom * job.pageHeight);
-    const int firstTop =
-        continuing ? Round(job.pageHeight * position) + Round(offset * job.ratioY) : job.top;
+void TZuroRovaPrinter::MeasurePage(TPagePlan& plan, int offset, long double position) {
+    HDC printerDC = printer_->GetHandle();
+    ratioX_ = static_cast<long double>(GetDeviceCaps(printerDC, LOGPIXELSX)) /
+              ScreenPixelsPerInch(LOGPIXELSX);
+    ratioY_ = static_cast<long double>(GetDeviceCaps(printerDC, LOGPIXELSY)) /
+              ScreenPixelsPerInch(LOGPIXELSY);
+    scaleX_ = ratioX_;
+    scaleY_ = ratioY_;
+    pageWidth_ = printer_->GetPageWidth();
+    pageHeight_ = printer_->GetPageHeight();
+    const TZuroRovaPrintMargins& margins = *grid_.PrintMargins;
+    left_ = Round(margins.Left * pageWidth_);
+    right_ = Round(margins.Right * pageWidth_);
+    top_ = Round(margins.Top * pageHeight_);
+    bottom_ = Round(margins.Bottom * pageHeight_);
+    plan.firstTop =
+        plan.continuing ? Round(pageHeight_ * position) + Round(offset * ratioY_) : top_;
 
     // The header's and footer's heights, measured on the printer's canvas.
-    TCanvas* measure = job.printer->GetCanvas();
-    const bool fontColors = (PrintOptions & poUseFontColors) != 0;
-    const TRect textRoom(job.left, job.top, job.pageWidth - job.right, job.pageHeight - job.bottom);
-    const int headerText =
-        HeaderFooterText(measure, PrintHeader.get(), textRoom, job.ratioY, fontColors, false);
-    job.headerHeight =
-        headerText > 0 ? headerText + Round(job.pageHeight * PrintHeader->Distance) : 0;
-    const int footerText =
-        HeaderFooterText(measure, PrintFooter.get(), textRoom, job.ratioY, fontColors, false);
-    job.footerHeight =
-        footerText > 0 ? footerText + Round(job.pageHeight * PrintFooter->Distance) : 0;
+    TCanvas* measure = printer_->GetCanvas();
+    const TRect textRoom(left_, top_, pageWidth_ - right_, pageHeight_ - bottom_);
+    const int headerText = HeaderFooterText(measure, grid_.PrintHeader.get(), textRoom, false);
+    headerHeight_ =
+        headerText > 0 ? headerText + Round(pageHeight_ * grid_.PrintHeader->Distance) : 0;
+    plan.footerText = HeaderFooterText(measure, grid_.PrintFooter.get(), textRoom, false);
+    footerHeight_ = plan.footerText > 0
+                        ? plan.footerText + Round(pageHeight_ * grid_.PrintFooter->Distance)
+                        : 0;
 
-    const long long roomX = job.pageWidth - job.left - job.right;
-    const long long roomY =
-        job.pageHeight - job.top - job.bottom - job.headerHeight - job.footerHeight;
-    const long long firstRoomY =
-        continuing ? job.pageHeight - firstTop - job.bottom - job.footerHeight : roomY;
+    plan.roomX = pageWidth_ - left_ - right_;
+    plan.roomY = pageHeight_ - top_ - bottom_ - headerHeight_ - footerHeight_;
+    plan.firstRoomY =
+        plan.continuing ? pageHeight_ - plan.firstTop - bottom_ - footerHeight_ : plan.roomY;
+}
 
-    // 5. Fitting: expand, then shrink, the aspect kept.
-    long long totalW = 0;
-    long long totalH = 0;
-    long long fixedW = 0;
-    long long fixedH = 0;
-    for (const int c : cols) {
-        totalW += colSizes[static_cast<size_t>(c)];
-    }
-    for (const int r : rows) {
-        totalH += rowSizes[static_cast<size_t>(r)];
-    }
-    for (const int c : fixedCols) {
-        fixedW += colSizes[static_cast<size_t>(c)];
-    }
-    for (const int r : fixedRows) {
-        fixedH += rowSizes[static_cast<size_t>(r)];
-    }
-    const TZuroRovaPrintToFitOptions& fit = *PrintToFitOptions;
+void TZuroRovaPrinter::FitToPages(const TPagePlan& plan) {
+    // Expanding, then shrinking, the aspect kept.
+    const long long totalW = Sum(plan.cols, plan.colSizes);
+    const long long totalH = Sum(plan.rows, plan.rowSizes);
+    const long long fixedW = Sum(plan.fixedCols, plan.colSizes);
+    const long long fixedH = Sum(plan.fixedRows, plan.rowSizes);
+    const TZuroRovaPrintToFitOptions& fit = *grid_.PrintToFitOptions;
     const auto fitFactor = [&](int pages, long long total, long long fixed, long long room,
                                long double scale) {
-        const long double sum = static_cast<long double>(total) + pages * job.gridLine +
+        const long double sum = static_cast<long double>(total) + pages * gridLine_ +
                                 static_cast<long double>(pages - 1) * fixed;
         return sum > 0 ? static_cast<long double>(room) * pages / sum / scale : 1.0L;
     };
     if (fit.ExpandToPagesWide > 0 || fit.ExpandToPagesTall > 0) {
         long double factor = 1;
         if (fit.ExpandToPagesWide > 0) {
-            factor = std::max(factor,
-                              fitFactor(fit.ExpandToPagesWide, totalW, fixedW, roomX, job.scaleX));
+            factor = std::max(
+                factor, fitFactor(fit.ExpandToPagesWide, totalW, fixedW, plan.roomX, scaleX_));
         }
         if (fit.ExpandToPagesTall > 0) {
-            factor = std::max(factor,
-                              fitFactor(fit.ExpandToPagesTall, totalH, fixedH, roomY, job.scaleY));
+            factor = std::max(
+                factor, fitFactor(fit.ExpandToPagesTall, totalH, fixedH, plan.roomY, scaleY_));
         }
-        job.scaleX *= factor;
-        job.scaleY *= factor;
+        scaleX_ *= factor;
+        scaleY_ *= factor;
     }
     if (fit.ShrinkToPagesWide > 0 || fit.ShrinkToPagesTall > 0) {
         long double factor = 1;
         if (fit.ShrinkToPagesWide > 0) {
-            factor = std::min(factor,
-                              fitFactor(fit.ShrinkToPagesWide, totalW, fixedW, roomX, job.scaleX));
+            factor = std::min(
+                factor, fitFactor(fit.ShrinkToPagesWide, totalW, fixedW, plan.roomX, scaleX_));
         }
         if (fit.ShrinkToPagesTall > 0) {
-            factor = std::min(factor,
-                              fitFactor(fit.ShrinkToPagesTall, totalH, fixedH, roomY, job.scaleY));
+            factor = std::min(
+                factor, fitFactor(fit.ShrinkToPagesTall, totalH, fixedH, plan.roomY, scaleY_));
         }
-        job.scaleX *= factor;
-        job.scaleY *= factor;
+        scaleX_ *= factor;
+        scaleY_ *= factor;
     }
+}
 
-    // 6. The page count check: the scales shrink by steps of 0.99 until
-    // the pages fit; the first fitting step is found by bisection.
-    const auto cut = [&](long double sx, long double sy, std::vector<Band>& colPages,
-                         std::vector<Band>& rowBands) {
-        colPages = CutBands(cols, colSizes, fixedCols, job.gridLine, sx, roomX, roomX);
-        rowBands = CutBands(rows, rowSizes, fixedRows, job.gridLine, sy, firstRoomY, roomY);
+void TZuroRovaPrinter::CutPages(TPagePlan& plan) {
+    // The scales shrink by steps of 0.99 until the pages fit the pages
+    // asked for; the first fitting step is found by bisection.
+    const TZuroRovaPrintToFitOptions& fit = *grid_.PrintToFitOptions;
+    const auto cut = [&](long double sx, long double sy) {
+        plan.colPages = CutBands(plan.cols, plan.colSizes, plan.fixedCols, gridLine_, sx,
+                                 plan.roomX, plan.roomX);
+        plan.rowBands = CutBands(plan.rows, plan.rowSizes, plan.fixedRows, gridLine_, sy,
+                                 plan.firstRoomY, plan.roomY);
+        return (fit.ShrinkToPagesWide == 0 || plan.colPages.size() <= fit.ShrinkToPagesWide) &&
+               (fit.ShrinkToPagesTall == 0 || plan.rowBands.size() <= fit.ShrinkToPagesTall);
     };
-    const auto fitsPages = [&](const std::vector<Band>& colPages,
-                               const std::vector<Band>& rowBands) {
-        return (fit.ShrinkToPagesWide == 0 || colPages.size() <= fit.ShrinkToPagesWide) &&
-               (fit.ShrinkToPagesTall == 0 || rowBands.size() <= fit.ShrinkToPagesTall);
-    };
-    std::vector<Band> colPages;
-    std::vector<Band> rowBands;
-    cut(job.scaleX, job.scaleY, colPages, rowBands);
-    if (!fitsPages(colPages, rowBands)) {
-        const long double sx = job.scaleX;
-        const long double sy = job.scaleY;
-        const auto tryStep = [&](long long k) {
-            const long double f = std::pow(0.99L, static_cast<long double>(k));
-            cut(sx * f, sy * f, colPages, rowBands);
-            return fitsPages(colPages, rowBands);
-        };
-        // Far enough that every line is under a printer pixel.
-        constexpr long long kLastStep = 4096;
-        long long fails = 0;
-        long long fitsAt = 1;
-        while (fitsAt < kLastStep && !tryStep(fitsAt)) {
-            fails = fitsAt;
-            fitsAt *= 2;
-        }
-        fitsAt = std::min(fitsAt, kLastStep);
-        while (fitsAt - fails > 1) {
-            const long long mid = fails + (fitsAt - fails) / 2;
-            (tryStep(mid) ? fitsAt : fails) = mid;
-        }
-        const long double f = std::pow(0.99L, static_cast<long double>(fitsAt));
-        job.scaleX = sx * f;
-        job.scaleY = sy * f;
-        cut(job.scaleX, job.scaleY, colPages, rowBands);
+    if (cut(scaleX_, scaleY_)) {
+        return;
     }
+    const long double sx = scaleX_;
+    const long double sy = scaleY_;
+    const auto tryStep = [&](long long k) {
+        const long double f = std::pow(0.99L, static_cast<long double>(k));
+        return cut(sx * f, sy * f);
+    };
+    // Far enough that every line is under a printer pixel.
+    constexpr long long kLastStep = 4096;
+    long long fails = 0;
+    long long fitsAt = 1;
+    while (fitsAt < kLastStep && !tryStep(fitsAt)) {
+        fails = fitsAt;
+        fitsAt *= 2;
+    }
+    fitsAt = std::min(fitsAt, kLastStep);
+    while (fitsAt - fails > 1) {
+        const long long mid = fails + (fitsAt - fails) / 2;
+        (tryStep(mid) ? fitsAt : fails) = mid;
+    }
+    const long double f = std::pow(0.99L, static_cast<long double>(fitsAt));
+    scaleX_ = sx * f;
+    scaleY_ = sy * f;
+    cut(scaleX_, scaleY_);
+}
 
-    const int totalPages = static_cast<int>(colPages.size() * rowBands.size());
+void TZuroRovaPrinter::PaintPages(TPagePlan& plan, int page, int mode, bool preview) {
     const bool everyPage = page == -1;
-    // Any canvas but the printer's is a preview: its pages are drawn over
-    // one another and no printer document is begun (the printer's context
-    // answers as the reference device without one).
-    const bool preview = canvas != nullptr && canvas != job.printer->GetCanvas();
-    // A page past the last prints nothing and begins no document; its
-    // preview is a white page.
-    if (!everyPage && (page < 1 || page > totalPages) && !preview) {
-        return 0;
-    }
-    if (canvas == nullptr) {
-        return totalPages;
-    }
-
-    // 2. The first page.
-    TCanvas* c = canvas;
+    TCanvas* c = canvas_;
     c->GetBrush()->SetStyle(bsSolid);
     c->GetPen()->SetStyle(psSolid);
     if (preview) {
         c->GetBrush()->SetColor(clWhite);
         c->FillRect(c->GetClipRect());
-    } else if (!continuing) {
-        job.printer->BeginDoc();
+    } else if (!plan.continuing) {
+        printer_->BeginDoc();
     }
     int pageIndex = 0;
-    int usedHeight = 0;
-    int lastTop = job.top;
-    int lastHeader = 0;
+    plan.lastTop = top_;
+    plan.lastHeader = 0;
     const auto startPage = [&](bool firstBand) {
-        printOuterBorders_.clear();
-        job.printed = everyPage || page == pageIndex + 1;
-        PrintPageBegin(preview ? pageIndex + 1 : job.printer->GetPageNumber());
-        const int top = continuing && firstBand ? firstTop : job.top;
+        outerBorders_.clear();
+        printed_ = everyPage || page == pageIndex + 1;
+        grid_.PrintPageBegin(preview ? pageIndex + 1 : printer_->GetPageNumber());
+        const int top = plan.continuing && firstBand ? plan.firstTop : top_;
         int header = 0;
-        if (!(continuing && firstBand)) {
-            const TRect r(job.left, job.top, job.pageWidth - job.right,
-                          job.pageHeight - job.bottom);
-            const int text =
-                HeaderFooterText(c, PrintHeader.get(), r, job.ratioY, fontColors, job.printed);
-            header = text > 0 ? text + Round(job.pageHeight * PrintHeader->Distance) : 0;
+        if (!(plan.continuing && firstBand)) {
+            const TRect r(left_, top_, pageWidth_ - right_, pageHeight_ - bottom_);
+            const int text = HeaderFooterText(c, grid_.PrintHeader.get(), r, printed_);
+            header = text > 0 ? text + Round(pageHeight_ * grid_.PrintHeader->Distance) : 0;
         }
-        lastTop = top;
-        lastHeader = header;
+        plan.lastTop = top;
+        plan.lastHeader = header;
     };
     const auto endPage = [&](bool withFooter) {
-        if (job.printed) {
-            PrintOuterBorders(job);
-            if (withFooter && job.footerHeight > 0) {
-                const int bottom = job.pageHeight - job.bottom;
-                const TRect r(job.left, bottom - footerText, job.pageWidth - job.right, bottom);
-                HeaderFooterText(c, PrintFooter.get(), r, job.ratioY, fontColors, true);
+        if (printed_) {
+            PrintOuterBorders();
+            if (withFooter && footerHeight_ > 0) {
+                const int bottom = pageHeight_ - bottom_;
+                const TRect r(left_, bottom - plan.footerText, pageWidth_ - right_, bottom);
+                HeaderFooterText(c, grid_.PrintFooter.get(), r, true);
             }
         }
     };
 
     try {
-        if (continuing) {
-            PrintPageContinued(job.printer->GetPageNumber());
-            printOuterBorders_.clear();
-            job.printed = true;
-            lastTop = firstTop;
-            lastHeader = 0;
+        if (plan.continuing) {
+            grid_.PrintPageContinued(printer_->GetPageNumber());
+            outerBorders_.clear();
+            printed_ = true;
+            plan.lastTop = plan.firstTop;
+            plan.lastHeader = 0;
         } else {
             startPage(true);
         }
-        for (size_t b = 0; b < rowBands.size(); ++b) {
-            const Band& band = rowBands[b];
-            for (size_t p = 0; p < colPages.size(); ++p) {
+        for (size_t b = 0; b < plan.rowBands.size(); ++b) {
+            for (size_t p = 0; p < plan.colPages.size(); ++p) {
                 if (b > 0 || p > 0) {
                     endPage(true);
                     ++pageIndex;
                     if (everyPage && !preview) {
-                        job.printer->NewPage();
+                        printer_->NewPage();
                     }
                     startPage(b == 0);
                 }
-                if (!job.printed) {
-                    continue;
-                }
-                const Band& colPage = colPages[p];
-                const int originX = job.left;
-                const int originY = lastTop + lastHeader;
-                // The lines' offsets in grid pixels from the page's origin.
-                std::vector<long long> xs(colPage.lines.size() + 1);
-                std::vector<long long> ys(band.lines.size() + 1);
-                xs[0] = job.gridLine;
-                ys[0] = job.gridLine;
-                for (size_t i = 0; i < colPage.lines.size(); ++i) {
-                    xs[i + 1] = xs[i] + colSizes[static_cast<size_t>(colPage.lines[i])];
-                }
-                for (size_t i = 0; i < band.lines.size(); ++i) {
-                    ys[i + 1] = ys[i] + rowSizes[static_cast<size_t>(band.lines[i])];
-                }
-                const auto edge = [](int origin, long long offset, long double scale) {
-                    return origin + Round(static_cast<long double>(offset) * scale);
-                };
-                // The scaled end grows until the scaled size is at least the
-                // scale times the size.
-                const auto grownEnd = [](int start, int end, long long size, long double scale) {
-                    while (size > 0 && static_cast<long double>(end - start) <
-                                           static_cast<long double>(size) * scale - 1e-9L) {
-                        ++end;
-                    }
-                    return end;
-                };
-                job.firstPageCol = colPage.lines.front();
-                job.firstPageRow = band.lines.front();
-                job.repeatingRows = band.repeated > 0;
-                job.resumeRow = band.repeated < static_cast<int>(band.lines.size())
-                                    ? band.lines[static_cast<size_t>(band.repeated)]
-                                    : -1;
-                for (size_t i = 0; i < colPage.lines.size(); ++i) {
-                    const int col = colPage.lines[i];
-                    for (size_t j = 0; j < band.lines.size(); ++j) {
-                        const int row = band.lines[j];
-                        size_t lastI = i;
-                        size_t lastJ = j;
-                        TZuroRovaCell* cell = nullptr;
-                        try {
-                            cell = ReadCell(col, row);
-                        } catch (const Exception&) {
-                            continue;
-                        }
-                        if (cell && cell->GetMerged() && cell->GetStartCol() >= 0 &&
-                            cell->GetStartRow() >= 0) {
-                            const int sc = cell->GetStartCol();
-                            const int ec = cell->GetEndCol();
-                            const int sr = cell->GetStartRow();
-                            const int er = cell->GetEndRow();
-                            const auto inCols = [&](size_t k) {
-                                return colPage.lines[k] >= sc && colPage.lines[k] <= ec;
-                            };
-                            const auto inRows = [&](size_t k) {
-                                return band.lines[k] >= sr && band.lines[k] <= er;
-                            };
-                            // Printed once per page, at its first line there.
-                            if ((i > 0 && inCols(i - 1)) || (j > 0 && inRows(j - 1))) {
-                                continue;
-                            }
-                            while (lastI + 1 < colPage.lines.size() && inCols(lastI + 1)) {
-                                ++lastI;
-                            }
-                            while (lastJ + 1 < band.lines.size() && inRows(lastJ + 1)) {
-                                ++lastJ;
-                            }
-                        }
-                        const int l = edge(originX, xs[i], job.scaleX);
-                        const int t = edge(originY, ys[j], job.scaleY);
-                        const int r = grownEnd(l, edge(originX, xs[lastI + 1], job.scaleX),
-                                               xs[lastI + 1] - xs[i], job.scaleX);
-                        const int bt = grownEnd(t, edge(originY, ys[lastJ + 1], job.scaleY),
-                                                ys[lastJ + 1] - ys[j], job.scaleY);
-                        PrintCell(job, col, row, TRect(l, t, r, bt), i == 0, j == 0,
-                                  static_cast<int>(j) < band.repeated);
-                    }
+                if (printed_) {
+                    PaintPage(plan, p, b, left_, plan.lastTop + plan.lastHeader);
                 }
             }
         }
-        usedHeight = static_cast<int>(job.gridLine + rowBands.back().size);
+        plan.usedHeight = static_cast<int>(gridLine_ + plan.rowBands.back().size);
         endPage(mode == 0 || mode == 3);
     } catch (...) {
-        printOuterBorders_.clear();
+        outerBorders_.clear();
         throw;
     }
-    printOuterBorders_.clear();
-
-    // 12. The result.
-    if (preview) {
-        return totalPages;
-    }
-    if (mode == 1 || mode == 2) {
-        return Round(static_cast<long double>(usedHeight) * job.scaleY / job.ratioY +
-                     static_cast<long double>(lastTop + lastHeader) / job.ratioY);
-    }
-    job.printer->EndDoc();
-    return job.printer->GetPageNumber();
+    outerBorders_.clear();
 }
 
-void TZuroRova::PrintOuterBorders(TPrintJobState& job) {
-    for (TPrintOuterBorder& border : printOuterBorders_) {
-        PrintOuterBorder(job.canvas, border.Rect, border.Cell, job.scaleX, job.scaleY);
+void TZuroRovaPrinter::PaintPage(const TPagePlan& plan, size_t colPageIndex, size_t bandIndex,
+                                 int originX, int originY) {
+    const Band& colPage = plan.colPages[colPageIndex];
+    const Band& band = plan.rowBands[bandIndex];
+    // The lines' offsets in grid pixels from the page's origin.
+    std::vector<long long> xs(colPage.lines.size() + 1);
+    std::vector<long long> ys(band.lines.size() + 1);
+    xs[0] = gridLine_;
+    ys[0] = gridLine_;
+    for (size_t i = 0; i < colPage.lines.size(); ++i) {
+        xs[i + 1] = xs[i] + plan.colSizes[static_cast<size_t>(colPage.lines[i])];
     }
-    printOuterBorders_.clear();
+    for (size_t i = 0; i < band.lines.size(); ++i) {
+        ys[i + 1] = ys[i] + plan.rowSizes[static_cast<size_t>(band.lines[i])];
+    }
+    const auto edge = [](int origin, long long offset, long double scale) {
+        return origin + Round(static_cast<long double>(offset) * scale);
+    };
+    // The scaled end grows until the scaled size is at least the scale
+    // times the size.
+    const auto grownEnd = [](int start, int end, long long size, long double scale) {
+        while (size > 0 && static_cast<long double>(end - start) <
+                               static_cast<long double>(size) * scale - 1e-9L) {
+            ++end;
+        }
+        return end;
+    };
+    repeatingRows_ = band.repeated > 0;
+    resumeRow_ = band.repeated < static_cast<int>(band.lines.size())
+                     ? band.lines[static_cast<size_t>(band.repeated)]
+                     : -1;
+    for (size_t i = 0; i < colPage.lines.size(); ++i) {
+        const int col = colPage.lines[i];
+        for (size_t j = 0; j < band.lines.size(); ++j) {
+            const int row = band.lines[j];
+            size_t lastI = i;
+            size_t lastJ = j;
+            TZuroRovaCell* cell = nullptr;
+            try {
+                cell = grid_.ReadCell(col, row);
+            } catch (const Exception&) {
+                continue;
+            }
+            if (cell && cell->GetMerged() && cell->GetStartCol() >= 0 && cell->GetStartRow() >= 0) {
+                const int sc = cell->GetStartCol();
+                const int ec = cell->GetEndCol();
+                const int sr = cell->GetStartRow();
+                const int er = cell->GetEndRow();
+                const auto inCols = [&](size_t k) {
+                    return colPage.lines[k] >= sc && colPage.lines[k] <= ec;
+                };
+                const auto inRows = [&](size_t k) {
+                    return band.lines[k] >= sr && band.lines[k] <= er;
+                };
+                // Printed once per page, at its first line there.
+                if ((i > 0 && inCols(i - 1)) || (j > 0 && inRows(j - 1))) {
+                    continue;
+                }
+                while (lastI + 1 < colPage.lines.size() && inCols(lastI + 1)) {
+                    ++lastI;
+                }
+                while (lastJ + 1 < band.lines.size() && inRows(lastJ + 1)) {
+                    ++lastJ;
+                }
+            }
+            const int l = edge(originX, xs[i], scaleX_);
+            const int t = edge(originY, ys[j], scaleY_);
+            const int r =
+                grownEnd(l, edge(originX, xs[lastI + 1], scaleX_), xs[lastI + 1] - xs[i], scaleX_);
+            const int bt =
+                grownEnd(t, edge(originY, ys[lastJ + 1], scaleY_), ys[lastJ + 1] - ys[j], scaleY_);
+            PrintCell(col, row, TRect(l, t, r, bt), i == 0, j == 0,
+                      static_cast<int>(j) < band.repeated);
+        }
+    }
 }
 
-void TZuroRova::PrintCell(TPrintJobState& job, int col, int row, const TRect& rect,
-                          bool firstColOnPage, bool firstRowOnPage, bool repeatedRow) {
-    TCanvas* canvas = job.canvas;
-    TZuroRovaCell* cell = ReadCell(col, row);
+void TZuroRovaPrinter::PrintOuterBorders() {
+    for (const TOuterBorder& border : outerBorders_) {
+        PrintOuterBorder(border.Rect, border.Cell, scaleX_, scaleY_);
+    }
+    outerBorders_.clear();
+}
+
+void TZuroRovaPrinter::PrintCell(int col, int row, const TRect& rect, bool firstColOnPage,
+                                 bool firstRowOnPage, bool repeatedRow) {
+    TZuroRova& g = grid_;
+    TCanvas* canvas = canvas_;
+    TZuroRovaCell* cell = g.ReadCell(col, row);
     int endCol = col;
     int endRow = row;
     if (cell && cell->GetMerged() && cell->GetEndCol() >= 0 && cell->GetEndRow() >= 0) {
-        endCol = std::min(cell->GetEndCol(), GetColCount() - 1);
-        endRow = std::min(cell->GetEndRow(), GetRowCount() - 1);
+        endCol = std::min(cell->GetEndCol(), g.GetColCount() - 1);
+        endRow = std::min(cell->GetEndRow(), g.GetRowCount() - 1);
     }
-    const bool fixed = cell ? cell->GetFixed() : col < GetFixedCols() || row < GetFixedRows();
+    const bool fixed = cell ? cell->GetFixed() : col < g.GetFixedCols() || row < g.GetFixedRows();
     // 1. The colour and font, as the draw-state event leaves them.
-    TColor colour = cell ? cell->GetColor() : CellColor(col, row);
+    TColor colour = cell ? cell->GetColor() : g.CellColor(col, row);
     TFont font;
-    font.Assign(cell ? &cell->CalcFont() : &CellFont(col, row));
+    font.Assign(cell ? &cell->CalcFont() : &g.CellFont(col, row));
     TGridDrawState state;
     if (fixed) {
         state << gdFixed;
     }
-    GetDrawState(col, row, state, colour, &font);
-    printCellFixed_ = fixed;
+    g.GetDrawState(col, row, state, colour, &font);
+    cellFixed_ = fixed;
 
     // The content leaves out the right and bottom grid lines drawn.
-    const bool horz = (Options & (fixed ? pgoFixedHorzLine : pgoHorzLine)) != 0;
-    const bool vert = (Options & (fixed ? pgoFixedVertLine : pgoVertLine)) != 0;
-    const int bottomLine = job.gridLines && horz ? Round(RowGridLineWidth(endRow) * job.scaleY) : 0;
-    const int rightLine =
-        job.gridLines && vert ? Round(ColumnGridLineWidth(endCol) * job.scaleX) : 0;
+    const bool horz = (g.Options & (fixed ? pgoFixedHorzLine : pgoHorzLine)) != 0;
+    const bool vert = (g.Options & (fixed ? pgoFixedVertLine : pgoVertLine)) != 0;
+    const int bottomLine = gridLines_ && horz ? Round(g.RowGridLineWidth(endRow) * scaleY_) : 0;
+    const int rightLine = gridLines_ && vert ? Round(g.ColumnGridLineWidth(endCol) * scaleX_) : 0;
     TRect content(rect.Left, rect.Top, rect.Right - rightLine, rect.Bottom - bottomLine);
 
     // 2. The content.
-    const int absCol = ColumnAbsoluteNumber(col);
-    const int absRow = RowAbsoluteNumber(row);
+    const int absCol = g.ColumnAbsoluteNumber(col);
+    const int absRow = g.RowAbsoluteNumber(row);
     const WideString plain = cell ? cell->GetPlainText() : WideString();
-    if (GetSpreadsheetHeaders() && (absCol == 0 || absRow == 0) && plain.IsEmpty()) {
-        PrintSpreadsheetHeading(canvas, content, absCol, absRow, &font, job.scaleY, job.ratioY);
+    if (g.GetSpreadsheetHeaders() && (absCol == 0 || absRow == 0) && plain.IsEmpty()) {
+        PrintSpreadsheetHeading(content, absCol, absRow, &font, scaleY_, ratioY_);
     } else {
         TRect inner = content;
-        PrintInnerBorder(canvas, inner, cell, job.scaleX, job.scaleY);
-        if (CellIsButton(col, row)) {
-            PrintButton(canvas, inner, cell, job.scaleX, job.scaleY);
-        } else if (CellIsCheckBox(col, row)) {
-            PrintCheckBox(canvas, inner, CellCheckBoxChecked(col, row),
-                          CellCheckBoxAlignment(col, row), job.scaleX, job.scaleY, job.ratioX,
-                          job.ratioY, cell, colour, &font);
+        PrintInnerBorder(inner, cell, scaleX_, scaleY_);
+        if (g.CellIsButton(col, row)) {
+            PrintButton(inner, cell);
+        } else if (g.CellIsCheckBox(col, row)) {
+            PrintCheckBox(inner, g.CellCheckBoxChecked(col, row), g.CellCheckBoxAlignment(col, row),
+                          scaleX_, scaleY_, ratioX_, ratioY_, cell, colour, &font);
         } else {
-            PrintText(canvas, inner, cell, job.scaleX, job.scaleY, job.ratioX, job.ratioY, colour,
-                      &font);
+            PrintText(inner, cell, scaleX_, scaleY_, ratioX_, ratioY_, colour, &font);
         }
     }
 
     // 3. The grid lines, after the content.
-    if (!job.gridLines) {
+    if (!gridLines_) {
         return;
     }
     const auto fill = [&](const TRect& r, TColor c) {
@@ -658,29 +659,30 @@ void TZuroRova::PrintCell(TPrintJobState& job, int col, int row, const TRect& re
     };
     const auto lineColour = [&](TColor own) {
         if (fixed) {
-            return (PrintOptions & poUseFixedGridLineColor) != 0 ? FixedGridLineColor : clBlack;
+            return (g.PrintOptions & TZuroRova::poUseFixedGridLineColor) != 0 ? g.FixedGridLineColor
+                                                                              : clBlack;
         }
-        return (PrintOptions & poUseGridLineColor) != 0 ? own : clBlack;
+        return (g.PrintOptions & TZuroRova::poUseGridLineColor) != 0 ? own : clBlack;
     };
-    const int gridTop = Round(job.gridLine * job.scaleY);
-    const int gridLeft = Round(job.gridLine * job.scaleX);
+    const int gridTop = Round(gridLine_ * scaleY_);
+    const int gridLeft = Round(gridLine_ * scaleX_);
     int topLine = 0;
     if (horz && bottomLine > 0) {
         fill(TRect(rect.Left, rect.Bottom - bottomLine, rect.Right, rect.Bottom),
-             lineColour(GridLineColorBottom(endCol, endRow)));
+             lineColour(g.GridLineColorBottom(endCol, endRow)));
     }
     if (horz && firstRowOnPage && gridTop > 0 &&
-        (fixed || !job.repeatingRows || repeatedRow || row < job.resumeRow)) {
+        (fixed || !repeatingRows_ || repeatedRow || row < resumeRow_)) {
         fill(TRect(rect.Left, rect.Top - gridTop, rect.Right, rect.Top),
-             lineColour(GridLineColorBottom(endCol, endRow)));
+             lineColour(g.GridLineColorBottom(endCol, endRow)));
         topLine = gridTop;
     }
     if (vert && rightLine > 0) {
         fill(TRect(rect.Right - rightLine, rect.Top, rect.Right, rect.Bottom),
-             lineColour(GridLineColorRight(endCol, endRow)));
+             lineColour(g.GridLineColorRight(endCol, endRow)));
     }
     if (vert && firstColOnPage && gridLeft > 0) {
-        const TColor own = fixed ? FixedGridLineColor : GridLineColor;
+        const TColor own = fixed ? g.FixedGridLineColor : g.GridLineColor;
         fill(TRect(rect.Left - gridLeft, rect.Top - (fixed ? topLine : 0), rect.Left, rect.Bottom),
              lineColour(own));
     }
@@ -688,40 +690,42 @@ void TZuroRova::PrintCell(TPrintJobState& job, int col, int row, const TRect& re
     const TZuroRovaCellOuterBorder* outer = cell ? cell->ReadFOuterBorder() : nullptr;
     if (outer && (outer->GetWidthLeft() > 0 || outer->GetWidthTop() > 0 ||
                   outer->GetWidthRight() > 0 || outer->GetWidthBottom() > 0)) {
-        printOuterBorders_.push_back({content, cell});
+        outerBorders_.push_back({content, cell});
     }
 }
 
-bool TZuroRova::DoPrintAt(TRect& rect, bool shrink, bool expand, int fromCol, int fromRow,
-                          int toCol, int toRow) {
-    if (CheckEditorMode()) {
+bool TZuroRovaPrinter::PrintAt(TRect& rect, bool shrink, bool expand, int fromCol, int fromRow,
+                               int toCol, int toRow) {
+    TZuroRova& g = grid_;
+    if (g.CheckEditorMode()) {
         return false;
     }
     bool ok = true;
     try {
-        TPrintJobState job;
-        job.printer = Printer();
-        job.canvas = job.printer->GetCanvas();
-        job.gridLines = (PrintOptions & poPrintGridLines) != 0;
-        job.gridLine = job.gridLines ? GetGridLineWidth() : 0;
-        HDC dc = job.printer->GetHandle();
-        job.ratioX = static_cast<long double>(GetDeviceCaps(dc, LOGPIXELSX)) /
-                     ScreenPixelsPerInch(LOGPIXELSX);
-        job.ratioY = static_cast<long double>(GetDeviceCaps(dc, LOGPIXELSY)) /
-                     ScreenPixelsPerInch(LOGPIXELSY);
-        job.scaleX = job.ratioX;
-        job.scaleY = job.ratioY;
-        const int pageWidth = job.printer->GetPageWidth();
-        const int pageHeight = job.printer->GetPageHeight();
+        printer_ = Printer();
+        if (canvas_ == nullptr) {
+            canvas_ = printer_->GetCanvas();
+        }
+        gridLines_ = (g.PrintOptions & TZuroRova::poPrintGridLines) != 0;
+        gridLine_ = gridLines_ ? g.GetGridLineWidth() : 0;
+        HDC dc = printer_->GetHandle();
+        ratioX_ = static_cast<long double>(GetDeviceCaps(dc, LOGPIXELSX)) /
+                  ScreenPixelsPerInch(LOGPIXELSX);
+        ratioY_ = static_cast<long double>(GetDeviceCaps(dc, LOGPIXELSY)) /
+                  ScreenPixelsPerInch(LOGPIXELSY);
+        scaleX_ = ratioX_;
+        scaleY_ = ratioY_;
+        const int pageWidth = printer_->GetPageWidth();
+        const int pageHeight = printer_->GetPageHeight();
         // 1. The range's size.
         const auto colWidth = [&](int c) {
-            return std::max(0, GetColWidths(c) - (job.gridLines ? 0 : ColumnGridLineWidth(c)));
+            return std::max(0, g.GetColWidths(c) - (gridLines_ ? 0 : g.ColumnGridLineWidth(c)));
         };
         const auto rowHeight = [&](int r) {
-            return std::max(0, GetRowHeights(r) - (job.gridLines ? 0 : RowGridLineWidth(r)));
+            return std::max(0, g.GetRowHeights(r) - (gridLines_ ? 0 : g.RowGridLineWidth(r)));
         };
-        long long totalW = job.gridLine;
-        long long totalH = job.gridLine;
+        long long totalW = gridLine_;
+        long long totalH = gridLine_;
         for (int c = fromCol; c <= toCol; ++c) {
             totalW += colWidth(c);
         }
@@ -743,39 +747,39 @@ bool TZuroRova::DoPrintAt(TRect& rect, bool shrink, bool expand, int fromCol, in
             // growing on to the other side would print past the first.
             if (expand) {
                 const long double factor =
-                    std::min(width / (totalW * job.scaleX), height / (totalH * job.scaleY));
+                    std::min(width / (totalW * scaleX_), height / (totalH * scaleY_));
                 if (factor > 1) {
-                    job.scaleX *= factor;
-                    job.scaleY *= factor;
+                    scaleX_ *= factor;
+                    scaleY_ *= factor;
                 }
             }
             if (shrink) {
-                if (width < totalW * job.scaleX) {
+                if (width < totalW * scaleX_) {
                     const long double s = width / totalW;
-                    job.scaleY *= s / job.scaleX;
-                    job.scaleX = s;
+                    scaleY_ *= s / scaleX_;
+                    scaleX_ = s;
                 }
-                if (height < totalH * job.scaleY) {
+                if (height < totalH * scaleY_) {
                     const long double s = height / totalH;
-                    job.scaleX *= s / job.scaleY;
-                    job.scaleY = s;
+                    scaleX_ *= s / scaleY_;
+                    scaleY_ = s;
                 }
             }
         }
         // 4. Every cell whose top-left lies in the range.
-        job.printed = true;
-        printOuterBorders_.clear();
+        printed_ = true;
+        outerBorders_.clear();
         const int originX = rect.Left;
         const int originY = rect.Top;
         int lastRight = rect.Right;
         int lastBottom = rect.Bottom;
-        long long x = job.gridLine;
+        long long x = gridLine_;
         for (int col = fromCol; col <= toCol; ++col) {
             const int w = colWidth(col);
-            long long y = job.gridLine;
+            long long y = gridLine_;
             for (int row = fromRow; row <= toRow; ++row) {
                 const int h = rowHeight(row);
-                TZuroRovaCell* cell = ReadCell(col, row);
+                TZuroRovaCell* cell = g.ReadCell(col, row);
                 long long spanW = w;
                 long long spanH = h;
                 if (cell && cell->GetMerged()) {
@@ -783,22 +787,21 @@ bool TZuroRova::DoPrintAt(TRect& rect, bool shrink, bool expand, int fromCol, in
                         y += h;
                         continue;
                     }
-                    for (int c = col + 1; c <= std::min(cell->GetEndCol(), GetColCount() - 1);
+                    for (int c = col + 1; c <= std::min(cell->GetEndCol(), g.GetColCount() - 1);
                          ++c) {
                         spanW += colWidth(c);
                     }
-                    for (int r = row + 1; r <= std::min(cell->GetEndRow(), GetRowCount() - 1);
+                    for (int r = row + 1; r <= std::min(cell->GetEndRow(), g.GetRowCount() - 1);
                          ++r) {
                         spanH += rowHeight(r);
                     }
                 }
                 if (spanW > 0 && spanH > 0) {
-                    const int l = originX + Round(x * job.scaleX);
-                    const int t = originY + Round(y * job.scaleY);
-                    const int r = originX + Round((x + spanW) * job.scaleX);
-                    const int b = originY + Round((y + spanH) * job.scaleY);
-                    PrintCell(job, col, row, TRect(l, t, r, b), col == fromCol, row == fromRow,
-                              false);
+                    const int l = originX + Round(x * scaleX_);
+                    const int t = originY + Round(y * scaleY_);
+                    const int r = originX + Round((x + spanW) * scaleX_);
+                    const int b = originY + Round((y + spanH) * scaleY_);
+                    PrintCell(col, row, TRect(l, t, r, b), col == fromCol, row == fromRow, false);
                     lastRight = r;
                     lastBottom = b;
                 }
@@ -807,15 +810,15 @@ bool TZuroRova::DoPrintAt(TRect& rect, bool shrink, bool expand, int fromCol, in
             x += w;
         }
         // 5. The outer borders over everything.
-        PrintOuterBorders(job);
+        PrintOuterBorders();
         rect.Right = lastRight;
         rect.Bottom = lastBottom;
     } catch (...) {
-        printOuterBorders_.clear();
+        outerBorders_.clear();
         ok = false;
     }
     try {
-        CheckAlwaysShowEditor();
+        g.CheckAlwaysShowEditor();
     } catch (...) {
     }
     return ok;

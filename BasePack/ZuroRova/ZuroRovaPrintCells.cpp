@@ -3,8 +3,8 @@
 // picture. Measures of the grid (margins, border widths, the check box) are
 // scaled and rounded; text takes the vertical scale.
 
-#include "ZuroRova.h"
 #include "ZuroRovaA1.h"
+#include "ZuroRovaPrinter.h"
 #include "ZuroRovaRTF.h"
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
@@ -84,8 +84,8 @@ void PaintPieces(TCanvas* canvas, const BorderPieces& p, const TZuroRovaCellInne
 
 } // namespace
 
-void TZuroRova::ScalePrintFont(TCanvas* canvas, const TFont* font, bool forceBlack,
-                               long double target, long double reference) {
+void TZuroRovaPrinter::ScalePrintFont(TCanvas* canvas, const TFont* font, bool forceBlack,
+                                      long double target, long double reference) {
     // The font's height in pixels of its own resolution, then in the
     // canvas's device pixels at the target scale; never below 1 pixel,
     // which a grid shrunk to fit many pages would otherwise reach.
@@ -104,26 +104,29 @@ void TZuroRova::ScalePrintFont(TCanvas* canvas, const TFont* font, bool forceBla
     }
 }
 
-void TZuroRova::PrintText(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell,
-                          long double& scaleX, long double& scaleY, long double& ratioX,
-                          long double& ratioY, TColor color, TFont* font) {
-    (void)ratioX;
-    // 1. The background.
-    if ((PrintOptions & poUseCellColors) != 0) {
-        Fill(canvas, rect, color);
-    } else if (!printCellFixed_ && (PrintOptions & poUseGridColor) != 0) {
-        Fill(canvas, rect, GetColor());
-    } else if (printCellFixed_ && (PrintOptions & poUseFixedColor) != 0) {
-        Fill(canvas, rect, GetFixedColor());
+void TZuroRovaPrinter::FillBackground(const TRect& rect, TColor color) {
+    if ((grid_.PrintOptions & TZuroRova::poUseCellColors) != 0) {
+        Fill(canvas_, rect, color);
+    } else if (!cellFixed_ && (grid_.PrintOptions & TZuroRova::poUseGridColor) != 0) {
+        Fill(canvas_, rect, grid_.GetColor());
+    } else if (cellFixed_ && (grid_.PrintOptions & TZuroRova::poUseFixedColor) != 0) {
+        Fill(canvas_, rect, grid_.GetFixedColor());
     }
+}
+
+void TZuroRovaPrinter::PrintText(const TRect& rect, TZuroRovaCell* cell, long double scaleX,
+                                 long double scaleY, long double ratioX, long double ratioY,
+                                 TColor color, TFont* font) {
+    (void)ratioX;
+    FillBackground(rect, color);
     if (!cell) {
         return;
     }
-    // 2.
+    // The text, rich or plain, and the picture.
     const WideString text = cell->GetPlainText();
     const AnsiString rtf =
-        RTFMode && cell->GetFormat().IsEmpty() ? cell->GetDisplayRTF() : AnsiString();
-    const bool black = (PrintOptions & poUseFontColors) == 0;
+        grid_.RTFMode && cell->GetFormat().IsEmpty() ? cell->GetDisplayRTF() : AnsiString();
+    const bool black = (grid_.PrintOptions & TZuroRova::poUseFontColors) == 0;
     if (!text.IsEmpty() || !rtf.IsEmpty()) {
         // 3. The margins, scaled; their rounding never adds up to more
         // than the exact sum.
@@ -136,8 +139,8 @@ void TZuroRova::PrintText(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cel
             }
         };
         int ml = 0, mr = 0, mt = 0, mb = 0;
-        margins(CellMargins.Left, CellMargins.Right, scaleX, ml, mr);
-        margins(CellMargins.Top, CellMargins.Bottom, scaleY, mt, mb);
+        margins(grid_.CellMargins.Left, grid_.CellMargins.Right, scaleX, ml, mr);
+        margins(grid_.CellMargins.Top, grid_.CellMargins.Bottom, scaleY, mt, mb);
         TRect t(rect.Left + ml, rect.Top + mt, rect.Right - mr, rect.Bottom - mb);
         const TAlignment align = cell->GetTextAlignment();
         const bool wordWrap = cell->GetWordWrap();
@@ -159,13 +162,13 @@ void TZuroRova::PrintText(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cel
                           static_cast<int>(std::lround(t.Right / scaleX * ratioX)),
                           static_cast<int>(std::lround(t.Bottom / scaleY * ratioY)));
             }
-            DrawRTF(GetRichEdit(), this, canvas->GetHandle(), rtf, t, color, copy, align, wordWrap,
-                    true, zoomX, zoomY);
-            canvas->Refresh();
+            DrawRTF(grid_.GetRichEdit(), &grid_, canvas_->GetHandle(), rtf, t, color, copy, align,
+                    wordWrap, true, zoomX, zoomY);
+            canvas_->Refresh();
         } else {
             // 5. Plain text.
-            ScalePrintFont(canvas, font, black, scaleY, ratioY);
-            UINT flags = DT_NOPREFIX | (EndEllipsis ? DT_END_ELLIPSIS : 0);
+            ScalePrintFont(canvas_, font, black, scaleY, ratioY);
+            UINT flags = DT_NOPREFIX | (grid_.EndEllipsis ? DT_END_ELLIPSIS : 0);
             if (wordWrap) {
                 flags |= DT_WORDBREAK | DT_EDITCONTROL;
             }
@@ -174,7 +177,7 @@ void TZuroRova::PrintText(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cel
             if (align != taLeftJustify) {
                 TRect m = t;
                 // Measured whole: an ellipsis would make every text fit.
-                DrawWide(canvas, text, m,
+                DrawWide(canvas_, text, m,
                          (flags & ~(DT_WORDBREAK | DT_END_ELLIPSIS)) | DT_CALCRECT | DT_NOCLIP);
                 if (m.Right <= t.Right) {
                     flags |= align == taRightJustify ? DT_RIGHT : DT_CENTER;
@@ -185,7 +188,7 @@ void TZuroRova::PrintText(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cel
                 if (EndsWithCrLf(text)) {
                     measured += u' ';
                 }
-                const int h = MeasureHeight(canvas, measured, t, flags);
+                const int h = MeasureHeight(canvas_, measured, t, flags);
                 const int room = t.Height();
                 if (h - room == 1) {
                     t.Top -= 1;
@@ -199,22 +202,22 @@ void TZuroRova::PrintText(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cel
                 flags |= DT_SINGLELINE;
                 flags |= layout == tlTop ? DT_TOP : layout == tlCenter ? DT_VCENTER : DT_BOTTOM;
             }
-            SetBkMode(canvas->GetHandle(), TRANSPARENT);
-            DrawWide(canvas, text, t, flags);
+            SetBkMode(canvas_->GetHandle(), TRANSPARENT);
+            DrawWide(canvas_, text, t, flags);
         }
     }
     // 6. The picture over the whole rectangle.
     TGraphic* graphic = cell->GetGraphic();
     if (graphic && !graphic->GetEmpty()) {
-        PrintGraphic(canvas, rect, graphic, cell->GetGraphicAlignment(), cell->GetGraphicLayout(),
-                     scaleX, scaleY);
+        PrintGraphic(rect, graphic, cell->GetGraphicAlignment(), cell->GetGraphicLayout(), scaleX,
+                     scaleY);
     }
 }
 
-void TZuroRova::PrintCheckBox(TCanvas* canvas, const TRect& rect, bool checked,
-                              TAlignment alignment, long double& scaleX, long double& scaleY,
-                              long double& ratioX, long double& ratioY, TZuroRovaCell* cell,
-                              TColor color, TFont* font) {
+void TZuroRovaPrinter::PrintCheckBox(const TRect& rect, bool checked, TAlignment alignment,
+                                     long double scaleX, long double scaleY, long double ratioX,
+                                     long double ratioY, TZuroRovaCell* cell, TColor color,
+                                     TFont* font) {
     const int width = Scaled(CheckBoxGlyphWidth, scaleX);
     TRect box = rect;
     TRect textRect = rect;
@@ -228,61 +231,55 @@ void TZuroRova::PrintCheckBox(TCanvas* canvas, const TRect& rect, bool checked,
         box.Left += static_cast<int>(std::lround((rect.Width() - width) / 2.0));
         box.Right = box.Left + width;
     }
-    if ((PrintOptions & poUseCellColors) != 0) {
-        Fill(canvas, box, color);
-    } else if (!printCellFixed_ && (PrintOptions & poUseGridColor) != 0) {
-        Fill(canvas, box, GetColor());
-    } else if (printCellFixed_ && (PrintOptions & poUseFixedColor) != 0) {
-        Fill(canvas, box, GetFixedColor());
-    }
-    PrintText(canvas, textRect, cell, scaleX, scaleY, ratioX, ratioY, color, font);
+    FillBackground(box, color);
+    PrintText(textRect, cell, scaleX, scaleY, ratioX, ratioY, color, font);
     // The box as tall as the glyph, centred in the cell's height.
     const int side = std::min(width, rect.Height());
     RECT r{box.Left, rect.Top + (rect.Height() - side) / 2, box.Right,
            rect.Top + (rect.Height() - side) / 2 + side};
-    DrawFrameControl(canvas->GetHandle(), &r, DFC_BUTTON,
+    DrawFrameControl(canvas_->GetHandle(), &r, DFC_BUTTON,
                      DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
 }
 
-void TZuroRova::PrintButton(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell,
-                            long double& scaleX, long double& scaleY) {
-    (void)scaleX;
-    (void)scaleY;
+void TZuroRovaPrinter::PrintButton(const TRect& rect, TZuroRovaCell* cell) {
     RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    DrawFrameControl(canvas->GetHandle(), &r, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_FLAT);
+    DrawFrameControl(canvas_->GetHandle(), &r, DFC_BUTTON, DFCS_BUTTONPUSH | DFCS_FLAT);
     const WideString text = cell ? cell->GetPlainText() : WideString();
     if (text.IsEmpty()) {
         return;
     }
-    SetBkMode(canvas->GetHandle(), TRANSPARENT);
-    const UINT ellipsis = EndEllipsis ? DT_END_ELLIPSIS : 0;
+    SetBkMode(canvas_->GetHandle(), TRANSPARENT);
+    const UINT ellipsis = grid_.EndEllipsis ? DT_END_ELLIPSIS : 0;
     TRect t = rect;
     if (HasCrLf(text)) {
         WideString measured = text;
         if (EndsWithCrLf(text)) {
             measured += u' ';
         }
-        const int h = MeasureHeight(canvas, measured, t, DT_NOPREFIX);
+        const int h = MeasureHeight(canvas_, measured, t, DT_NOPREFIX);
         if (h < t.Height()) {
             t.Top += (t.Height() - h) / 2;
         }
-        DrawWide(canvas, text, t, DT_CENTER | DT_NOPREFIX | ellipsis);
+        DrawWide(canvas_, text, t, DT_CENTER | DT_NOPREFIX | ellipsis);
     } else {
-        DrawWide(canvas, text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | ellipsis);
+        DrawWide(canvas_, text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | ellipsis);
     }
 }
 
-void TZuroRova::PrintSpreadsheetHeading(TCanvas* canvas, const TRect& rect, int col, int row,
-                                        TFont* font, long double& scaleY, long double& ratioY) {
-    if ((PrintOptions & (poUseCellColors | poUseFixedColor)) != 0) {
-        Fill(canvas, rect,
-             (SpreadsheetOptions & soExcelStyleHeadings) != 0 ? clBtnFace : GetFixedColor());
+void TZuroRovaPrinter::PrintSpreadsheetHeading(const TRect& rect, int col, int row, TFont* font,
+                                               long double scaleY, long double ratioY) {
+    if ((grid_.PrintOptions & (TZuroRova::poUseCellColors | TZuroRova::poUseFixedColor)) != 0) {
+        Fill(canvas_, rect,
+             (grid_.SpreadsheetOptions & TZuroRova::soExcelStyleHeadings) != 0
+                 ? clBtnFace
+                 : grid_.GetFixedColor());
     }
     if (col == 0 && row == 0) {
         return;
     }
     WideString text;
-    UINT flags = DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | (EndEllipsis ? DT_END_ELLIPSIS : 0);
+    UINT flags =
+        DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | (grid_.EndEllipsis ? DT_END_ELLIPSIS : 0);
     if (col != 0) {
         text = AnsiToWide(IntegerToAlpha(col));
         flags |= DT_VCENTER;
@@ -290,14 +287,15 @@ void TZuroRova::PrintSpreadsheetHeading(TCanvas* canvas, const TRect& rect, int 
         text = AnsiToWide(AnsiString(std::to_string(row).c_str()));
         flags |= DT_BOTTOM;
     }
-    ScalePrintFont(canvas, font, (PrintOptions & poUseFontColors) == 0, scaleY, ratioY);
-    SetBkMode(canvas->GetHandle(), TRANSPARENT);
+    ScalePrintFont(canvas_, font, (grid_.PrintOptions & TZuroRova::poUseFontColors) == 0, scaleY,
+                   ratioY);
+    SetBkMode(canvas_->GetHandle(), TRANSPARENT);
     TRect r = rect;
-    DrawWide(canvas, text, r, flags);
+    DrawWide(canvas_, text, r, flags);
 }
 
-void TZuroRova::PrintInnerBorder(TCanvas* canvas, TRect& rect, TZuroRovaCell* cell,
-                                 long double& scaleX, long double& scaleY) {
+void TZuroRovaPrinter::PrintInnerBorder(TRect& rect, TZuroRovaCell* cell, long double scaleX,
+                                        long double scaleY) {
     const TZuroRovaCellInnerBorder* border = cell ? cell->ReadFInnerBorder() : nullptr;
     if (!border || (border->GetWidthLeft() == 0 && border->GetWidthTop() == 0 &&
                     border->GetWidthRight() == 0 && border->GetWidthBottom() == 0)) {
@@ -307,33 +305,32 @@ void TZuroRova::PrintInnerBorder(TCanvas* canvas, TRect& rect, TZuroRovaCell* ce
     const int wt = Scaled(border->GetWidthTop(), scaleY);
     const int wr = Scaled(border->GetWidthRight(), scaleX);
     const int wb = Scaled(border->GetWidthBottom(), scaleY);
-    PaintPieces(canvas, InnerPieces(rect, wl, wt, wr, wb), border,
-                (PrintOptions & poUseInnerBorderColors) != 0);
+    PaintPieces(canvas_, InnerPieces(rect, wl, wt, wr, wb), border,
+                (grid_.PrintOptions & TZuroRova::poUseInnerBorderColors) != 0);
     rect = TRect(rect.Left + wl, rect.Top + wt, rect.Right - wr, rect.Bottom - wb);
 }
 
-void TZuroRova::PrintOuterBorder(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell,
-                                 long double& scaleX, long double& scaleY) {
+void TZuroRovaPrinter::PrintOuterBorder(const TRect& rect, TZuroRovaCell* cell, long double scaleX,
+                                        long double scaleY) {
     const TZuroRovaCellOuterBorder* border = cell ? cell->ReadFOuterBorder() : nullptr;
     if (!border) {
         return;
     }
-    PaintPieces(canvas,
+    PaintPieces(canvas_,
                 OuterPieces(rect, Scaled(border->GetWidthLeft(), scaleX),
                             Scaled(border->GetWidthTop(), scaleY),
                             Scaled(border->GetWidthRight(), scaleX),
                             Scaled(border->GetWidthBottom(), scaleY)),
-                border, (PrintOptions & poUseOuterBorderColors) != 0);
+                border, (grid_.PrintOptions & TZuroRova::poUseOuterBorderColors) != 0);
 }
 
-void TZuroRova::PrintGraphic(TCanvas* canvas, const TRect& rect, TGraphic* graphic,
-                             TAlignment alignment, TTextLayout layout, long double& scaleX,
-                             long double& scaleY) {
+void TZuroRovaPrinter::PrintGraphic(const TRect& rect, TGraphic* graphic, TAlignment alignment,
+                                    TTextLayout layout, long double scaleX, long double scaleY) {
     if (!graphic || graphic->GetEmpty()) {
         return;
     }
     TRect place = rect;
-    if ((Options & pgoStretchImages) == 0) {
+    if ((grid_.Options & pgoStretchImages) == 0) {
         const int w = Scaled(graphic->GetWidth(), scaleX);
         const int h = Scaled(graphic->GetHeight(), scaleY);
         const int x = alignment == taLeftJustify    ? rect.Left
@@ -345,9 +342,59 @@ void TZuroRova::PrintGraphic(TCanvas* canvas, const TRect& rect, TGraphic* graph
         place = TRect(x, y, x + w, y + h);
     }
     // The picture stays inside its cell.
-    const int saved = SaveDC(canvas->GetHandle());
-    IntersectClipRect(canvas->GetHandle(), rect.Left, rect.Top, rect.Right, rect.Bottom);
-    canvas->StretchDraw(place, graphic);
-    RestoreDC(canvas->GetHandle(), saved);
-    canvas->Refresh();
+    const int saved = SaveDC(canvas_->GetHandle());
+    IntersectClipRect(canvas_->GetHandle(), rect.Left, rect.Top, rect.Right, rect.Bottom);
+    canvas_->StretchDraw(place, graphic);
+    RestoreDC(canvas_->GetHandle(), saved);
+    canvas_->Refresh();
+}
+
+// The grid's own painters, for callers that paint single cells.
+
+void TZuroRova::ScalePrintFont(TCanvas* canvas, const TFont* font, bool forceBlack,
+                               long double target, long double reference) {
+    TZuroRovaPrinter::ScalePrintFont(canvas, font, forceBlack, target, reference);
+}
+
+void TZuroRova::PrintText(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell,
+                          long double& scaleX, long double& scaleY, long double& ratioX,
+                          long double& ratioY, TColor color, TFont* font) {
+    TZuroRovaPrinter(*this, canvas)
+        .PrintText(rect, cell, scaleX, scaleY, ratioX, ratioY, color, font);
+}
+
+void TZuroRova::PrintCheckBox(TCanvas* canvas, const TRect& rect, bool checked,
+                              TAlignment alignment, long double& scaleX, long double& scaleY,
+                              long double& ratioX, long double& ratioY, TZuroRovaCell* cell,
+                              TColor color, TFont* font) {
+    TZuroRovaPrinter(*this, canvas)
+        .PrintCheckBox(rect, checked, alignment, scaleX, scaleY, ratioX, ratioY, cell, color, font);
+}
+
+void TZuroRova::PrintButton(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell,
+                            long double& scaleX, long double& scaleY) {
+    (void)scaleX;
+    (void)scaleY;
+    TZuroRovaPrinter(*this, canvas).PrintButton(rect, cell);
+}
+
+void TZuroRova::PrintSpreadsheetHeading(TCanvas* canvas, const TRect& rect, int col, int row,
+                                        TFont* font, long double& scaleY, long double& ratioY) {
+    TZuroRovaPrinter(*this, canvas).PrintSpreadsheetHeading(rect, col, row, font, scaleY, ratioY);
+}
+
+void TZuroRova::PrintInnerBorder(TCanvas* canvas, TRect& rect, TZuroRovaCell* cell,
+                                 long double& scaleX, long double& scaleY) {
+    TZuroRovaPrinter(*this, canvas).PrintInnerBorder(rect, cell, scaleX, scaleY);
+}
+
+void TZuroRova::PrintOuterBorder(TCanvas* canvas, const TRect& rect, TZuroRovaCell* cell,
+                                 long double& scaleX, long double& scaleY) {
+    TZuroRovaPrinter(*this, canvas).PrintOuterBorder(rect, cell, scaleX, scaleY);
+}
+
+void TZuroRova::PrintGraphic(TCanvas* canvas, const TRect& rect, TGraphic* graphic,
+                             TAlignment alignment, TTextLayout layout, long double& scaleX,
+                             long double& scaleY) {
+    TZuroRovaPrinter(*this, canvas).PrintGraphic(rect, graphic, alignment, layout, scaleX, scaleY);
 }
