@@ -16,6 +16,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/ClockService.h"
 
 using zurorova_detail::Guarded;
 
@@ -39,6 +40,34 @@ WideString ItemText(TStrings* items, int index) {
 
 int ItemIndexOf(TStrings* items, const WideString& text) {
     return items != nullptr ? items->IndexOf(text.ToAnsi()) : -1;
+}
+
+// The text as a date-time under the user's locale, as a typed cell is read.
+bool TextToDateTime(const WideString& text, TDateTime& value) {
+    Variant date;
+    if (!TryChangeVarType(date, Variant(text), varDate)) {
+        return false;
+    }
+    value = date.AsDouble();
+    return true;
+}
+
+// A picker shows the date or the time of day the text names; a text that
+// names none, or a day the picker cannot show, gives today or midnight.
+void LoadDateTimePicker(TDateTimePicker* picker, const WideString& text) {
+    TDateTime value = 0;
+    const bool named = TextToDateTime(text, value);
+    const bool time = picker->GetKind() == dtkTime;
+    const TDateTime fallback = time ? 0 : Date();
+    const auto set = [&](TDateTime v) { time ? picker->SetTime(v) : picker->SetDate(v); };
+    if (named) {
+        try {
+            set(value);
+            return;
+        } catch (const EConvertError&) {
+        }
+    }
+    set(fallback);
 }
 
 bool IsMultiLineEdit(TCustomEdit* edit) {
@@ -113,6 +142,8 @@ void TZuroRova::LoadEditControl(const WideString& value) {
         // A drop-down list takes a text only as one of its items.
         if (auto* combo = dynamic_cast<TCustomComboBox*>(control)) {
             combo->SetItemIndex(ItemIndexOf(combo->GetItems(), text));
+        } else if (auto* picker = dynamic_cast<TDateTimePicker*>(control)) {
+            LoadDateTimePicker(picker, text);
         }
         return;
     }

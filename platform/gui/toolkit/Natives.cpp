@@ -541,6 +541,7 @@ bool RegisterBuiltInClass(const char* name) {
         {"RICHEDIT20A", RichEditProc, IDC_IBEAM, CS_DBLCLKS},
         {"MDICLIENT", MdiClientProc, IDC_ARROW},
         {"SCROLLBAR", ScrollBarProc, IDC_ARROW},
+        {"SysDateTimePick32", DateTimeProc, IDC_ARROW},
         {"SysHeader32", HeaderProc, IDC_ARROW, CS_DBLCLKS},
         {"SysTabControl32", TabProc, IDC_ARROW},
         {"SysListView32", ListViewProc, IDC_ARROW, CS_DBLCLKS},

@@ -194,6 +194,7 @@ struct OwnerDrawItem {
 QImage OwnerDrawnItem(HWND hwnd, const OwnerDrawItem& item);
 
 // The class procedures.
+LRESULT DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
