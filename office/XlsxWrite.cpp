@@ -3,6 +3,8 @@
 
 #include "office/Workbook_p.h"
 
+#include "platform/rtl/Utf8.h"
+
 #include <xlsxwriter.h>
 
 #include <cmath>
@@ -244,7 +246,9 @@ void WriteCell(lxw_worksheet* ws, int r, int c, const TCell& cell, lxw_format* f
               "an error value cannot be written");
         return;
     default: {
-        const std::string text = DisplayText(cell);
+        // The text as stored: its format's text section is for showing it.
+        const std::string text = v.IsText() ? std::string(Utf8EncodeWide(v.TextValue()).c_str())
+                                            : std::string(v.AsString().c_str());
         Check(worksheet_write_string(ws, row, col, text.c_str(), format),
               "a text cannot be written");
     }

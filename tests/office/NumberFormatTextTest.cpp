@@ -6,6 +6,7 @@
 #include "office/NumberFormatText.h"
 #include "tests/office/OfficeServersFixture.h"
 
+#include "platform/rtl/ComObj.h"
 #include "platform/rtl/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +236,54 @@ TEST_F(OfficeServers, TextFollowsTheNumberFormat) {
         EXPECT_EQ(Utf8EncodeWide(cell.OlePropertyGet("Text").TextValue()).c_str(),
                   std::string(c.text));
     }
+}
+
+// numformats.xlsx of tests/data/office: built-in format numbers the file
+// names without a code, a custom code, and dates around 1900-02-29.
+TEST_F(OfficeServers, OpenedWorkbookTextsFollowTheirFormats) {
+    Variant app = CreateOleObject("Excel.Application");
+    app.OlePropertyGet("Workbooks")
+        .OleFunction("Open", std::string(QV_TEST_DATA) + "/office/numformats.xlsx");
+    Variant sheet = app.OlePropertyGet("ActiveSheet");
+    struct {
+        const char* name;
+        int column;
+        const char* format;
+        const char* text;
+    } const cases[] = {
+        {"BuiltinAccounting", 1,
+         "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)", " $(1,234.50)"},
+        {"BuiltinDateSerial59", 2, "m/d/yyyy", "2/28/1900"},
+        {"BuiltinDateSerial60", 3, "m/d/yyyy", "2/29/1900"},
+        {"CustomRedSection", 4, "#,##0.00_);[Red](#,##0.00)", "(3.00)"},
+        {"BuiltinElapsedHours", 5, "[h]:mm:ss", "36:00:00"},
+        {"BuiltinDayMonth", 6, "d-mmm", "1-Jan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Variant cell = sheet.OlePropertyGet("Cells", 1, c.column);
+        EXPECT_EQ(Utf8EncodeWide(cell.OlePropertyGet("NumberFormat").TextValue()).c_str(),
+                  std::string(c.format));
+        EXPECT_EQ(Utf8EncodeWide(cell.OlePropertyGet("Text").TextValue()).c_str(),
+                  std::string(c.text));
+    }
+}
+
+// A text's format decorates what the sheet shows; the saved file keeps the
+// text itself.
+TEST_F(OfficeServers, SavedTextIsNotItsShownText) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    Variant a1 = sheet.OlePropertyGet("Cells", 1, 1);
+    a1.OlePropertySet("Value", Variant(WideString(u"abc")));
+    a1.OlePropertySet("NumberFormat", "\"[\"@\"]\"");
+    EXPECT_EQ(Utf8EncodeWide(a1.OlePropertyGet("Text").TextValue()).c_str(), std::string("[abc]"));
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("text.xlsx"));
+    app.OleProcedure("Quit");
+
+    Variant opened = app.OlePropertyGet("WorkBooks").OleFunction("Open", Path("text.xlsx"));
+    Variant back = opened.OlePropertyGet("ActiveSheet").OlePropertyGet("Cells", 1, 1);
+    EXPECT_EQ(Utf8EncodeWide(back.OlePropertyGet("Value").TextValue()).c_str(), std::string("abc"));
+    EXPECT_EQ(Utf8EncodeWide(back.OlePropertyGet("Text").TextValue()).c_str(),
+              std::string("[abc]"));
 }

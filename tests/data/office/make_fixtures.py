@@ -166,7 +166,54 @@ def write_colours_xlsx(path):
             z.writestr(zipfile.ZipInfo(name, fixed), text, compress_type=zipfile.ZIP_DEFLATED)
 
 
+# numformats.xlsx: built-in format numbers without codes in the file, one
+# custom code, and dates on both sides of the serial calendar's 1900-02-29.
+NUMFORMATS_STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<numFmts count="1"><numFmt numFmtId="164" formatCode="#,##0.00_);[Red](#,##0.00)"/></numFmts>
+<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>
+<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>
+<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>
+<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>
+<cellXfs count="6">
+<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>
+<xf numFmtId="44" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>
+<xf numFmtId="14" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>
+<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>
+<xf numFmtId="46" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>
+<xf numFmtId="16" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>
+</cellXfs>
+</styleSheet>
+"""
+
+NUMFORMATS_SHEET = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<sheetData>
+<row r="1">
+<c r="A1" s="1"><v>-1234.5</v></c>
+<c r="B1" s="2"><v>59</v></c>
+<c r="C1" s="2"><v>60</v></c>
+<c r="D1" s="3"><v>-3</v></c>
+<c r="E1" s="4"><v>1.5</v></c>
+<c r="F1" s="5"><v>1</v></c>
+</row>
+</sheetData>
+</worksheet>
+"""
+
+
+def write_numformats_xlsx(path):
+    fixed = (1980, 1, 1, 0, 0, 0)
+    parts = dict(XLSX_PARTS)
+    parts["xl/styles.xml"] = NUMFORMATS_STYLES
+    parts["xl/worksheets/sheet1.xml"] = NUMFORMATS_SHEET
+    with zipfile.ZipFile(path, "w") as z:
+        for name, text in parts.items():
+            z.writestr(zipfile.ZipInfo(name, fixed), text, compress_type=zipfile.ZIP_DEFLATED)
+
+
 if __name__ == "__main__":
     write_ods(os.path.join(HERE, "sample.ods"))
     write_xls(os.path.join(HERE, "sample.xls"))
     write_colours_xlsx(os.path.join(HERE, "colours.xlsx"))
+    write_numformats_xlsx(os.path.join(HERE, "numformats.xlsx"))
