@@ -30,6 +30,7 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyleHints>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -145,6 +146,9 @@ void LayerTest::Init() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     RecordVCLThread();
     EnsureGuiToolkit();
+    // A native editor's caret blinks on the toolkit's real clock: a steady
+    // caret keeps two captures of one state equal however slow the machine.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     Kit& k = K();
     if (!k.clock) {
         k.clock = std::make_shared<VirtualClock>(1000);
