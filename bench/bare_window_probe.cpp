@@ -9,7 +9,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/WinUser.h"
 
-#include "tools/ProcessClock.h"
+#include "platform/rtl/ProcessClock.h"
 
 #include <cstdio>
 

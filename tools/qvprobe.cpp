@@ -21,7 +21,7 @@
 //   table-row I 1<TAB>CELL<TAB>CELL... the cells of the table's row 1
 //   menu-file ITEM|ITEM|...
 //   first-paint T main M               with --first-paint: milliseconds from
-//                                      the process's start (tools/ProcessClock.h)
+//                                      the process's start (platform/rtl/ProcessClock.h)
 //                                      until a graph holding a plot first
 //                                      finished a WM_PAINT, and until the main
 //                                      window first did; -1 when none did yet
@@ -59,7 +59,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
-#include "tools/ProcessClock.h"
+#include "platform/rtl/ProcessClock.h"
 
 #include <algorithm>
 #include <chrono>

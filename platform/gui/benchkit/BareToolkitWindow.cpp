@@ -6,7 +6,7 @@
 //   peak-rss-kb K                      VmHWM then
 // and ends, as bench/bare_window_probe.cpp does on the layer.
 
-#include "tools/ProcessClock.h"
+#include "platform/rtl/ProcessClock.h"
 
 #include <QApplication>
 #include <QTimer>
