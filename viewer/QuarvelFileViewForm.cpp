@@ -10,9 +10,12 @@
 #include "platform/rtl/Filer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,13 +219,14 @@ void BuildQuarvelFileViewForm(TQuarvelFileViewForm* form) {
     form->SetActiveControl(form->RichEdit1);
 }
 
-TQuarvelFileViewForm::TQuarvelFileViewForm(TComponent* owner, AnsiString path)
+TQuarvelFileViewForm::TQuarvelFileViewForm(TComponent* owner, AnsiString path,
+                                           const TFileViewMakers& makers)
     : TForm(owner), FFileName(std::move(path)) {
     BuildQuarvelFileViewForm(this);
     ParametersPage->SetFileName(FFileName);
     PageControl1->SetActivePageIndex(0);
 
-    FTableView = new TKZZuroRova(this);
+    FTableView = makers.Table ? makers.Table(this) : new TKZZuroRova(this);
     FTableView->SetName("TableView");
     FTableView->SetVisible(false);
     FTableView->SetParent(TabSheet3);
@@ -244,7 +248,7 @@ TQuarvelFileViewForm::TQuarvelFileViewForm(TComponent* owner, AnsiString path)
     FTableView->CellMargins.SetTop(2);
     FTableView->CellMargins.SetBottom(2);
 
-    FMultiGraph = new TKZMultiGraph(this);
+    FMultiGraph = makers.MultiGraph ? makers.MultiGraph(this) : new TKZMultiGraph(this);
     FMultiGraph->SetName("MultiGraph");
     FMultiGraph->SetParent(TabSheet2);
     FMultiGraph->SetBounds(154, 1, 145, 200);
@@ -284,34 +288,68 @@ void TQuarvelFileViewForm::ShowParameters(TParameter parameters) {
     FOutputPoints = ParametersPage->GetOutputPoints();
 }
 
-void TQuarvelFileViewForm::RestoreViewState(const TParameter& settings) {
-    if (!settings.Isvalid(DAT::vpaGraphSettings)) {
-        return;
-    }
-    auto stream = std::make_unique<TMemoryStream>();
-    auto reader = std::make_unique<TReader>(stream.get(), 4096);
-    try {
-        PageControl1->SetActivePageIndex(settings.GetIParameter(DAT::iTabSelection, 0));
+namespace {
 
-        settings.GetParameter(DAT::vpaGraphSettings, stream.get());
-        reader->SetPosition(0);
-        if (FMultiGraph != nullptr) {
-            FMultiGraph->ReadSettings(reader.get());
-        }
-        if (FTableView != nullptr && settings.Isvalid(DAT::vpaTableSettings)) {
-            stream->Clear();
-            settings.GetParameter(DAT::vpaTableSettings, stream.get());
-            reader->SetPosition(0);
-            FTableView->ReadSettings(reader.get());
-        }
-    } catch (const TKZExceptions&) {
-    } catch (const Exception&) {
-    } catch (...) {
-        // A damaged or newer stored view is not worth losing the file over:
-        // the views keep what the plot and the fill gave them.
+// The view the measurement program stored with the file, read before the
+// views get their data.
+struct TStoredView {
+    std::optional<int> Page;
+    std::optional<TKZMultiGraphView> Graphs;
+    std::optional<TKZZuroRovaView> Table;
+};
+
+// Without the multi-graph's settings nothing is taken, not even the page.
+// A stream that fails ends the reading there: what was read before it is
+// kept, the rest is left at what the plot and the fill give.
+TStoredView ReadStoredView(const TParameter& parameters, const AnsiString& path) {
+    TStoredView view;
+    TParameter settings;
+    if (parameters.Isvalid(DAT::tpSettings)) {
+        parameters.GetParameter(DAT::tpSettings, settings);
     }
-    reader.reset();
-    stream.reset();
+    if (!settings.Isvalid(DAT::vpaGraphSettings)) {
+        return view;
+    }
+    // Set when a stream fails: why the rest of the stored view is dropped.
+    std::optional<AnsiString> dropped;
+    try {
+        view.Page = settings.GetIParameter(DAT::iTabSelection, 0);
+        TMemoryStream stream;
+        settings.GetParameter(DAT::vpaGraphSettings, &stream);
+        view.Graphs = TKZMultiGraph::ParseSettings(&stream);
+        if (settings.Isvalid(DAT::vpaTableSettings)) {
+            stream.Clear();
+            settings.GetParameter(DAT::vpaTableSettings, &stream);
+            stream.SetPosition(0);
+            TReader reader(&stream, 4096);
+            view.Table = TKZZuroRova::ParseSettings(&reader);
+        }
+    } catch (const TKZExceptions& e) {
+        dropped = e.GetErrorMessage();
+    } catch (const Exception& e) {
+        dropped = e.Message;
+    } catch (const std::exception& e) {
+        dropped = AnsiString(e.what());
+    } catch (...) {
+        dropped = AnsiString("an unknown failure");
+    }
+    if (dropped) {
+        // A damaged stored view is not worth losing the file over: the file
+        // opens with the views as its data gives them, and the log says why.
+        std::fprintf(stderr, "QuarvelViewer: %s: the stored view is restored only in part: %s\n",
+                     path.c_str(), dropped->c_str());
+    }
+    return view;
+}
+
+} // namespace
+
+void TQuarvelFileViewForm::LoadFailed(const TKZExceptions& error) {
+    TKZExceptions shown = error;
+    // Closing frees the window later, from the queue: the dialog's loop
+    // may well do it, so nothing of the window is used after this.
+    Close();
+    ShowExceptionDialog(shown, false);
 }
 
 void TQuarvelFileViewForm::LoadFile() {
@@ -345,31 +383,37 @@ void TQuarvelFileViewForm::LoadFile() {
         SetCaption(AnsiString("FileName:  ") + FFileName);
         ShowParameters(dataFile.GetParameters());
 
+        // The stored view goes in with the data: a table showing all points
+        // would fill again, and every graph draw again, were it applied after.
+        const TStoredView stored = ReadStoredView(dataFile.GetParameters(), FFileName);
+        if (stored.Page) {
+            PageControl1->SetActivePageIndex(*stored.Page);
+        }
         // The fill runs on its worker: the load goes on without waiting.
         if (FTableView != nullptr) {
-            FTableView->FillTable(dataFile.GetDataArray(DST_FinalData), FOutputPoints);
+            const TXYZArray data = dataFile.GetDataArray(DST_FinalData);
+            if (stored.Table) {
+                FTableView->FillTable(data, FOutputPoints, *stored.Table);
+            } else {
+                FTableView->FillTable(data, FOutputPoints);
+            }
         }
         if (FMultiGraph != nullptr) {
             FMultiGraph->SetVisible(false);
-            FMultiGraph->Plot(dataFile.GetDataArray(DST_FinalData));
-        }
-
-        const TParameter parameters = dataFile.GetParameters();
-        TParameter settings;
-        if (parameters.Isvalid(DAT::tpSettings)) {
-            parameters.GetParameter(DAT::tpSettings, settings);
-        }
-        RestoreViewState(settings);
-
-        if (FMultiGraph != nullptr) {
+            FMultiGraph->Plot(dataFile.GetDataArray(DST_FinalData),
+                              stored.Graphs ? &*stored.Graphs : nullptr);
             FMultiGraph->SetVisible(true);
         }
-    } catch (TKZExceptions& e) {
-        TKZExceptions error = e;
-        // Closing frees the window later, from the queue: the dialog's loop
-        // may well do it, so nothing of the window is used after this.
-        Close();
-        ShowExceptionDialog(error, false);
+    } catch (const TKZExceptions& e) {
+        LoadFailed(e);
+    } catch (const Exception& e) {
+        // The layer's failures (a stream, a window) and the library's are
+        // told like the data model's: with the file's name.
+        LoadFailed(TKZExceptions(AnsiString("Unable to show the file.\r\nFileName:  ") + FFileName +
+                                 "\r\n\r\n" + e.Message));
+    } catch (const std::exception& e) {
+        LoadFailed(TKZExceptions(AnsiString("Unable to show the file.\r\nFileName:  ") + FFileName +
+                                 "\r\n\r\n" + e.what()));
     }
 }
 

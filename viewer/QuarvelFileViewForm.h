@@ -14,15 +14,24 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 
+#include <functional>
+
 class TKZExceptions;
 
 class TKZZuroRova;
+
+// What a file view makes its table and its multi-graph with; empty makers
+// make the program's own.
+struct TFileViewMakers {
+    std::function<TKZZuroRova*(TComponent* owner)> Table;
+    std::function<TKZMultiGraph*(TComponent* owner)> MultiGraph;
+};
 
 class TQuarvelFileViewForm : public TForm {
 public:
     // Made with NewForm<TQuarvelFileViewForm>(Application, path); the
     // window never loads another file.
-    TQuarvelFileViewForm(TComponent* owner, AnsiString path);
+    TQuarvelFileViewForm(TComponent* owner, AnsiString path, const TFileViewMakers& makers = {});
     ~TQuarvelFileViewForm() override;
 
     TPageControl* PageControl1 = nullptr;
@@ -72,9 +81,10 @@ public:
     TToolButton* ToolButton14 = nullptr;
     TToolButton* ToolButton15 = nullptr;
 
-    // Loads the file and shows it. A TKZExceptions closes the window, which
-    // frees it, and shows the exception dialog: touch the window no more
-    // after that. Other exceptions leave to the caller with the window open.
+    // Loads the file and shows it: the view the file stores is read first,
+    // so that the table fills once and the graphs are drawn once. Whatever
+    // fails closes the window, which frees it, and shows the exception
+    // dialog once: touch the window no more after that.
     void LoadFile();
     // Closing frees the window.
     void FormClose(TObject* Sender, TCloseAction& Action);
@@ -124,10 +134,8 @@ protected:
 
 private:
     friend void BuildQuarvelFileViewForm(TQuarvelFileViewForm* form);
-    // Step 7c of the load: the page, the multi-graph's and the table's
-    // settings from the set stored in the file. Whatever fails here leaves
-    // the views as they were and the load going.
-    void RestoreViewState(const TParameter& settings);
+    // A failed load: the window closes and the dialog says why.
+    void LoadFailed(const TKZExceptions& error);
     // The multi-graph's active graph, null without one.
     TKZGraph* ActiveGraph() const;
     // The graph-type actions: checked for the type drawn, enabled when the

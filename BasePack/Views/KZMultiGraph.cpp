@@ -275,18 +275,26 @@ TWinControl* TKZMultiGraph::GetGraphParent(int i) const {
 // ---------------------------------------------------------------------------
 // Data
 
-void TKZMultiGraph::Plot(const TXYZArray& array) {
+int TKZMultiGraph::GraphsFor(const TXYZArray& array) {
+    if (!array.HasZAxis() || (array.Z.GetAxisFlags() & 0x80) == 0) {
+        return 1;
+    }
+    int k = 0;
+    for (unsigned j = 0; j < array.Z.size() && k < MaxGraphs; ++j) {
+        if (array.Z[j].IsPartiallyGraphable()) {
+            ++k;
+        }
+    }
+    return k;
+}
+
+void TKZMultiGraph::PlotArray(const TXYZArray& array) {
     if (FPageControl->GetPageCount() == 0) {
         NewTabSheet();
     }
     if (array.HasZAxis() && (array.Z.GetAxisFlags() & 0x80) != 0) {
         const unsigned subArrays = array.Z.size();
-        int k = 0;
-        for (unsigned j = 0; j < subArrays && k < MaxGraphs; ++j) {
-            if (array.Z[j].IsPartiallyGraphable()) {
-                ++k;
-            }
-        }
+        const int k = GraphsFor(array);
         SetGraphCount(k);
         // Graph 0 keeps what it showed, but says why nothing new came.
         FGraphs[0]->SetNotShownText(k == 0 ? NotShownReason(array) : AnsiString());

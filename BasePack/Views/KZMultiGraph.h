@@ -19,10 +19,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 // A fixed base: a stream may hold any layout byte, which is kept and acts
 // as panes.
 enum TMultiGraphType : int { MGT_Default, MGT_Panes, MGT_Tabs };
+
+// A settings stream read in full before the arrays it is for come: it fits
+// any number of graphs, which the plot settles.
+struct TKZMultiGraphView {
+    std::vector<uint8_t> Bytes;
+};
 
 class TKZMultiGraph : public TCustomControl, public IKZGraphLinkOwner {
 public:
@@ -51,7 +59,11 @@ public:
     TWinControl* GetGraphParent(int i) const;
 
     // ---- Data ----
-    void Plot(const TXYZArray& array);
+    void Plot(const TXYZArray& array) { Plot(array, nullptr); }
+    // With a stored view (ParseSettings): each graph takes its settings
+    // before its array, so that every graph is drawn once, and the layout
+    // follows once the graphs stand.
+    virtual void Plot(const TXYZArray& array, const TKZMultiGraphView* view);
     void Clear();
     // Any thread.
     void ThreadsafePlot(const TXYZArray& array);
@@ -98,8 +110,13 @@ public:
     // The whole stream is read before anything changes: a stream that fails
     // (TKZExceptions for a bad size or count, the engine's exceptions for a
     // graph block, EReadError at its end) leaves the multi-graph as it was.
-    void ReadSettings(TReader* reader);
+    // Every graph takes its settings, which draws it again.
+    virtual void ReadSettings(TReader* reader);
     void WriteSettings(TWriter* writer);
+    // The stream from its start, read in full and kept for a plot to come:
+    // nothing for a newer version; a stream that fails throws as
+    // ReadSettings does.
+    static std::optional<TKZMultiGraphView> ParseSettings(TStream* stream);
 
     // Class-wide: the last plot of thread input (all ones: never).
     static std::atomic<uint32_t> LastThreadPlotTime;
@@ -122,6 +139,14 @@ private:
     void ShowPageControl();
     int IndexOfGraph(TObject* graph) const;
     AnsiString CaptionOf(int i) const;
+    void PlotArray(const TXYZArray& array);
+    // The stream read against the engines of the graphs there are now.
+    struct TStoredSettings;
+    // Into copies of `into`'s engines, scratch ones without it.
+    static TStoredSettings ReadStored(TReader* reader, const TKZMultiGraph* into);
+    // The graphs Plot gives the array.
+    static int GraphsFor(const TXYZArray& array);
+    void ApplyLayout(const TStoredSettings& stored);
 
     TKZGraph* FGraphs[MaxGraphs] = {};
     int FSourceIndex[MaxGraphs] = {-1, -1, -1, -1, -1, -1, -1, -1};

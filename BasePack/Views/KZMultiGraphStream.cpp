@@ -7,6 +7,7 @@
 #include "BasePack/Graph/GraphSettings.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Filer.h"
 
 #include <algorithm>
@@ -83,21 +84,32 @@ void TKZMultiGraph::WriteSettings(TWriter* writer) {
     }
 }
 
-void TKZMultiGraph::ReadSettings(TReader* reader) {
+struct TKZMultiGraph::TStoredSettings {
+    bool Newer = false;
+    int32_t ActiveIndex = 0;
+    int Layout = 0;
+    std::vector<float> Proportions;
+    // One engine for each graph there was, in order.
+    std::vector<TGraph> Graphs;
+};
+
+TKZMultiGraph::TStoredSettings TKZMultiGraph::ReadStored(TReader* reader,
+                                                         const TKZMultiGraph* into) {
+    TStoredSettings stored;
     const int version = reader->ReadInteger();
     if (version > SettingsVersion) {
         // A newer program's stream: nothing of it is taken.
-        return;
+        stored.Newer = true;
+        return stored;
     }
 
     const int headerSize = reader->ReadInteger();
     CheckFits(reader, headerSize, "header size");
     uint8_t header[8];
     ReadBlock(reader, headerSize, header, sizeof header);
-    const int32_t activeIndex = GetInt32(header);
-    const int layout = header[4];
+    stored.ActiveIndex = GetInt32(header);
+    stored.Layout = header[4];
 
-    std::vector<float> proportions;
     if (version >= 2) {
         const int count = reader->ReadInteger();
         CheckFits(reader, count, "proportion count");
@@ -114,7 +126,7 @@ void TKZMultiGraph::ReadSettings(TReader* reader) {
             float proportion = 0;
             std::memcpy(&proportion, &bits, sizeof proportion);
             if (k < MaxGraphs - 1) {
-                proportions.push_back(proportion);
+                stored.Proportions.push_back(proportion);
             }
         }
     }
@@ -123,36 +135,84 @@ void TKZMultiGraph::ReadSettings(TReader* reader) {
     CheckFits(reader, graphs, "graph count");
     // Each block goes into a copy of its graph's engine; blocks beyond the
     // graphs are read into a scratch engine and dropped.
-    std::vector<TGraph> read;
-    const int kept = std::min(graphs, FGraphCount);
-    read.reserve(static_cast<size_t>(kept));
+    const int kept = into != nullptr ? std::min(graphs, into->FGraphCount) : 0;
+    stored.Graphs.reserve(static_cast<size_t>(kept));
     for (int j = 0; j < graphs; ++j) {
         if (j < kept) {
-            read.push_back(FGraphs[j]->GetGraph());
-            read.back().ReadSettings(reader, false);
+            stored.Graphs.push_back(into->FGraphs[j]->GetGraph());
+            stored.Graphs.back().ReadSettings(reader, false);
         } else {
             TGraph scratch;
             scratch.ReadSettings(reader, false);
         }
     }
+    return stored;
+}
 
-    // Everything was read: apply it in the stream's order.
+void TKZMultiGraph::ApplyLayout(const TStoredSettings& stored) {
     if (!DefaultGraphSettings.Loaded || DefaultGraphSettings.FileSettingsOverPreferences) {
-        SetMultiGraphType(static_cast<TMultiGraphType>(layout));
+        SetMultiGraphType(static_cast<TMultiGraphType>(stored.Layout));
     }
-    SetActiveGraphIndex(activeIndex);
-    for (size_t k = 0; k < proportions.size() && FSplitters[k] != nullptr; ++k) {
-        const float proportion = proportions[k];
+    SetActiveGraphIndex(stored.ActiveIndex);
+    for (size_t k = 0; k < stored.Proportions.size() && FSplitters[k] != nullptr; ++k) {
+        const float proportion = stored.Proportions[k];
         // A share that is no share leaves that splitter as it is.
         if (std::isfinite(proportion) && proportion >= 0.0f && proportion <= 1.0f) {
             FSplitters[k]->SetProportion(proportion);
         }
     }
-    for (int j = 0; j < kept; ++j) {
-        TKZGraph* graph = FGraphs[j];
-        graph->TakeSettings(read[static_cast<size_t>(j)]);
+    for (int j = 0; j < FGraphCount && j < static_cast<int>(stored.Graphs.size()); ++j) {
         if (TTabSheet* sheet = Sheet(j)) {
-            sheet->SetCaption(graph->GetTitle());
+            sheet->SetCaption(FGraphs[j]->GetTitle());
         }
+    }
+}
+
+void TKZMultiGraph::ReadSettings(TReader* reader) {
+    const TStoredSettings stored = ReadStored(reader, this);
+    if (stored.Newer) {
+        return;
+    }
+    // Everything was read: apply it in the stream's order.
+    for (size_t j = 0; j < stored.Graphs.size(); ++j) {
+        FGraphs[j]->TakeSettings(stored.Graphs[j]);
+    }
+    ApplyLayout(stored);
+}
+
+std::optional<TKZMultiGraphView> TKZMultiGraph::ParseSettings(TStream* stream) {
+    TKZMultiGraphView view;
+    view.Bytes.resize(static_cast<size_t>(stream->GetSize()));
+    stream->SetPosition(0);
+    stream->ReadBuffer(view.Bytes.data(), static_cast<int>(view.Bytes.size()));
+    stream->SetPosition(0);
+    // Read once against scratch engines: a stream that fails fails here,
+    // before any view has changed.
+    TReader reader(stream, 4096);
+    if (ReadStored(&reader, nullptr).Newer) {
+        return std::nullopt;
+    }
+    return view;
+}
+
+void TKZMultiGraph::Plot(const TXYZArray& array, const TKZMultiGraphView* view) {
+    if (view == nullptr) {
+        PlotArray(array);
+        return;
+    }
+    // The graphs the array needs, each with its stored settings before its
+    // array: one drawing each.
+    SetGraphCount(GraphsFor(array));
+    TMemoryStream stream;
+    stream.WriteBuffer(view->Bytes.data(), static_cast<int>(view->Bytes.size()));
+    stream.SetPosition(0);
+    TReader reader(&stream, 4096);
+    const TStoredSettings stored = ReadStored(&reader, this);
+    for (size_t j = 0; j < stored.Graphs.size(); ++j) {
+        FGraphs[j]->TakeSettings(stored.Graphs[j]);
+    }
+    PlotArray(array);
+    if (!stored.Newer) {
+        ApplyLayout(stored);
     }
 }

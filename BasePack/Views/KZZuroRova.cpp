@@ -244,10 +244,10 @@ TXYZArray TKZZuroRova::GetDisplayedData() const {
 // ---------------------------------------------------------------------------
 // Settings stream
 
-void TKZZuroRova::ReadSettings(TReader* reader) {
+std::optional<TKZZuroRovaView> TKZZuroRova::ParseSettings(TReader* reader) {
     const int32_t version = reader->ReadInteger();
     if (version > SettingsVersion) {
-        return;
+        return std::nullopt;
     }
     const int32_t size = reader->ReadInteger();
     if (size < 0 || size > reader->BytesLeft()) {
@@ -260,16 +260,26 @@ void TKZZuroRova::ReadSettings(TReader* reader) {
     if (size > taken) {
         reader->SkipBytes(size - taken);
     }
-    const int32_t top = GetInt32(record);
-    const int32_t left = GetInt32(record + 4);
-    SetShowAllPoints(record[8] != 0);
+    TKZZuroRovaView view;
+    view.TopRow = GetInt32(record);
+    view.LeftCol = GetInt32(record + 4);
+    view.ShowAllPoints = record[8] != 0;
+    return view;
+}
+
+void TKZZuroRova::ReadSettings(TReader* reader) {
+    const std::optional<TKZZuroRovaView> view = ParseSettings(reader);
+    if (!view) {
+        return;
+    }
+    SetShowAllPoints(view->ShowAllPoints);
     if (IsFilling()) {
         // The worker owns the grid until FinishFill, which applies this.
-        savedTopRow_ = top;
-        savedLeftCol_ = left;
+        savedTopRow_ = view->TopRow;
+        savedLeftCol_ = view->LeftCol;
     } else {
-        SetTopRow(top);
-        SetLeftCol(left);
+        SetTopRow(view->TopRow);
+        SetLeftCol(view->LeftCol);
     }
 }
 

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 // The printf format of the table's Y values, terminator included: the
 // Parameters page of each loaded file writes it, the table fill reads it.
@@ -59,6 +60,13 @@ private:
     T old_;
 };
 
+// What the table's settings stream keeps.
+struct TKZZuroRovaView {
+    int32_t TopRow = 0;
+    int32_t LeftCol = 0;
+    bool ShowAllPoints = false;
+};
+
 class TKZZuroRova : public TZuroRova {
 public:
     explicit TKZZuroRova(TComponent* owner);
@@ -82,8 +90,13 @@ public:
     // while an export runs: the data is taken and the fill starts when the
     // export has ended.
     bool FillTable(const TXYZArray& data, const TXYZArray& outputPoints);
+    // The same with a stored view read beforehand (ParseSettings): the fill
+    // shows its points and returns to its position, one fill in all.
+    bool FillTable(const TXYZArray& data, const TXYZArray& outputPoints,
+                   const TKZZuroRovaView& view);
     bool FillTable(const TXYZArray& data);
-    bool FillTable();
+    // Every fill starts here.
+    virtual bool FillTable();
     // The whole fill on the calling (UI) thread: true when the table was
     // filled completely; false, touching no cell, while a fill or an export
     // runs.
@@ -118,6 +131,9 @@ public:
     // zero-filled, a longer one skipped.
     void ReadSettings(TReader* reader);
     void WriteSettings(TWriter* writer);
+    // The stream read without applying it (nothing for a newer version):
+    // for a fill that is still to come.
+    static std::optional<TKZZuroRovaView> ParseSettings(TReader* reader);
 
     // ---- Export ----
     void SetDataFile(TDataFile* file) { dataFile_ = file; }

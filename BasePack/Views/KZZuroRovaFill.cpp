@@ -73,6 +73,23 @@ bool TKZZuroRova::FillTable(const TXYZArray& data, const TXYZArray& outputPoints
     return FillTable();
 }
 
+bool TKZZuroRova::FillTable(const TXYZArray& data, const TXYZArray& outputPoints,
+                            const TKZZuroRovaView& view) {
+    data_ = data;
+    outputPoints_ = outputPoints;
+    showAllPoints_ = view.ShowAllPoints;
+    const bool started = FillTable();
+    if (IsFilling()) {
+        // The worker owns the grid until FinishFill, which returns to this.
+        savedTopRow_ = view.TopRow;
+        savedLeftCol_ = view.LeftCol;
+    } else {
+        SetTopRow(view.TopRow);
+        SetLeftCol(view.LeftCol);
+    }
+    return started;
+}
+
 bool TKZZuroRova::FillTable(const TXYZArray& data) {
     data_ = data;
     return FillTable();

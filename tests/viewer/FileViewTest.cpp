@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <sys/stat.h>
@@ -53,6 +55,39 @@ Bytes TableSettings(int32_t top, int32_t left, bool showAll) {
     return bytes;
 }
 
+// A table that counts its fills: every fill starts in FillTable().
+class CountingTable : public TKZZuroRova {
+public:
+    using TKZZuroRova::FillTable;
+    using TKZZuroRova::TKZZuroRova;
+    bool FillTable() override {
+        ++fills;
+        if (failure) {
+            failure();
+        }
+        return TKZZuroRova::FillTable();
+    }
+    int fills = 0;
+    std::function<void()> failure;
+};
+
+// A multi-graph that counts how often its graphs are drawn: by a plot, and
+// again by settings taken afterwards.
+class CountingMultiGraph : public TKZMultiGraph {
+public:
+    using TKZMultiGraph::Plot;
+    using TKZMultiGraph::TKZMultiGraph;
+    void Plot(const TXYZArray& array, const TKZMultiGraphView* view) override {
+        ++draws;
+        TKZMultiGraph::Plot(array, view);
+    }
+    void ReadSettings(TReader* reader) override {
+        ++draws;
+        TKZMultiGraph::ReadSettings(reader);
+    }
+    int draws = 0;
+};
+
 class FileView : public viewertest::LayerFixture {
 protected:
     void SetUp() override {
@@ -62,8 +97,8 @@ protected:
 
     // Loads the file and waits, serving the worker, until every table's
     // fill has finished.
-    TQuarvelFileViewForm* Load(const std::string& path) {
-        auto* view = NewForm<TQuarvelFileViewForm>(Application, AnsiString(path.c_str()));
+    TQuarvelFileViewForm* Load(const std::string& path, const TFileViewMakers& makers = {}) {
+        auto* view = NewForm<TQuarvelFileViewForm>(Application, AnsiString(path.c_str()), makers);
         view->LoadFile();
         EXPECT_TRUE(WaitWhilePumping(
             [] {
@@ -185,6 +220,86 @@ TEST_F(FileView, LoadRestoresTheStoredViewOnlyWithTheGraphSettings) {
         EXPECT_EQ(table->GetShowAllPoints(), c.showAll);
         EXPECT_TRUE(dialogs.messages.empty());
         delete view;
+    }
+}
+
+TEST_F(FileView, LoadFillsTheTableAndDrawsTheGraphsOnceWithTheStoredView) {
+    constexpr int kPoints = 100;
+    const Bytes tabbed = TabbedGraphSettings(kPoints);
+    const Bytes corrupt{0x02, 0x01, 0x7F, 0xFF, 0xFF};
+    struct Case {
+        const char* name;
+        ViewState stored;
+        bool tabs;    // the stored layout was taken
+        int topRow;   // the table's top row once filled
+        bool showAll; // the table shows every point
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, false, 0, false},
+        {"graph and table", {2, tabbed, TableSettings(40, 0, false)}, true, 40, false},
+        {"table showing all points", {2, tabbed, TableSettings(40, 0, true)}, true, 40, true},
+        {"corrupt graph settings", {1, corrupt, TableSettings(40, 0, true)}, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File("counted.dat");
+        WriteLongSweep(path, c.stored, kPoints);
+        CountingTable* table = nullptr;
+        CountingMultiGraph* multi = nullptr;
+        TFileViewMakers makers;
+        makers.Table = [&table](TComponent* owner) { return table = new CountingTable(owner); };
+        makers.MultiGraph = [&multi](TComponent* owner) {
+            return multi = new CountingMultiGraph(owner);
+        };
+        TQuarvelFileViewForm* view = Load(path, makers);
+        ASSERT_EQ(FileViews().size(), 1u);
+        ASSERT_EQ(view->GetTableView(), table);
+        ASSERT_EQ(view->GetMultiGraph(), multi);
+        EXPECT_EQ(table->fills, 1);
+        EXPECT_EQ(multi->draws, 1);
+        EXPECT_EQ(multi->GetMultiGraphType(), c.tabs ? MGT_Tabs : MGT_Default);
+        if (c.tabs) {
+            EXPECT_EQ(GraphSettings(multi), tabbed);
+        }
+        EXPECT_EQ(table->GetRowCount(), kPoints + 2);
+        EXPECT_EQ(table->GetTopRow(), c.topRow);
+        EXPECT_EQ(table->GetShowAllPoints(), c.showAll);
+        EXPECT_TRUE(dialogs.messages.empty());
+        delete view;
+    }
+}
+
+TEST_F(FileView, EveryFailureOfTheLoadClosesTheWindowAndIsToldOnce) {
+    const std::string path = folder.File("sweep.dat");
+    WriteSweep(path);
+    const std::string told = "Unable to show the file.\r\nFileName:  " + path + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> failure;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the data model's", [] { throw TKZExceptions("no cells for this table"); },
+         "no cells for this table"},
+        {"the layer's", [] { throw EConvertError("not a number"); }, told + "not a number"},
+        {"the standard library's", [] { throw std::length_error("too long a row"); },
+         told + "too long a row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        dialogs.filters.clear();
+        TFileViewMakers makers;
+        makers.Table = [&c](TComponent* owner) {
+            auto* table = new CountingTable(owner);
+            table->failure = c.failure;
+            return table;
+        };
+        Load(path, makers);
+        EXPECT_TRUE(FileViews().empty());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].std_str(), c.message);
+        EXPECT_FALSE(dialogs.filters[0]);
     }
 }
 

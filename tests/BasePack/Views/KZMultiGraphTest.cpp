@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -542,6 +543,57 @@ TEST_F(MultiGraph, Stream) {
     EXPECT_EQ(Captions(untitled), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(ReadInto(numbered, Written(untitled)), "");
     EXPECT_EQ(Captions(numbered), (std::vector<std::string>{"", ""}));
+}
+
+// A stream parsed before the arrays come and handed to the plot gives what
+// a plot followed by the same stream gives, for graphs the plot makes.
+TEST_F(MultiGraph, PlotWithAParsedStream) {
+    const TXYZArray three = Split({2400, 2450, 2500}, {true, true, true});
+    TKZMultiGraph* source = Make();
+    source->Plot(three);
+    source->SetMultiGraphType(MGT_Tabs);
+    source->GetSplitter(0)->SetProportion(0.25f);
+    source->GetGraph(1)->SetGraphType(GT_Polar);
+    source->GetGraph(2)->SetAutoTitle(false);
+    source->GetGraph(2)->SetTitle("Own title");
+    source->SetActiveGraphIndex(2);
+    const Bytes stored = Written(source);
+
+    auto parse = [](const Bytes& bytes) {
+        TMemoryStream stream;
+        stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+        return TKZMultiGraph::ParseSettings(&stream);
+    };
+    // Parsed while the multi-graph still has its one graph.
+    TKZMultiGraph* fresh = Make();
+    ASSERT_EQ(fresh->GetGraphCount(), 1);
+    const std::optional<TKZMultiGraphView> view = parse(stored);
+    ASSERT_TRUE(view.has_value());
+    fresh->Plot(three, &*view);
+    TKZMultiGraph* after = Make();
+    after->Plot(three);
+    ASSERT_EQ(ReadInto(after, stored), "");
+    EXPECT_EQ(Hex(Written(fresh)), Hex(Written(after)));
+    EXPECT_EQ(Hex(Written(fresh)), Hex(stored));
+    EXPECT_EQ(fresh->GetGraphCount(), 3);
+    EXPECT_EQ(fresh->GetMultiGraphType(), MGT_Tabs);
+    EXPECT_EQ(fresh->GetActiveGraphIndex(), 2);
+    EXPECT_EQ(fresh->GetGraph(1)->GetActualGraphType(), GT_Polar);
+    EXPECT_EQ(Captions(fresh), (std::vector<std::string>{"2400", "2450", "Own title"}));
+    // Each graph holds its own sub-array.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(fresh->GetGraph(i)->GetGraph().GetPlottedArray().size(),
+                  after->GetGraph(i)->GetGraph().GetPlottedArray().size())
+            << i;
+    }
+
+    // A newer version is nothing to hand in; a stream that fails throws before
+    // any multi-graph is touched.
+    Bytes newer = stored;
+    newer[1] = 0x03;
+    EXPECT_FALSE(parse(newer).has_value());
+    EXPECT_THROW(parse(Bytes(stored.begin(), stored.begin() + 3)), EReadError);
+    EXPECT_THROW(parse(Bytes{0x02, 0x02, 0x02, 0x7F, 0x7F}), TKZExceptions);
 }
 
 TEST_F(MultiGraph, BadStreams) {
