@@ -255,6 +255,49 @@ float StepAbove(float a, float b, float lo, float hi, bool colour) {
     return b;
 }
 
+// The yardstick and the engine both give the colours worked out by hand
+// from the rainbow's stops (purple 800080, dark blue 800000, blue FF0000,
+// cyan FFFF00, green 00FF00, yellow 00FFFF, red 0000FF, each step one sixth
+// of the range, each channel moved by the step's fraction and truncated)
+// and from the grey ramp (value * 255.9 / span, truncated), so that a fault
+// shared by both cannot pass.
+TEST(ColourMapIdentity, RainbowMatchesHandWorkedColours) {
+    struct Case {
+        const char* name;
+        bool colour;
+        float lo, hi, value;
+        TColor expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"the bottom is purple", true, 0, 6, 0, 0x800080},
+        // Half way from purple to dark blue: red falls from 80 to 40.
+        {"half a step from purple", true, 0, 6, 0.5f, 0x800040},
+        // Blue rises from 80 by half of 7F: 80 + 3F.8, truncated to BF.
+        {"half way from dark blue to blue", true, 0, 6, 1.5f, 0xBF0000},
+        {"the fourth stop is cyan", true, 0, 6, 3, 0xFFFF00},
+        // Red rises from 0 by half of FF: 7F.8, truncated to 7F.
+        {"half way from green to yellow", true, 0, 6, 4.5f, 0x00FF7F},
+        {"the top is red", true, 0, 6, 6, 0x0000FF},
+        {"above the range is white", true, 0, 6, 7, 0xFFFFFF},
+        {"below the range is black", true, 0, 6, -1, 0},
+        {"no number is black", true, 0, 6, nan, 0},
+        {"a range of no width shows nothing", true, 2, 2, 2, 0},
+        {"grey: the bottom is black", false, 0, 10, 0, 0},
+        // 5 * 255.9 / 10 = 127.95, truncated to 7F.
+        {"grey: the middle", false, 0, 10, 5, 0x7F7F7F},
+        // 255.9 truncated to FF.
+        {"grey: the top is white", false, 0, 10, 10, 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGraph g;
+        g.ColorOutput = c.colour;
+        EXPECT_EQ(mapreference::RainbowColor(c.value, c.lo, c.hi, c.colour), c.expected);
+        EXPECT_EQ(g.GetRainbowColor(c.value, c.lo, c.hi), c.expected);
+    }
+}
+
 TEST(ColourMapIdentity, RainbowOfEveryValueClass) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
