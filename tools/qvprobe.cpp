@@ -209,6 +209,18 @@ std::string DialogText(TCustomForm* form) {
     return text;
 }
 
+// Whether a modal dialog is open: the report waits until the code that
+// showed it has gone on (a failed file is put on the recent list after its
+// dialog closes).
+bool ModalOpen() {
+    for (int i = 0; i < Screen->GetFormCount(); ++i) {
+        if (Screen->Forms(i)->IsModal()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Presses the default button of the modal dialog open now, if any.
 void AnswerDialogs() {
     for (int i = 0; i < Screen->GetFormCount(); ++i) {
@@ -343,7 +355,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         NotePhase("ready");
     }
     AnswerDialogs();
-    if (reported || !readyShown) {
+    if (reported || !readyShown || ModalOpen()) {
         return;
     }
     const std::vector<TQuarvelFileViewForm*> children = Children();
