@@ -500,7 +500,9 @@ cells 1: "x"|"1.500"|""|""
 cells 2: ""|"3"|""|""
 EOF
 printf '%s\n' "$out" | grep -q '^step 1 import true ' || fail "import: $out"
-printf '%s\n' "$out" | grep -q '^progress 15/15$' || fail "import progress: $out"
+# A step for each stored cell (A1, B1, C1, A2, B2, B3), not for each
+# position of the used range, and three more.
+printf '%s\n' "$out" | grep -q '^progress 9/9$' || fail "import progress: $out"
 # No file: false, nothing asked.
 out="$(printf '%s\n' "import $OUT/qvgrid_script_check_none.xlsx" |
   "$QVGRID" "$OUT/qvgrid_script_check_i.png" --empty --script -)" || fail "import none: exit status $?"
