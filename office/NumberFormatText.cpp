@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <system_error>
 #include <vector>
 
 namespace office {
@@ -702,16 +704,94 @@ std::string RenderDate(const TSection& s, double value) {
     return out;
 }
 
+// A section's "[>=100]"-like condition: the values it takes.
+struct TCondition {
+    enum TOp { None, Less, LessEqual, Equal, NotEqual, GreaterEqual, Greater } op = None;
+    double limit = 0;
+
+    bool Holds(double v) const {
+        switch (op) {
+        case Less:
+            return v < limit;
+        case LessEqual:
+            return v <= limit;
+        case Equal:
+            return v == limit;
+        case NotEqual:
+            return v != limit;
+        case GreaterEqual:
+            return v >= limit;
+        case Greater:
+            return v > limit;
+        default:
+            return true;
+        }
+    }
+    // A section that takes no positive number writes its own sign, as the
+    // negative section of a plain format does.
+    bool OnlyNegative() const {
+        return (op == Less && limit <= 0) || (op == LessEqual && limit < 0) ||
+               (op == Equal && limit < 0);
+    }
+};
+
+// The first bracket of `raw` that starts with a comparison; a limit that is
+// not a number makes no condition.
+TCondition ConditionOf(const std::string& raw) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '"') {
+            const std::size_t end = raw.find('"', i + 1);
+            if (end == std::string::npos)
+                break;
+            i = end;
+        } else if (raw[i] == '\\' || raw[i] == '_' || raw[i] == '*') {
+            ++i;
+        } else if (raw[i] == '[') {
+            const std::size_t end = raw.find(']', i + 1);
+            if (end == std::string::npos)
+                break;
+            const std::string inner = raw.substr(i + 1, end - i - 1);
+            i = end;
+            static const struct {
+                const char* text;
+                TCondition::TOp op;
+            } ops[] = {{"<=", TCondition::LessEqual}, {">=", TCondition::GreaterEqual},
+                       {"<>", TCondition::NotEqual},  {"<", TCondition::Less},
+                       {">", TCondition::Greater},    {"=", TCondition::Equal}};
+            for (const auto& o : ops) {
+                const std::size_t n = std::strlen(o.text);
+                if (inner.compare(0, n, o.text) != 0)
+                    continue;
+                std::string number = inner.substr(n);
+                number.erase(0, std::min(number.find_first_not_of(' '), number.size()));
+                TCondition c;
+                const char* first = number.data();
+                const char* last = number.data() + number.size();
+                const auto [end2, error] = std::from_chars(first, last, c.limit);
+                if (error != std::errc() || end2 != last || !std::isfinite(c.limit))
+                    return {};
+                c.op = o.op;
+                return c;
+            }
+        }
+    }
+    return {};
+}
+
 struct TFormat {
-    std::vector<TSection> numbers; // positive; negative; zero
-    int text = -1;                 // index into all
+    std::vector<TSection> numbers;      // positive; negative; zero
+    std::vector<TCondition> conditions; // of the number sections
+    int text = -1;                      // index into all
     std::vector<TSection> all;
+    std::vector<TCondition> allConditions;
 };
 
 TFormat Parse(const std::string& format) {
     TFormat f;
-    for (const std::string& raw : SplitSections(format))
+    for (const std::string& raw : SplitSections(format)) {
         f.all.push_back(Tokenize(raw));
+        f.allConditions.push_back(ConditionOf(raw));
+    }
     // A section with "@" is the text section; a fourth section is too.
     int textAt = -1;
     for (std::size_t k = 0; k < f.all.size(); ++k) {
@@ -721,8 +801,10 @@ TFormat Parse(const std::string& format) {
     if (textAt < 0 && f.all.size() >= 4)
         textAt = 3;
     for (std::size_t k = 0; k < f.all.size() && f.numbers.size() < 3; ++k) {
-        if (static_cast<int>(k) != textAt)
+        if (static_cast<int>(k) != textAt) {
             f.numbers.push_back(f.all[k]);
+            f.conditions.push_back(f.allConditions[k]);
+        }
     }
     f.text = textAt;
     return f;
@@ -741,6 +823,41 @@ std::string NumberFormatText(double value, const std::string& format) {
     const TSection* section = &f.numbers[0];
     bool negative = false;
     double x = value;
+    const std::size_t count = f.numbers.size();
+    const bool conditional =
+        std::any_of(f.conditions.begin(), f.conditions.end(),
+                    [](const TCondition& c) { return c.op != TCondition::None; });
+    if (conditional) {
+        // Conditions stand in the first two sections; where one is missing
+        // the plain rule's stands in for it, except that the second of two
+        // sections takes every value the first does not.
+        TCondition first = f.conditions[0];
+        if (first.op == TCondition::None)
+            first.op = count >= 3 ? TCondition::Greater : TCondition::GreaterEqual;
+        TCondition second = count >= 2 ? f.conditions[1] : TCondition{};
+        const bool secondTakesRest = count == 2 && second.op == TCondition::None;
+        if (second.op == TCondition::None && !secondTakesRest)
+            second.op = TCondition::Less;
+        const TCondition* chosen = nullptr;
+        if (first.Holds(value)) {
+            chosen = &first;
+        } else if (count >= 2 && (secondTakesRest || second.Holds(value))) {
+            section = &f.numbers[1];
+            chosen = secondTakesRest ? nullptr : &second;
+        } else if (count >= 3) {
+            section = &f.numbers[2];
+        } else {
+            // No section takes the value.
+            return std::string(8, '#');
+        }
+        if (value < 0) {
+            x = -value;
+            negative = chosen == nullptr || !chosen->OnlyNegative();
+        }
+        if (Has(*section, TKind::Date))
+            return value < 0 ? std::string(8, '#') : RenderDate(*section, x);
+        return RenderNumber(*section, x, negative);
+    }
     if (value < 0 && f.numbers.size() >= 2) {
         section = &f.numbers[1];
         x = -value;

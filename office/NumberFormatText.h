@@ -3,7 +3,8 @@
 // A cell's number format code applied to its value, giving the text the sheet
 // shows: sections (positive;negative;zero;text), literals, padding and fill,
 // digit placeholders, fractions, exponents, dates on the 1900 serial calendar
-// and elapsed times. Decimal point "." and thousands separator ",".
+// and elapsed times; "[>=100]"-like conditions choose among the first three
+// sections. Decimal point "." and thousands separator ",".
 
 #include <string>
 

@@ -615,6 +615,49 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
     return styles;
 }
 
+// A text of the workbook file writes a character XML cannot carry (and the
+// "_x" that would read as one) as "_xHHHH_", the code in UTF-16; surrogate
+// pairs come as two. A lone surrogate becomes U+FFFD. The text only shrinks.
+std::string DecodeEscapes(const std::string& text) {
+    if (text.find("_x") == std::string::npos)
+        return text;
+    const auto unit = [&](std::size_t at, char32_t& code) {
+        if (at + 7 > text.size() || text[at] != '_' || (text[at + 1] != 'x') || text[at + 6] != '_')
+            return false;
+        code = 0;
+        for (std::size_t k = at + 2; k < at + 6; ++k) {
+            const char c = text[k];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            code = code * 16 + static_cast<char32_t>(digit);
+        }
+        return true;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        if (!unit(i, code)) {
+            out += text[i++];
+            continue;
+        }
+        i += 7;
+        char32_t low = 0;
+        if (code >= 0xD800 && code <= 0xDBFF && unit(i, low) && low >= 0xDC00 && low <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            i += 7;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            code = 0xFFFD;
+        }
+        Utf8Append(out, code);
+    }
+    return out;
+}
+
 // Shared texts, each one Variant that every cell showing it shares.
 class TSharedStrings : public TSax {
 public:
@@ -628,6 +671,7 @@ public:
             ++phonetic_;
         } else if (local == "t" && inItem_ && phonetic_ == 0) {
             inText_ = true;
+            run_.clear();
         }
     }
     void End(const std::string& local) override {
@@ -638,21 +682,25 @@ public:
             text_.clear();
         } else if (local == "rPh") {
             --phonetic_;
-        } else if (local == "t") {
+        } else if (local == "t" && inText_) {
+            // Each run is escaped on its own.
+            text_ += DecodeEscapes(run_);
+            run_.clear();
             inText_ = false;
         }
     }
     void Text(const char* p, int n) override {
         if (!inText_)
             return;
-        text_.append(p, static_cast<std::size_t>(n));
-        budget_.Check(text_.size());
+        run_.append(p, static_cast<std::size_t>(n));
+        budget_.Check(text_.size() + run_.size());
     }
 
 private:
     TBudget& budget_;
     std::vector<Variant>& strings_;
     std::string text_;
+    std::string run_;
     bool inItem_ = false;
     bool inText_ = false;
     int phonetic_ = 0;
@@ -941,11 +989,11 @@ private:
             }
         } else if (type_ == "inlineStr") {
             budget_.Charge(TextCost(inline_.size()));
-            cell.value = Variant(Utf8DecodeWide(AnsiString(inline_)));
+            cell.value = Variant(Utf8DecodeWide(AnsiString(DecodeEscapes(inline_))));
         } else if (type_ == "str") {
             if (!value_.empty()) {
                 budget_.Charge(TextCost(value_.size()));
-                cell.value = Variant(Utf8DecodeWide(AnsiString(value_)));
+                cell.value = Variant(Utf8DecodeWide(AnsiString(DecodeEscapes(value_))));
             }
         } else if (type_ == "b") {
             if (!value_.empty())

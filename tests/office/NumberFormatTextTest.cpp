@@ -1,7 +1,8 @@
 // The text a cell shows for its value under a number format code, worked
 // out by hand from the code's rules: every built-in format of the workbook
 // file, then custom codes with sections, literals, padding, fill, fractions,
-// scaling, exponents, dates on the serial calendar and elapsed times.
+// scaling, exponents, dates on the serial calendar, elapsed times and
+// sections that conditions choose.
 
 #include "office/NumberFormatText.h"
 #include "tests/office/OfficeServersFixture.h"
@@ -172,6 +173,30 @@ const TCustomCase kCustoms[] = {
     {"NegativeExponent", "0.00E+00", -12345, "-1.23E+04"},
     {"ExponentSignOnlyWhenNegative", "0.00E-00", 12345, "1.23E04"},
     {"DateBeforeDayZero", "d-mmm-yy", -1, "########"},
+    {"ConditionChoosesFirst", "[>=100]0;[Red]0.00", 150, "150"},
+    {"ConditionAtItsLimit", "[>=100]0;[Red]0.00", 100, "100"},
+    {"ConditionFailsToSecond", "[>=100]0;[Red]0.00", 5, "5.00"},
+    {"ConditionSecondKeepsMinus", "[>=100]0;[Red]0.00", -5, "-5.00"},
+    {"NegativeConditionDropsMinus", "[<0]\"neg \"0;[>0]\"pos \"0;\"zero\"", -5, "neg 5"},
+    {"PositiveCondition", "[<0]\"neg \"0;[>0]\"pos \"0;\"zero\"", 7, "pos 7"},
+    {"NeitherConditionTakesThird", "[<0]\"neg \"0;[>0]\"pos \"0;\"zero\"", 0, "zero"},
+    {"MixedSignConditionKeepsMinus", "[<=2]\"Low \"0;[>=4]\"High \"0;\"Avg \"0", -1, "-Low 1"},
+    {"SecondCondition", "[<=2]\"Low \"0;[>=4]\"High \"0;\"Avg \"0", 4, "High 4"},
+    {"BetweenConditionsThird", "[<=2]\"Low \"0;[>=4]\"High \"0;\"Avg \"0", 3.4, "Avg 3"},
+    {"NoSectionForTheValue", "[>100]0;[<-100]0", 5, "########"},
+    {"FirstConditionNegativeRestSecond", "[<0]0;0.0", -5, "5"},
+    {"RestSecondOfNegativeCondition", "[<0]0;0.0", 5, "5.0"},
+    {"ConditionEqual", "[=1]\"one\";0", 1, "one"},
+    {"ConditionEqualOtherValue", "[=1]\"one\";0", 2, "2"},
+    {"ConditionWithPhoneNumber", "[>9999999](000) 000-0000;000-0000", 2065896325, "(206) 589-6325"},
+    {"ConditionShortPhoneNumber", "[>9999999](000) 000-0000;000-0000", 8896523, "889-6523"},
+    {"ConditionAfterColour", "[Red][<=-25]0;[Blue][>=25]0;0", -30, "30"},
+    {"ConditionChoosesTime", "[<1]h:mm;d-mmm", 0.5, "12:00"},
+    {"ConditionChoosesDate", "[<1]h:mm;d-mmm", 45000, "15-Mar"},
+    {"ConditionThreeSectionsSecondPlainNegative", "[>=100]0;(0);\"small\"", -5, "(5)"},
+    {"ConditionThreeSectionsRestThird", "[>=100]0;(0);\"small\"", 5, "small"},
+    {"ConditionSpacedLimit", "[> 1.5]\"big\";\"small\"", 2, "big"},
+    {"ConditionBadLimitIsNoCondition", "[>x]0;(0)", -2, "(2)"},
 };
 
 class CustomFormats : public testing::TestWithParam<TCustomCase> {};
