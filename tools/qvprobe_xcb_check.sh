@@ -17,16 +17,16 @@ bad() { echo "FAIL: $*"; fail=1; }
 for f in a b c; do cp "$samples/dipole_sweep.rsp" "$work/$f.dat"; done
 cd "$work"
 
-"$probe" --wait 3 --timeout 60 > probe.out 2> probe.err &
+"$probe" --wait 3 --timeout 180 > probe.out 2> probe.err &
 first=$!
 i=0
-while [ $i -lt 300 ] && ! grep -qx ready probe.out; do sleep 0.1; i=$((i + 1)); done
+while [ $i -lt 1200 ] && ! grep -qx ready probe.out; do sleep 0.1; i=$((i + 1)); done
 grep -qx ready probe.out || bad "the probe's main window did not show: $(cat probe.out probe.err)"
 
-timeout 10 "$viewer" > none.out 2>&1 || bad "start without arguments: exit status $?: $(cat none.out)"
-( cd sub && timeout 10 "$viewer" ../a.dat ../b.dat ) > handover.out 2>&1 ||
+timeout 60 "$viewer" > none.out 2>&1 || bad "start without arguments: exit status $?: $(cat none.out)"
+( cd sub && timeout 60 "$viewer" ../a.dat ../b.dat ) > handover.out 2>&1 ||
     bad "hand-over of a.dat and b.dat: exit status $?: $(cat handover.out)"
-out=$(timeout 20 "$drop" "Quarvel File Viewer" c.dat 2>&1) || bad "drop: exit status $?: $out"
+out=$(timeout 60 "$drop" "Quarvel File Viewer" c.dat 2>&1) || bad "drop: exit status $?: $out"
 echo "$out" | sed -n 1p | grep -qx "class QuarvelViewer,QuarvelViewer icon 1 xdnd 5" ||
     bad "drop window: $out"
 [ "$(echo "$out" | sed -n '2,$p')" = "drop accepted" ] || bad "drop: $out"

@@ -23,6 +23,7 @@ struct InputState {
     HWND active = nullptr;
     HWND lastActive = nullptr;            // the application's last active top-level window
     bool appActive = true;                // the application holds the desktop's activation
+    HWND desktopActivated = nullptr;      // the window the desktop activated, while that is applied
     std::array<uint8_t, 256> keys{};      // as retrieved: 0x80 down, 0x01 toggled
     std::array<uint8_t, 256> asyncKeys{}; // as arrived
     POINT cursor{0, 0};
@@ -651,6 +652,7 @@ void ApplicationDeactivated() {
 // The desktop activated the host of `top`.
 void DesktopActivated(HWND top) {
     InputState& s = S();
+    const HWND activated = top;
     WindowRecord* w = Find(top);
     if (w == nullptr) {
         return;
@@ -678,7 +680,12 @@ void DesktopActivated(HWND top) {
         }
     }
     if (s.active != top) {
+        // The desktop has activated that host already: asking it again would
+        // answer the desktop with a request of our own, and a window manager
+        // that hands the focus on meanwhile would be answered back for ever.
+        s.desktopActivated = activated;
         SetActiveWindow(top);
+        s.desktopActivated = nullptr;
     }
 }
 
@@ -842,7 +849,7 @@ HWND SetActiveWindow(HWND hwnd) {
     }
     if (hwnd != nullptr) {
         SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        if (HostActivationHook()) {
+        if (HostActivationHook() && hwnd != s.desktopActivated) {
             HostActivationHook()(hwnd);
         }
     }

@@ -27,8 +27,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// Each step waits this long: a window still starting, an answer in transit.
+// An answer in transit is waited for this long; a window that never answers
+// costs it whole.
 constexpr auto kWait = std::chrono::seconds(10);
+// A program just started may take long to map its window on a loaded machine
+// under sanitizers; the wait ends as soon as the window is there.
+constexpr auto kWindowWait = std::chrono::seconds(120);
 // The protocol's version this source speaks.
 constexpr uint32_t kVersion = 5;
 
@@ -276,7 +280,7 @@ int Run(xcb_connection_t* c, xcb_screen_t* screen, const std::string& title,
     a.stamp = Intern(c, "XDND_DROP_TIME");
 
     // A program just started may not have mapped its window yet.
-    const auto deadline = Clock::now() + kWait;
+    const auto deadline = Clock::now() + kWindowWait;
     xcb_window_t target = XCB_WINDOW_NONE;
     while ((target = FindTitled(c, a, screen->root, title)) == XCB_WINDOW_NONE) {
         if (Clock::now() >= deadline) {

@@ -1,6 +1,9 @@
 #include "WindowTestSupport.h"
 
+#include "platform/gui/LayerInternal.h"
+
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -148,6 +151,39 @@ TEST_F(Activation, DesktopActivationActivatesTheHostsWindow) {
     EXPECT_EQ(Traced({WM_NCACTIVATE, WM_ACTIVATE}),
               (std::vector<Step>{Step{b, WM_NCACTIVATE, FALSE}, Step{b, WM_ACTIVATE, WA_INACTIVE},
                                  Step{a, WM_NCACTIVATE, TRUE}, Step{a, WM_ACTIVATE, WA_ACTIVE}}));
+}
+
+// The desktop's activation is taken, never answered with a request of the
+// layer's own for the same window: a window manager that hands the focus on
+// meanwhile would be answered back, and the two would trade it for ever. A
+// disabled owner's activation is still handed on to its enabled pop-up.
+TEST_F(Activation, TheDesktopsActivationIsNotRequestedBack) {
+    HWND owner = Top(0, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+    HWND other = Top(100, 0, 50, 50, WS_POPUP | WS_VISIBLE);
+    ASSERT_EQ(GetActiveWindow(), other);
+    std::vector<HWND> requested;
+    std::function<void(HWND)>& hook = winlayer::HostActivationHook();
+    const std::function<void(HWND)> saved = hook;
+    hook = [&requested, saved](HWND top) {
+        requested.push_back(top);
+        if (saved) {
+            saved(top);
+        }
+    };
+    LayerTest::QtActivate(owner);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(requested, std::vector<HWND>{});
+
+    HWND popup = CreateWindowExA(0, TestClass(), "", WS_POPUP | WS_VISIBLE, 200, 0, 40, 40, owner,
+                                 nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+    EnableWindow(owner, FALSE);
+    requested.clear();
+    LayerTest::QtActivate(owner);
+    EXPECT_EQ(GetActiveWindow(), popup);
+    EXPECT_EQ(requested, std::vector<HWND>{popup});
+    hook = saved;
+    DestroyWindow(popup);
 }
 
 TEST_F(Activation, ApplicationDeactivationSendsItsMessagesAndCancelsTheCapture) {
