@@ -727,6 +727,9 @@ struct TCondition {
             return true;
         }
     }
+    bool TakesAllFromZero() const {
+        return (op == GreaterEqual && limit <= 0) || (op == Greater && limit < 0);
+    }
     // A section that takes no positive number writes its own sign, as the
     // negative section of a plain format does.
     bool OnlyNegative() const {
@@ -843,7 +846,11 @@ std::string NumberFormatText(double value, const std::string& format) {
             chosen = &first;
         } else if (count >= 2 && (secondTakesRest || second.Holds(value))) {
             section = &f.numbers[1];
-            chosen = secondTakesRest ? nullptr : &second;
+            // The rest of a first section that takes every number from
+            // zero up holds negatives only: it is the negative section.
+            if (secondTakesRest)
+                second = first.TakesAllFromZero() ? TCondition{TCondition::Less, 0} : TCondition{};
+            chosen = &second;
         } else if (count >= 3) {
             section = &f.numbers[2];
         } else {

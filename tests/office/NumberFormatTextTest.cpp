@@ -185,6 +185,7 @@ const TCustomCase kCustoms[] = {
     {"BetweenConditionsThird", "[<=2]\"Low \"0;[>=4]\"High \"0;\"Avg \"0", 3.4, "Avg 3"},
     {"NoSectionForTheValue", "[>100]0;[<-100]0", 5, "########"},
     {"FirstConditionNegativeRestSecond", "[<0]0;0.0", -5, "5"},
+    {"RestOfAllFromZeroIsNegativeSection", "[>=0]0.0;(0.0)", -2.5, "(2.5)"},
     {"RestSecondOfNegativeCondition", "[<0]0;0.0", 5, "5.0"},
     {"ConditionEqual", "[=1]\"one\";0", 1, "one"},
     {"ConditionEqualOtherValue", "[=1]\"one\";0", 2, "2"},

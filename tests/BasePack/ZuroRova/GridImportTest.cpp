@@ -696,6 +696,59 @@ TEST_F(GridImportFiles, Files) {
     }
 }
 
+// An .ods whose cells take their looks from common and automatic styles
+// comes into the grid as an .xlsx does: formats, fonts, fills, borders,
+// alignment, and its picture in the cell under the frame.
+TEST_F(GridImportFiles, OdsStyles) {
+    const std::string ods = (dir_ / "styled.ods").string();
+    ASSERT_EQ(RunPython("import runpy, sys\n"
+                        "sys.argv = ['make', r'" +
+                        ods +
+                        "']\n"
+                        "runpy.run_path(r'" QV_TEST_DATA "/office/make_styled_ods.py', "
+                        "run_name='__main__')\n"),
+              "");
+    TZuroRova* grid = MakeGrid();
+    ASSERT_TRUE(grid->ImportFromExcelFile(AnsiString(ods.c_str()), Variant::Null(), true));
+
+    TZuroRovaCell* title = grid->GetCells(0, 0);
+    EXPECT_EQ(Utf8(title->Value.TextValue()), "Title");
+    EXPECT_EQ(title->GetHorizontalAlignment(), haCenter);
+    EXPECT_TRUE(title->CalcFont().GetStyle().Contains(fsBold));
+    EXPECT_EQ(title->CalcFont().GetSize(), 14);
+    EXPECT_EQ(Utf8(title->CalcFont().GetName()), "DejaVu Serif");
+    EXPECT_EQ(title->GetColor(), static_cast<TColor>(0x0000FF));
+
+    struct {
+        const char* name;
+        int col, row;
+        const char* shown;
+    } const texts[] = {
+        {"GroupedDecimals", 0, 1, "1,234.50"}, {"LongDate", 1, 1, "17/05/2024"},
+        {"ColumnDefaultStyle", 2, 1, "3.25"},  {"MappedNegative", 0, 2, "(2.5)"},
+        {"Percentage", 1, 2, "12.5%"},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(Shown(grid, t.col, t.row), t.shown);
+    }
+    TZuroRovaCellOuterBorder* box = grid->GetCells(0, 1)->ReadFOuterBorder();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetColor(), static_cast<TColor>(0xFF0000));
+    const TZuroRovaCell* negative = grid->ReadCell(0, 2);
+    ASSERT_NE(negative, nullptr);
+    EXPECT_TRUE(negative->CalcFont().GetStyle().Contains(fsItalic));
+    EXPECT_EQ(negative->CalcFont().GetColor(), static_cast<TColor>(0x00FF00));
+
+    // The frame lies 1.1in from the left, past column A's inch: in B1.
+    const TZuroRovaCell* pictured = grid->ReadCell(1, 0);
+    ASSERT_NE(pictured, nullptr);
+    const TGraphic* graphic = pictured->GetGraphic();
+    ASSERT_NE(dynamic_cast<const TMetafile*>(graphic), nullptr);
+    EXPECT_EQ(graphic->GetWidth(), 12);
+    EXPECT_EQ(graphic->GetHeight(), 6);
+}
+
 // A grid with a picture exported through the server and imported again:
 // the picture comes back in its cell, the values and width with it.
 TEST_F(GridImportFiles, RoundTrip) {
