@@ -2,7 +2,8 @@
 # Writes the seeds of fuzz_zurorova_spreadsheet: each seed is one byte that
 # picks the name's ending (0 .xlsx, 1 .ods, 2 .xls) and a file: a workbook
 # our writer exported from qvgrid, one openpyxl made (with a picture), the
-# .ods and .xls fixtures, and each of them cut short.
+# .ods and .xls fixtures, an .ods with cell styles and a picture, and each
+# of them cut short.
 # Usage: fuzz/make_zurorova_spreadsheet_seeds.sh BUILD/tools/qvgrid
 set -eu
 QVGRID="$1"
@@ -54,7 +55,9 @@ seed ours_xlsx 0 "$WORK/ours.xlsx"
 seed made_xlsx 0 "$WORK/made.xlsx"
 seed sample_ods 1 "$DATA/sample.ods"
 seed sample_xls 2 "$DATA/sample.xls"
-for f in ours_xlsx made_xlsx sample_ods sample_xls; do
+/usr/bin/python3 "$DATA/make_styled_ods.py" "$WORK/styled.ods"
+seed styled_ods 1 "$WORK/styled.ods"
+for f in ours_xlsx made_xlsx sample_ods sample_xls styled_ods; do
   size=$(($(wc -c <"$CORPUS/$f") - 1))
   sel=$(head -c 1 "$CORPUS/$f" | od -An -tu1 | tr -d ' ')
   tail -c +2 "$CORPUS/$f" >"$WORK/whole"
