@@ -23,6 +23,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -533,6 +534,7 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
     std::map<int, std::string> numFmts;
     std::vector<TFontAttrs> fonts;
     std::vector<int> fills;
+    std::vector<std::array<TBorderSide, 4>> borders;
     Children(Child(xml->Root(), "numFmts"), [&](const TRiVEVElement* f) {
         numFmts[static_cast<int>(Number(Attr(f, u"numFmtId"), "a format number"))] =
             Attr(f, u"formatCode");
@@ -570,6 +572,31 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
         }
         fills.push_back(fill);
     });
+    Children(Child(xml->Root(), "borders"), [&](const TRiVEVElement* b) {
+        std::array<TBorderSide, 4> sides;
+        const char* const names[4] = {"left", "top", "bottom", "right"};
+        for (int k = 0; k < 4; ++k) {
+            const TRiVEVElement* e = Child(b, names[k]);
+            const std::string style = e ? Attr(e, u"style") : std::string();
+            if (style.empty() || style == "none")
+                continue;
+            TBorderSide& side = sides[static_cast<std::size_t>(k)];
+            // Line and weight as the sheet's object model names them.
+            side.style = style.find("dashDot") != std::string::npos ? 4
+                         : style.find("dash") != std::string::npos  ? -4115
+                         : style == "dotted"                        ? -4118
+                         : style == "double"                        ? -4119
+                                                                    : 1;
+            side.weight = style == "hair"                         ? 1
+                          : style.compare(0, 6, "medium") == 0    ? -4138
+                          : style == "thick" || style == "double" ? 4
+                                                                  : 2;
+            const TRiVEVElement* color = Child(e, "color");
+            if (color && !Attr(color, u"rgb").empty())
+                side.color = FileColor(Attr(color, u"rgb"));
+        }
+        borders.push_back(sides);
+    });
     Children(Child(xml->Root(), "cellXfs"), [&](const TRiVEVElement* x) {
         TCellFormat format;
         const std::string numFmt = Attr(x, u"numFmtId");
@@ -591,6 +618,14 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
             if (i < 0 || i >= static_cast<long long>(fills.size()))
                 Bad("a fill beyond the fills");
             format.fill = fills[static_cast<std::size_t>(i)];
+        }
+        const std::string borderId = Attr(x, u"borderId");
+        if (!borderId.empty()) {
+            const long long i = Number(borderId, "a border number");
+            if (i < 0 || i >= static_cast<long long>(borders.size()))
+                Bad("a border beyond the borders");
+            const auto& sides = borders[static_cast<std::size_t>(i)];
+            std::copy(sides.begin(), sides.end(), format.borders);
         }
         if (const TRiVEVElement* a = Child(x, "alignment")) {
             const std::string h = Attr(a, u"horizontal");
@@ -826,6 +861,7 @@ public:
         if (inCell_) {
             if (local == "v" || local == "f" || (local == "t" && inInline_)) {
                 text_ = local == "v" ? &value_ : local == "f" ? &formula_ : &inline_;
+                runStart_ = inline_.size();
             } else if (local == "is") {
                 inInline_ = true;
             } else if (local == "rPh") {
@@ -862,6 +898,10 @@ public:
             } else if (local == "rPh") {
                 --phonetic_;
             } else if (local == "v" || local == "f" || local == "t") {
+                // Each run of an inline text is escaped on its own.
+                if (text_ == &inline_ && phonetic_ == 0)
+                    inline_.replace(runStart_, std::string::npos,
+                                    DecodeEscapes(inline_.substr(runStart_)));
                 text_ = nullptr;
             }
             return;
@@ -991,7 +1031,7 @@ private:
             }
         } else if (type_ == "inlineStr") {
             budget_.Charge(TextCost(inline_.size()));
-            cell.value = Variant(Utf8DecodeWide(AnsiString(DecodeEscapes(inline_))));
+            cell.value = Variant(Utf8DecodeWide(AnsiString(inline_)));
         } else if (type_ == "str") {
             if (!value_.empty()) {
                 budget_.Charge(TextCost(value_.size()));
@@ -1026,6 +1066,7 @@ private:
     int phonetic_ = 0;
     int row_ = 0, nextRow_ = 1, nextColumn_ = 1, cellRow_ = 0, cellColumn_ = 0;
     std::string style_, type_, value_, formula_, inline_;
+    std::size_t runStart_ = 0;
     std::string* text_ = nullptr;
 };
 
