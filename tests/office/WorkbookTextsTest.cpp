@@ -35,7 +35,7 @@ std::string RunPython(const std::string& script) {
 }
 
 // A workbook of one sheet: A1..A9 the shared texts in order, B1 an inline
-// text and C1 a formula's text result.
+// text, C1 a formula's text result and D1 an inline text of two runs.
 std::string MakeEscapedBook(const std::string& path) {
     return RunPython(R"PY(
 import zipfile
@@ -51,7 +51,8 @@ shared = ['a_x000D__x000A_b', '_x005F_x0041_', '_x0041__x0042_', 'x_x0009_y',
 items = ''.join('<si>' + (s if s.startswith('<r>') else '<t xml:space="preserve">' + s + '</t>') + '</si>' for s in shared)
 parts['xl/sharedStrings.xml'] = '<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' + items + '</sst>'
 rows = ''.join('<row r="%d"><c r="A%d" t="s"><v>%d</v></c>%s</row>' % (i + 1, i + 1, i,
-        '<c r="B1" t="inlineStr"><is><t>_x0042_c_x005F_x</t></is></c><c r="C1" t="str"><f>"x"</f><v>_x0031__x0032_</v></c>' if i == 0 else '')
+        '<c r="B1" t="inlineStr"><is><t>_x0042_c_x005F_x</t></is></c><c r="C1" t="str"><f>"x"</f><v>_x0031__x0032_</v></c>'
+        '<c r="D1" t="inlineStr"><is><r><t>_x00</t></r><r><t>41_</t></r></is></c>' if i == 0 else '')
         for i in range(len(shared)))
 parts['xl/worksheets/sheet1.xml'] = '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' + rows + '</sheetData></worksheet>'
 with zipfile.ZipFile(r')PY" +
@@ -94,6 +95,7 @@ TEST_F(OfficeServers, EscapedCharactersOfWorkbookTexts) {
         {"SplitAcrossRunsIsLiteral", 9, 1, "_x0041_"},
         {"InlineText", 1, 2, "Bc_x"},
         {"FormulaTextResult", 1, 3, "12"},
+        {"InlineRunsEachEscapedAlone", 1, 4, "_x0041_"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
