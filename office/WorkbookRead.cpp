@@ -1859,6 +1859,7 @@ private:
                 style = it->style;
         }
         styled_ = false;
+        const bool own = !AttrOf(a, "table:style-name").empty();
         if (!style.empty() && style != "Default") {
             TCellFormat format;
             if (styles_.Format(style, format)) {
@@ -1867,7 +1868,7 @@ private:
                     format.numberFormat = cell_.format.numberFormat;
                 cell_.format = std::move(format);
                 cell_.formatted = true;
-                styled_ = true;
+                styled_ = own;
             }
         }
     }
@@ -1881,10 +1882,11 @@ private:
             budget_.Charge(TextCost(text_.size()));
             cell_.value = Variant(Utf8DecodeWide(AnsiString(text_)));
         }
-        // Styled empty cells are kept where they are few; a style over a
-        // whole row or column range is its row's or column's.
-        const bool hasContent = !cell_.value.IsEmpty() || !cell_.formula.empty() ||
-                                (styled_ && rows_ * columns_ <= 1024);
+        // Empty cells of a style of their own are kept where they are few;
+        // one over a long run is a row's or column's look, and the column's
+        // default style is its format already.
+        const bool hasContent =
+            !cell_.value.IsEmpty() || !cell_.formula.empty() || (styled_ && rows_ * columns_ <= 64);
         if (!hasContent && spanColumns_.empty() && spanRows_.empty())
             return;
         if (row_ + rows_ - 1 > kMaxRows || c + columns_ - 1 > kMaxColumns)

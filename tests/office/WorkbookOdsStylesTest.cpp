@@ -40,6 +40,12 @@ TEST_F(OfficeServers, OdsCellStyles) {
     app.OlePropertyGet("Workbooks").OleFunction("Open", path);
     const Variant sheet = app.OlePropertyGet("ActiveSheet");
     const auto cell = [&](int r, int c) { return sheet.OlePropertyGet("Cells", r, c); };
+    // Column defaults and the styled runs of blank rows make no cells.
+    EXPECT_EQ(sheet.OlePropertyGet("UsedRange")
+                  .OlePropertyGet("Address", false, false)
+                  .AsString()
+                  .std_str(),
+              "A1:C3");
 
     struct {
         const char* name;
