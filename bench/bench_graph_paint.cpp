@@ -154,6 +154,22 @@ void BM_PlainPaint(benchmark::State& state) {
     }
 }
 
+// The limit of any painter of the million points: the lowest and highest
+// row of each pixel column, one vertical line per column.
+void BM_ColumnLimitPaint(benchmark::State& state) {
+    const Case c = static_cast<Case>(state.range(0));
+    const TXYZArray data = DataOf(c);
+    benchkit::Extent extent;
+    const std::vector<benchkit::Trace> traces = TracesOf(data, c, extent);
+    benchkit::ColumnSpanPainter painter(800, 600);
+    for (auto _ : state) {
+        painter.Paint(traces, extent);
+    }
+    if (painter.InkedPixels() == 0) {
+        state.SkipWithError("the column painter drew nothing");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Plot)
@@ -171,11 +187,11 @@ BENCHMARK(BM_Paint)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPaint)
     ->ArgName("case")
-    ->Arg(Solid1x1M)
     ->Arg(Solid100x10k)
     ->Arg(Dashed10x100k)
     ->Arg(Default100x10k)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnLimitPaint)->ArgName("case")->Arg(Solid1x1M)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
@@ -185,23 +201,26 @@ int main(int argc, char** argv) {
     // The engine draws through the layer's own rasterizer: solid and default
     // traces are to paint, axes and legend included, in no more time than the
     // toolkit's painter takes for the traces alone. The one trace of a million
-    // points is held to 1.7 times its yardstick: drawing the lowest and
-    // highest of each column is the limit of any painter of those points,
-    // not a painter that must read all of them. The nine dash styles, which
-    // the toolkit's four do not match, are reported only.
+    // points is held to 1.5 times the limit of any painter of those points:
+    // one vertical line per pixel column between its lowest and highest row.
+    // The nine dash styles, which the toolkit's four do not match, are
+    // reported only.
     struct Target {
         Case c;
         const char* label;
+        const char* peer;
+        const char* peerBench;
         double ratio; // 0: reported only
     };
-    const Target targets[] = {{Solid1x1M, "1 x 1,000,000 solid", 1.7},
-                              {Solid100x10k, "100 x 10,000 solid", 1.0},
-                              {Default100x10k, "100 x 10,000 default styles", 1.0},
-                              {Dashed10x100k, "10 x 100,000 dashed styles 1 to 9", 0}};
+    const Target targets[] = {
+        {Solid1x1M, "1 x 1,000,000 solid", "column min/max painter", "BM_ColumnLimitPaint", 1.5},
+        {Solid100x10k, "100 x 10,000 solid", "plain painter", "BM_PlainPaint", 1.0},
+        {Default100x10k, "100 x 10,000 default styles", "plain painter", "BM_PlainPaint", 1.0},
+        {Dashed10x100k, "10 x 100,000 dashed styles 1 to 9", "plain painter", "BM_PlainPaint", 0}};
     for (const Target& t : targets) {
         const std::string arg = "/case:" + std::to_string(static_cast<int>(t.c));
         qvbench::PrintRatio(reporter, std::string("paint ") + t.label + " at 800 x 600",
-                            "BM_Paint" + arg, "plain painter", "BM_PlainPaint" + arg, "ms",
+                            "BM_Paint" + arg, t.peer, std::string(t.peerBench) + arg, "ms",
                             t.ratio);
     }
     return 0;

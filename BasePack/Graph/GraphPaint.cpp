@@ -222,31 +222,32 @@ bool TGraph::DrawCartesianTrace(const TXYZArray& leaf) {
         const double* xs = leaf.X.begin();
         const double* ys = leaf.Y.begin();
         TTracePolyline line(DrawCanvas, ReduceColumns);
-        // Differences of halves: finite for any two finite values.
-        const double xMinHalf = XScale.ScaleMin / 2;
-        const double yMinHalf = YScale.ScaleMin / 2;
-        const double xFactor2 = 2 * XFactor;
-        const double yFactor2 = 2 * YFactor;
+        const TLinearPixelMap xMap{XScale.ScaleMin / 2, 2 * XFactor, left};
+        const TLinearPixelMap yMap{YScale.ScaleMin / 2, 2 * YFactor, bottom};
         // A point that is no number is a gap in the data: the line stops
         // before it and starts again after it.
-        line.AddAll(count, [=](unsigned int i, double& fx, double& fy) {
-            const double x = xs[i];
-            const double y = ys[i];
-            if (!Finite(x) || !Finite(y)) {
-                return false;
-            }
-            if (!xLog) {
-                fx = (x / 2 - xMinHalf) * xFactor2 + left + 0.5;
-            } else {
-                fx = x > 0 ? (std::log10(x) - xLogMin) * logXFactor + left + 0.5 : farLeft;
-            }
-            if (!yLog) {
-                fy = (y / 2 - yMinHalf) * yFactor2 + bottom + 0.5;
-            } else {
-                fy = y > 0 ? (std::log10(y) - yLogMin) * logYFactor + bottom + 0.5 : farBelow;
-            }
-            return Finite(fx) && Finite(fy);
-        });
+        if (!xLog && !yLog) {
+            line.AddAllLinear(count, xs, ys, xMap, yMap);
+        } else {
+            line.AddAll(count, [=](unsigned int i, double& fx, double& fy) {
+                const double x = xs[i];
+                const double y = ys[i];
+                if (!Finite(x) || !Finite(y)) {
+                    return false;
+                }
+                if (!xLog) {
+                    fx = xMap(x);
+                } else {
+                    fx = x > 0 ? (std::log10(x) - xLogMin) * logXFactor + left + 0.5 : farLeft;
+                }
+                if (!yLog) {
+                    fy = yMap(y);
+                } else {
+                    fy = y > 0 ? (std::log10(y) - yLogMin) * logYFactor + bottom + 0.5 : farBelow;
+                }
+                return Finite(fx) && Finite(fy);
+            });
+        }
         line.Finish();
         if (HighlightedTrace >= 0) {
             pen->SetWidth(width);

@@ -69,6 +69,17 @@ inline AnsiString MantissaText(double mantissa) {
 // ---------------------------------------------------------------------------
 // Trace polylines
 
+// A linear axis mapped onto pixels, the half pixel for rounding added: the
+// value's half less the half of the scale's start, so that the difference is
+// finite for any two finite values.
+struct TLinearPixelMap {
+    double minHalf;
+    double factor2;
+    double origin;
+
+    double operator()(double v) const { return (v / 2 - minHalf) * factor2 + origin + 0.5; }
+};
+
 // Mapped points of one trace go through here on their way to the canvas.
 // Segments are clipped in floating point to a box far outside any device
 // (keeping their direction) before they become integers. For a solid pen,
@@ -118,27 +129,32 @@ public:
     // Break point by point; the points that stay in the open pixel column
     // are taken in a tight loop.
     template <class Map> void AddAll(unsigned int n, Map map) {
-        unsigned int i = 0;
-        while (i < n) {
-            double fx;
-            double fy;
-            if (!map(i, fx, fy)) {
-                Break();
-                ++i;
-                continue;
+        AddAllWith(n, map, [&](unsigned int i) {
+            return dashed_ ? ColumnRun<true>(i, n, map) : ColumnRun<false>(i, n, map);
+        });
+    }
+
+    // The points xs[i], ys[i] for i from 0 to n - 1 on linear axes: the same
+    // as AddAll with a map that breaks the line at a value or a pixel that
+    // is no number. A solid column is taken in a loop of its own that keeps
+    // nothing but the column in registers.
+    void AddAllLinear(unsigned int n, const double* xs, const double* ys, TLinearPixelMap mx,
+                      TLinearPixelMap my) {
+        auto map = [=](unsigned int i, double& fx, double& fy) {
+            const double x = xs[i];
+            const double y = ys[i];
+            if (!Finite(x) || !Finite(y)) {
+                return false;
             }
-            if (open_ && prevInside_ && Inside(fx) && Inside(fy) &&
-                static_cast<int>(fx) == col_.x) {
-                const unsigned int next =
-                    dashed_ ? ColumnRun<true>(i, n, map) : ColumnRun<false>(i, n, map);
-                if (next > i) {
-                    i = next;
-                    continue;
-                }
-            }
-            Add(fx, fy);
-            ++i;
+            fx = mx(x);
+            fy = my(y);
+            return Finite(fx) && Finite(fy);
+        };
+        if (dashed_) {
+            AddAll(n, map);
+            return;
         }
+        AddAllWith(n, map, [&](unsigned int i) { return LinearColumnRun(i, n, xs, ys, mx, my); });
     }
 
     void Finish() {
@@ -222,6 +238,75 @@ private:
             // The last point taken is the one the next segment starts from.
             map(k - 1, prevX_, prevY_);
         }
+        return k;
+    }
+
+    // Every point of AddAll goes through here; the points after the first
+    // that stay in the open column go to run(i), which answers the first
+    // point it left.
+    template <class Map, class Run> void AddAllWith(unsigned int n, Map& map, Run run) {
+        unsigned int i = 0;
+        while (i < n) {
+            double fx;
+            double fy;
+            if (!map(i, fx, fy)) {
+                Break();
+                ++i;
+                continue;
+            }
+            if (open_ && prevInside_ && Inside(fx) && Inside(fy) &&
+                static_cast<int>(fx) == col_.x) {
+                const unsigned int next = run(i);
+                if (next > i) {
+                    i = next;
+                    continue;
+                }
+            }
+            Add(fx, fy);
+            ++i;
+        }
+    }
+
+    // ColumnRun of a solid trace on linear axes. A point stays in the column
+    // when its pixel lies strictly between the column's bounds, which a
+    // value that is no number, or maps to none, never does; every other
+    // point is left to the general road.
+    unsigned int LinearColumnRun(unsigned int i, unsigned int n, const double* xs, const double* ys,
+                                 TLinearPixelMap mx, TLinearPixelMap my) {
+        TColumn c = col_;
+        // The pixels that truncate to c.x: [x, x + 1) right of zero,
+        // (x - 1, x] left of it, (-1, 1) at zero.
+        const double x = c.x;
+        // Both inside the box, as the general road requires.
+        const double below =
+            std::max(c.x > 0 ? std::nextafter(x, 0.0) : x - 1, std::nextafter(-kBox, -kBox - 1));
+        const double above =
+            std::min(c.x < 0 ? std::nextafter(x, 0.0) : x + 1, std::nextafter(kBox, kBox + 1));
+        unsigned int k = i;
+        double fx = prevX_;
+        double fy = prevY_;
+        for (; k < n; ++k) {
+            const double px = mx(xs[k]);
+            const double py = my(ys[k]);
+            if (!(px > below && px < above) || !(py >= -kBox && py <= kBox)) {
+                break;
+            }
+            fx = px;
+            fy = py;
+            const int y = static_cast<int>(py);
+            if (y >= c.minY && y <= c.maxY) {
+                // No new extreme, the usual case once a column has a few
+                // points: Step would change only these.
+                c.lastSet = y == c.lastY ? c.lastSet : 0;
+                c.lastY = y;
+            } else {
+                c.Step(y);
+            }
+        }
+        col_ = c;
+        // The last point taken is the one the next segment starts from.
+        prevX_ = fx;
+        prevY_ = fy;
         return k;
     }
 

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLine>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -167,6 +168,93 @@ void TracePainter::Paint(const std::vector<Trace>& traces, const Extent& extent)
 }
 
 long TracePainter::InkedPixels() const {
+    return NonWhitePixels(impl_->image);
+}
+
+// ---------------------------------------------------------------------------
+
+struct ColumnSpanPainter::Impl {
+    QImage image;
+    // Per column the lowest and highest row; kept between paints.
+    std::vector<int> low;
+    std::vector<int> high;
+    std::vector<QLine> lines;
+};
+
+ColumnSpanPainter::ColumnSpanPainter(int width, int height) : impl_(std::make_unique<Impl>()) {
+    impl_->image = QImage(width, height, QImage::Format_RGB32);
+}
+
+ColumnSpanPainter::~ColumnSpanPainter() = default;
+
+void ColumnSpanPainter::Paint(const std::vector<Trace>& traces, const Extent& extent) {
+    QImage& image = impl_->image;
+    const int width = image.width();
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::black, 0));
+    const double xSpan = extent.xMax - extent.xMin;
+    const double ySpan = extent.yMax - extent.yMin;
+    const double sx = xSpan > 0 ? (width - 1) / xSpan : 0.0;
+    const double sy = ySpan > 0 ? (image.height() - 1) / ySpan : 0.0;
+    std::vector<int>& low = impl_->low;
+    std::vector<int>& high = impl_->high;
+    std::vector<QLine>& lines = impl_->lines;
+    const int height = image.height();
+    // Rows are counted from one above the image, so that truncation rounds
+    // down and every row above it is the same row -1.
+    const double rowLimit = height + 1.0;
+    const double top = extent.yMax * sy + 1.5;
+    const double left = 0.5 - extent.xMin * sx;
+    const double columns = width;
+    for (const Trace& trace : traces) {
+        low.assign(static_cast<std::size_t>(width), INT_MAX);
+        high.assign(static_cast<std::size_t>(width), INT_MIN);
+        int* lows = low.data();
+        int* highs = high.data();
+        const double* xs = trace.x;
+        const double* ys = trace.y;
+        const std::size_t count = trace.count;
+        // The open column's extremes stay in registers until the trace
+        // leaves it.
+        int column = 0;
+        int columnLow = INT_MAX;
+        int columnHigh = INT_MIN;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double fx = xs[i] * sx + left;
+            const double fy = top - ys[i] * sy;
+            // Also false for a point that is no number.
+            if (!(fx >= 0 && fx < columns) || !(fy == fy)) {
+                continue;
+            }
+            const int c = static_cast<int>(fx);
+            const int row = static_cast<int>(std::clamp(fy, 0.0, rowLimit)) - 1;
+            if (c != column) {
+                lows[column] = std::min(lows[column], columnLow);
+                highs[column] = std::max(highs[column], columnHigh);
+                column = c;
+                columnLow = columnHigh = row;
+            }
+            columnLow = std::min(columnLow, row);
+            columnHigh = std::max(columnHigh, row);
+        }
+        lows[column] = std::min(lows[column], columnLow);
+        highs[column] = std::max(highs[column], columnHigh);
+        lines.clear();
+        for (int col = 0; col < width; ++col) {
+            const auto c = static_cast<std::size_t>(col);
+            const int from = std::max(low[c], 0);
+            const int to = std::min(high[c], height - 1);
+            if (from <= to) {
+                lines.emplace_back(col, from, col, to);
+            }
+        }
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+}
+
+long ColumnSpanPainter::InkedPixels() const {
     return NonWhitePixels(impl_->image);
 }
 

@@ -49,6 +49,28 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The limit of any painter of a dense trace: the image cleared to white,
+// each point mapped as TracePainter maps it, the rows of each pixel column
+// reduced to the lowest and the highest, and one vertical line per column
+// between them (a one-pixel black pen, no antialiasing). Nothing joins the
+// columns: a trace of many points per column needs no joins. Points that are
+// not finite are left out.
+class ColumnSpanPainter {
+public:
+    ColumnSpanPainter(int width, int height);
+    ~ColumnSpanPainter();
+    ColumnSpanPainter(const ColumnSpanPainter&) = delete;
+    ColumnSpanPainter& operator=(const ColumnSpanPainter&) = delete;
+
+    void Paint(const std::vector<Trace>& traces, const Extent& extent);
+    // Pixels that are not white after the last paint.
+    long InkedPixels() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // A colour map painted the plain way: every pixel of a width x height image
 // given its colour one by one (setPixel), the colour worked out from the
 // pixel's position (a ramp of red across and blue down), and the image then

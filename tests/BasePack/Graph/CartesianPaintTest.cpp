@@ -767,6 +767,16 @@ std::vector<ReductionCase> ReductionCases() {
     }
     cases.push_back(extreme);
 
+    // Columns left of the canvas: pixel 0 takes the points of (-1, 1), a
+    // negative column those of (x - 1, x].
+    ReductionCase outside{
+        "dense on negative columns, column 0 and past the right edge", {}, {}, true};
+    for (int i = 0; i < 8000; ++i) {
+        outside.x.push_back(-40 + i * 0.0175);
+        outside.y.push_back(std::sin(i * 0.002) * 4 + noise() * 2);
+    }
+    cases.push_back(outside);
+
     ReductionCase logY{"logarithmic values axis with values of no logarithm", {}, {}, true, true};
     for (int i = 0; i < 6000; ++i) {
         logY.x.push_back(i * 0.01);
