@@ -5,17 +5,19 @@
 // 50,000 and 100,000 texts with "&" reports its time per joined text, which
 // stays the same at both lengths when the cost is linear in the result.
 // Switching formulas on for the filled chain (every formula read and
-// calculated for the first time) is measured against the chain's full
-// recalculation. When Debian's ssconvert (package gnumeric) is installed, the
-// same sheets are written as CSV files and recalculated by it ("--recalc") in
-// child processes, alternating with an empty sheet: its time and its peak
-// memory above the empty sheet's, per formula, are the same-run baseline the
-// memory of a formula cell is judged against (QV_SSCONVERT names another
-// program; the comparison is skipped with a message when none is found).
-// After the runs the targets are printed: each full recalculation against
-// its time and beside its plain loop of the same run, a change at the head
-// of the chain as a ratio to the chain's full recalculation of the same run,
-// switching formulas on as a ratio to it, and the memory of a formula cell.
+// calculated for the first time) and a change at the chain's head are
+// measured against a full recalculation in which every value changes (the
+// head given a new value that is not passed on), which stores, re-fits and
+// reports every formula as they do. The fan-in is also recalculated at a
+// tenth of its rows, to show how its time grows with them. When Debian's ssconvert (package
+// gnumeric) is installed, the same sheets are written as CSV files and recalculated by it
+// ("--recalc") in child processes, alternating with an empty sheet: its time and its peak memory
+// above the empty sheet's, per formula, are the same-run baseline the memory of a formula cell is
+// judged against (QV_SSCONVERT names another program; the comparison is skipped with a message when
+// none is found). After the runs the targets are printed: each full recalculation against its time
+// and beside its plain loop of the same run, a change at the head of the chain and switching
+// formulas on as ratios to the recalculation that changes every value, the fan-in's growth from
+// 10,000 to 100,000 rows, and the memory of a formula cell.
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "RatioReporter.h"
 #include "platform/rtl/Locale.h"
@@ -60,16 +62,16 @@ struct Sheet {
     TZuroRova* grid = nullptr;
     double bytesPerFormula = 0;
 
-    explicit Sheet(bool fanIn, bool enable = true) {
+    explicit Sheet(bool fanIn, bool enable = true, int rows = kRows) {
         SetFormatSettingsPreset("en");
         const std::size_t before = HeapInUse();
         grid = new TZuroRova(form.get());
         grid->SetName("Grid1");
         grid->SetColCount(3);
-        grid->SetRowCount(kRows + 1);
+        grid->SetRowCount(rows + 1);
         grid->SetFixedCols(0);
         grid->SetFixedRows(0);
-        for (int r = 1; r <= kRows; ++r) {
+        for (int r = 1; r <= rows; ++r) {
             if (fanIn) {
                 grid->GetAbsoluteCells(0, r - 1)->SetValue(Variant(static_cast<double>(r)));
                 grid->GetAbsoluteCells(1, r - 1)->SetFormula(WideString(u"A") + Name("", r) +
@@ -79,7 +81,7 @@ struct Sheet {
             }
         }
         if (fanIn) {
-            grid->GetAbsoluteCells(2, 0)->SetFormula(u"SUM(B1:B100000)");
+            grid->GetAbsoluteCells(2, 0)->SetFormula(u"SUM(B1:" + Name("B", rows) + u")");
         } else {
             grid->GetAbsoluteCells(0, 0)->SetValue(Variant(1.0));
         }
@@ -160,6 +162,22 @@ void BM_ChainFullRecalculation(benchmark::State& state) {
     Run(state, sheet, plainMs, [](int) { RecalculateFormulas(nullptr); });
 }
 
+// A full recalculation in which every value changes: the head takes a new
+// value without passing it on, and the pass then stores every formula's new
+// value, re-fits its cell and reports it, as a change at the head does.
+void BM_ChainChangingRecalculation(benchmark::State& state) {
+    Sheet sheet(false);
+    TZuroRovaCell* head = sheet.grid->GetAbsoluteCells(0, 0);
+    int i = 0;
+    for (auto _ : state) {
+        sheet.grid->AssignCellValue(head, Variant(static_cast<double>(i++ + 2)), false);
+        RecalculateFormulas(nullptr);
+    }
+    if (sheet.grid->GetAbsoluteCells(0, kRows - 1)->Value.AsDouble() != i + kRows) {
+        state.SkipWithError("the chain was not recalculated");
+    }
+}
+
 void BM_ChainHeadChange(benchmark::State& state) {
     Sheet sheet(false);
     TZuroRovaCell* head = sheet.grid->GetAbsoluteCells(0, 0);
@@ -189,6 +207,20 @@ void BM_FanInFullRecalculation(benchmark::State& state) {
     const double plainMs = PlainFanInMs();
     fanInFigures = {plainMs, sheet.bytesPerFormula};
     Run(state, sheet, plainMs, [](int) { RecalculateFormulas(nullptr); });
+}
+
+// The fan-in's full recalculation at a tenth of its rows and at all of
+// them: the second costs ten times the first when the work is linear.
+void BM_FanInGrowth(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    Sheet sheet(true, true, rows);
+    for (auto _ : state) {
+        RecalculateFormulas(nullptr);
+    }
+    if (sheet.grid->GetAbsoluteCells(2, 0)->Value.AsDouble() !=
+        static_cast<double>(rows) * (rows + 1)) {
+        state.SkipWithError("the sum is wrong");
+    }
 }
 
 void BM_FanInOneValueChange(benchmark::State& state) {
@@ -247,9 +279,16 @@ void BM_ConcatenationChain(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ChainFullRecalculation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChainChangingRecalculation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChainHeadChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChainSwitchOn)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FanInFullRecalculation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FanInGrowth)
+    ->ArgName("rows")
+    ->Arg(kRows / 10)
+    ->Arg(kRows)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(BM_FanInOneValueChange)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConcatenationChain)
     ->Arg(50000)
@@ -483,13 +522,21 @@ int main(int argc, char** argv) {
                            chainFigures, chainConverter);
     PrintFullRecalculation(reporter, "fan-in", "BM_FanInFullRecalculation/min_time:2.000",
                            fanInFigures, fanInConverter);
+    // Both change every value of the chain, as the yardstick does: a change
+    // at the head recalculates the whole chain, and no more; switching on
+    // also reads every formula once.
     qvbench::PrintRatio(reporter, "switching formulas on", "BM_ChainSwitchOn/iterations:5",
-                        "full recalculation", "BM_ChainFullRecalculation/min_time:2.000", "ms",
-                        1.5);
-    // A change at the head recalculates the whole chain, and no more.
+                        "full recalculation changing every value",
+                        "BM_ChainChangingRecalculation/min_time:2.000", "ms", 1.3);
     qvbench::PrintRatio(reporter, "chain head change", "BM_ChainHeadChange/min_time:2.000",
-                        "full recalculation", "BM_ChainFullRecalculation/min_time:2.000", "ms",
-                        1.0);
+                        "full recalculation changing every value",
+                        "BM_ChainChangingRecalculation/min_time:2.000", "ms", 1.0);
+    // Ten times the cells summed cost ten times the time when the work is
+    // linear; the cache, which holds the small sheet and not the large one,
+    // is allowed the rest.
+    qvbench::PrintRatio(reporter, "fan-in of 100,000 against 10,000 into one SUM",
+                        "BM_FanInGrowth/rows:100000/min_time:2.000", "10,000 rows",
+                        "BM_FanInGrowth/rows:10000/min_time:2.000", "ms", 12.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -215,8 +215,13 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
                 }
             }
         });
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end());
-    out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end()), out.end());
+    // The cells of a range come in the order of their records, mostly
+    // sorted already.
+    const auto first = out.begin() + static_cast<std::ptrdiff_t>(begin);
+    if (!std::is_sorted(first, out.end())) {
+        std::sort(first, out.end());
+    }
+    out.erase(std::unique(first, out.end()), out.end());
 }
 
 // How many cells ahead a walk that knows its order asks for their

@@ -1124,6 +1124,15 @@ Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row
     return cell->Value;
 }
 
+void TZuroRovaExpression::SortReferences() {
+    // A range is read row by row, which is the keys' own order: a large one
+    // comes sorted, and sorting it again would walk it once per level.
+    if (!std::is_sorted(refs_.begin(), refs_.end())) {
+        std::sort(refs_.begin(), refs_.end());
+    }
+    refs_.erase(std::unique(refs_.begin(), refs_.end()), refs_.end());
+}
+
 void TZuroRovaExpression::EvaluateReading(const WideString& formula, WideString& text,
                                           Variant& value, bool& circular) {
     mode_ = Mode::Evaluate;
@@ -1161,8 +1170,7 @@ void TZuroRovaExpression::Finish(const WideString& formula, WideString& text, Va
     if (cell_) {
         cell_->WriteFCalcTag(GetRecalcCounter());
     }
-    std::sort(refs_.begin(), refs_.end());
-    refs_.erase(std::unique(refs_.begin(), refs_.end()), refs_.end());
+    SortReferences();
 }
 
 void TZuroRovaExpression::Evaluate(const WideString& formula, WideString& text, Variant& value,
@@ -1217,8 +1225,7 @@ void TZuroRovaExpression::EvaluateValue(const TFormulaProgram& program, TFormula
     if (cell_) {
         cell_->WriteFCalcTag(GetRecalcCounter());
     }
-    std::sort(refs_.begin(), refs_.end());
-    refs_.erase(std::unique(refs_.begin(), refs_.end()), refs_.end());
+    SortReferences();
 }
 
 void TZuroRovaExpression::Run(const TFormulaProgram& program) {

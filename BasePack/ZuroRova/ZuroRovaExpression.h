@@ -114,6 +114,8 @@ private:
     // the references read, sorted and each once.
     void Finish(const WideString& formula, WideString& text, Variant& value, bool& circular,
                 const std::u16string& output);
+    // The references read, sorted and each once.
+    void SortReferences();
 
     void Read(const WideString& formula);
     void Advance();

@@ -177,6 +177,33 @@ TEST_F(FormulaProgram_, EvaluatesAsTheReadingPass) {
     }
 }
 
+TEST_F(FormulaProgram_, ReferencesComeSortedRowByRowAndEachOnce) {
+    // Ranges come row by row, already in order; names and ranges out of
+    // order, reversed or repeated must still come sorted and once each.
+    const struct {
+        const char* name;
+        const char* formula;
+        std::vector<const char*> cells;
+    } cases[] = {
+        {"a column range, in order", "SUM(A1:A3)", {"A1", "A2", "A3"}},
+        {"a block, read row by row", "SUM(A1:B2)", {"A1", "B1", "A2", "B2"}},
+        {"names out of order and repeated", "B2+A1+B2+A2", {"A1", "A2", "B2"}},
+        {"a reversed range after a later name", "B3+SUM(B2:A1)", {"A1", "B1", "A2", "B2", "B3"}},
+        {"overlapping ranges", "SUM(A2:B3)+SUM(A1:A2)", {"A1", "A2", "B2", "A3", "B3"}},
+    };
+    TZuroRovaCell* cell = grid_->CellByName("C5");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TCellKey> expected;
+        for (const char* name : c.cells) {
+            expected.push_back(KeyOf(grid_->CellByName(name)));
+        }
+        const WideString formula = W(c.formula);
+        EXPECT_TRUE(FromProgram(grid_, cell, formula).refs == expected);
+        EXPECT_TRUE(FromText(grid_, cell, formula).refs == expected);
+    }
+}
+
 TEST_F(FormulaProgram_, ProgramsFollowTheSeparators) {
     // The same text reads as other tokens under a decimal comma.
     const WideString formula = W("SUM(1,5)+1,5");
