@@ -27,10 +27,22 @@ void Utf8Append(std::string& out, char32_t cp) {
 }
 
 AnsiString Utf8EncodeWide(const WideString& text) {
+    // A pair of halves is one character beyond U+FFFF and leaves as its
+    // four bytes, which every reader of UTF-8 takes; only a lone half keeps
+    // its own three bytes, so that the text still comes back as it was.
+    const std::u16string_view units = text.view();
     std::string out;
-    out.reserve(text.size() * 3);
-    for (const char16_t u : text.view())
-        Utf8Append(out, u);
+    out.reserve(units.size() * 3);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            Utf8Append(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            Utf8Append(out, u);
+        }
+    }
     return AnsiString(std::move(out));
 }
 

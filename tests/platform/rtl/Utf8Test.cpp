@@ -68,3 +68,31 @@ TEST(Utf8, AppendWritesWhatDecodeReads) {
         EXPECT_EQ(back, cp);
     }
 }
+
+// A pair of halves leaves as the four bytes of its character, which other
+// readers of UTF-8 take; a lone half keeps its own three bytes; every text
+// comes back unit for unit.
+TEST(Utf8, WideTextsLeaveAsUtf8AndComeBack) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"plain and two-byte letters", u"a\u00E4", "a\xC3\xA4"},
+        {"a character beyond U+FFFF", u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {"the last character", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+        {"a pair between letters", u"x\U00010000y", "x\xF0\x90\x80\x80y"},
+        {"a lone high half", std::u16string(1, char16_t{0xD83D}), "\xED\xA0\xBD"},
+        {"a lone low half", std::u16string(1, char16_t{0xDE00}), "\xED\xB8\x80"},
+        {"halves in the wrong order", std::u16string{char16_t{0xDE00}, char16_t{0xD83D}},
+         "\xED\xB8\x80\xED\xA0\xBD"},
+        {"a high half at the end", std::u16string{u'a', char16_t{0xD83D}}, "a\xED\xA0\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnsiString bytes = Utf8EncodeWide(WideString(c.text));
+        EXPECT_EQ(std::string(bytes.data(), bytes.size()), c.bytes);
+        EXPECT_EQ(std::u16string(Utf8DecodeWide(bytes).view()), c.text);
+    }
+}
