@@ -178,3 +178,156 @@ TEST_F(OfficeServers, ZipArchivesThatDisagreeWithThemselves) {
     }
     app.OleProcedure("Quit");
 }
+
+namespace {
+
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void Put(std::string& out, uint64_t v, int width) {
+    for (int i = 0; i < width; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// How the sheet's entry is written: with a data descriptor after its bytes
+// (flag bit 3) or without, and which of its records are made to lie.
+struct TSheetEntry {
+    bool descriptor = true;
+    bool signature = true;
+    bool localFlag = true;        // the local header repeats flag bit 3
+    int64_t descriptorCrc = 0;    // added to the checksum the descriptor gives
+    int64_t descriptorPacked = 0; // added to its compressed size
+    int64_t descriptorSize = 0;   // added to its size
+    bool cutDescriptor = false;   // the archive ends inside the descriptor
+};
+
+// A stored workbook of one sheet whose A1 holds 7, written byte by byte so
+// that each record can be made to disagree with the others.
+std::string HandMadeWorkbook(const TSheetEntry& sheet) {
+    const std::string m = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::pair<std::string, std::string> parts[] = {
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"" + m +
+             "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"ws\"/>"
+         "</Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"" + m +
+             "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData></worksheet>"},
+    };
+    std::string out;
+    std::string directory;
+    int count = 0;
+    for (const auto& [name, data] : parts) {
+        const bool isSheet = name == "xl/worksheets/sheet1.xml";
+        const bool described = isSheet && sheet.descriptor;
+        const uint32_t crc = Crc32(data);
+        const uint64_t offset = out.size();
+        const uint16_t centralFlags = described ? 8 : 0;
+        const uint16_t localFlags = described && !sheet.localFlag ? 0 : centralFlags;
+        out += "PK\x03\x04";
+        Put(out, 20, 2);
+        Put(out, localFlags, 2);
+        Put(out, 0, 2); // stored
+        Put(out, 0, 4); // time and date
+        Put(out, described ? 0 : crc, 4);
+        Put(out, described ? 0 : data.size(), 4);
+        Put(out, described ? 0 : data.size(), 4);
+        Put(out, name.size(), 2);
+        Put(out, 0, 2);
+        out += name;
+        out += data;
+        if (described) {
+            std::string d;
+            if (sheet.signature)
+                d += "PK\x07\x08";
+            Put(d, static_cast<uint32_t>(crc + sheet.descriptorCrc), 4);
+            Put(d, static_cast<uint32_t>(int64_t(data.size()) + sheet.descriptorPacked), 4);
+            Put(d, static_cast<uint32_t>(int64_t(data.size()) + sheet.descriptorSize), 4);
+            out += sheet.cutDescriptor ? d.substr(0, d.size() - 3) : d;
+        }
+        directory += "PK\x01\x02";
+        Put(directory, 20, 2);
+        Put(directory, 20, 2);
+        Put(directory, centralFlags, 2);
+        Put(directory, 0, 2);
+        Put(directory, 0, 4);
+        Put(directory, crc, 4);
+        Put(directory, data.size(), 4);
+        Put(directory, data.size(), 4);
+        Put(directory, name.size(), 2);
+        Put(directory, 0, 2 * 4); // extra, comment, disk, internal attributes
+        Put(directory, 0, 4);     // external attributes
+        Put(directory, offset, 4);
+        directory += name;
+        ++count;
+    }
+    const uint64_t directoryAt = out.size();
+    out += directory;
+    out += "PK\x05\x06";
+    Put(out, 0, 4);
+    Put(out, count, 2);
+    Put(out, count, 2);
+    Put(out, directory.size(), 4);
+    Put(out, directoryAt, 4);
+    Put(out, 0, 2);
+    return out;
+}
+
+} // namespace
+
+TEST_F(OfficeServers, DataDescriptorsAreHeldToTheDirectory) {
+    Variant app = CreateOleObject("Excel.Application");
+    Variant books = app.OlePropertyGet("Workbooks");
+    struct Good {
+        const char* name;
+        TSheetEntry sheet;
+    };
+    const Good good[] = {
+        {"no descriptor", {.descriptor = false}},
+        {"a descriptor with its signature", {}},
+        {"a descriptor without its signature", {.signature = false}},
+    };
+    for (const Good& c : good) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Path("good.xlsx"), HandMadeWorkbook(c.sheet));
+        books.OleFunction("Open", Path("good.xlsx"));
+        ASSERT_EQ(books.OlePropertyGet("Count").AsInt(), 1);
+        EXPECT_EQ(app.OlePropertyGet("ActiveSheet")
+                      .OlePropertyGet("Cells", 1, 1)
+                      .OlePropertyGet("Value")
+                      .AsInt(),
+                  7);
+        app.OlePropertyGet("ActiveWorkbook").OleProcedure("Close");
+    }
+
+    struct Bad {
+        const char* name;
+        TSheetEntry sheet;
+    };
+    const Bad bad[] = {
+        {"a descriptor's checksum", {.descriptorCrc = 1}},
+        {"a descriptor's compressed size", {.descriptorPacked = 1}},
+        {"a descriptor's size", {.descriptorSize = -1}},
+        {"an unsigned descriptor's size", {.signature = false, .descriptorSize = 5}},
+        {"a descriptor cut by the end of the entries", {.cutDescriptor = true}},
+        {"a local header without the directory's descriptor flag", {.localFlag = false}},
+    };
+    for (const Bad& c : bad) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Path("bad.xlsx"), HandMadeWorkbook(c.sheet));
+        ExpectRefused([&] { books.OleFunction("Open", Path("bad.xlsx")); }, "disagree");
+        EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 0);
+    }
+    app.OleProcedure("Quit");
+}
