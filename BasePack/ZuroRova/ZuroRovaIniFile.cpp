@@ -145,6 +145,7 @@ void TZuroRovaIniFile::LoadValues() {
                 throw EReadError("Stream read error");
             }
             bytes.resize(static_cast<std::size_t>(size));
+            sourceBytes_ = size;
             if (size > 0) {
                 file.ReadBuffer(bytes.data(), static_cast<int>(size));
             }
@@ -175,7 +176,9 @@ void TZuroRovaIniFile::LoadValues() {
         TSection* current = nullptr;
         const int count = strings_->Count();
         for (int i = 0; i < count; ++i) {
-            ParseLine(strings_->Get(i).view(), current);
+            const std::string_view line = strings_->Get(i).view();
+            sourceBytes_ += static_cast<int64_t>(line.size()) + 2;
+            ParseLine(line, current);
         }
     }
 }

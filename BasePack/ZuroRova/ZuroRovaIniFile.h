@@ -69,6 +69,9 @@ public:
 
     const AnsiString& GetFileName() const { return fileName_; }
     TStrings* GetStrings() const { return strings_; }
+    // The size of the text LoadValues read: the file's bytes, or the list's
+    // lines each with its line break.
+    int64_t SourceBytes() const { return sourceBytes_; }
 
     // The file when named and present, else the list, else nothing.
     void LoadValues();
@@ -148,6 +151,7 @@ private:
 
     AnsiString fileName_;
     TStrings* strings_ = nullptr;
+    int64_t sourceBytes_ = 0;
     // Sorted by name; sections of one name keep their order of arrival.
     std::multimap<AnsiString, std::unique_ptr<TSection>, TZuroRovaIniNameLess> sections_;
     // The section last found, which the next write most often names again.

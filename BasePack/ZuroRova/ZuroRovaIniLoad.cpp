@@ -343,6 +343,7 @@ bool TZuroRova::DoLoadFromIniFile(const AnsiString& fileName, TStrings* strings)
         // What could fail is read first: a file that fails changes nothing.
         load.ReadVersion();
         load.ReadCounts();
+        load.ChargeText();
         load.Check();
 
         // Cells leave the formula list before their rows and columns go.

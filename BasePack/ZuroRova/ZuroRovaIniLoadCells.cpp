@@ -23,6 +23,15 @@
 #include <limits>
 
 using zurorova_detail::IndexError;
+using zurorova_detail::kCellHeap;
+using zurorova_detail::kTextHeap;
+
+namespace {
+
+// A node of a balanced tree of the standard library beyond its value.
+constexpr int64_t kMapNode = 48;
+
+} // namespace
 
 namespace zurorova_iniload {
 
@@ -733,12 +742,16 @@ void ReadEntryValue(TLoad& load, TRead read, std::string_view value, TEntry& ent
 TEntries ReadLineSection(TLoad& load, const char* name, TRead read, bool columns) {
     TEntries entries;
     if (read == TRead::Flag) {
-        for (int32_t key : load.ReadFlagKeys(name, columns)) {
+        const std::vector<int32_t> keys = load.ReadFlagKeys(name, columns);
+        load.Charge(int64_t(keys.size()) * int64_t(sizeof(TEntry)));
+        entries.reserve(keys.size());
+        for (int32_t key : keys) {
             entries.push_back(TEntry{key, 0, 0, 0, {}, {}, {}});
         }
         return entries;
     }
     const std::vector<AnsiString>& lines = load.Section(name);
+    load.Charge(int64_t(lines.size()) * int64_t(sizeof(TEntry)));
     entries.reserve(lines.size());
     for (const AnsiString& text : lines) {
         const std::string_view line = text.view();
@@ -755,6 +768,7 @@ TEntries ReadLineSection(TLoad& load, const char* name, TRead read, bool columns
         TEntry& e = entries.emplace_back();
         e.Col = key;
         ReadEntryValue(load, read, line.substr(start), e);
+        load.ChargeEntry(e);
     }
     return entries;
 }
@@ -779,12 +793,14 @@ TEntries ReadCellSection(TLoad& load, const char* name, TRead read) {
     ForEachCellLine(load, name,
                     [&](int32_t col, int32_t row, std::string_view value, std::size_t count) {
                         if (entries.empty()) {
+                            load.Charge(int64_t(count) * int64_t(sizeof(TEntry)));
                             entries.reserve(count);
                         }
                         TEntry& e = entries.emplace_back();
                         e.Col = col;
                         e.Row = row;
                         ReadEntryValue(load, read, value, e);
+                        load.ChargeEntry(e);
                     });
     return entries;
 }
@@ -834,6 +850,7 @@ void TZuroRova::TIniLoad::Check() {
                 const int32_t index = CanonicalIndex(
                     eq == std::string_view::npos ? line : line.substr(0, eq), ColCount);
                 if (index >= 0) {
+                    Charge(kMapNode + int64_t(line.size()));
                     // The first line of a key is the one read.
                     ColumnFonts[variant][s].emplace(index, AnsiString(eq == std::string_view::npos
                                                                           ? std::string_view()
@@ -859,6 +876,7 @@ void TZuroRova::TIniLoad::Check() {
                         if (lastCol - col > 65535 || lastRow - row > 65535) {
                             IndexError();
                         }
+                        Charge(sizeof(TEntry));
                         TEntry& e = Unions.emplace_back();
                         e.Col = col;
                         e.Row = row;
@@ -893,6 +911,7 @@ void TZuroRova::TIniLoad::Check() {
             e.Col = col;
             e.Row = row;
             e.Text = JoinedValues(section->Lines);
+            ChargeEntry(e);
         }
         // A name given twice is read once, by its first section.
         std::stable_sort(OldCells.begin(), OldCells.end(), [](const TEntry& a, const TEntry& b) {
@@ -906,6 +925,7 @@ void TZuroRova::TIniLoad::Check() {
     }
     ForEachCellLine(*this, "Graphic",
                     [&](int32_t col, int32_t row, std::string_view value, std::size_t) {
+                        Charge(sizeof(TPictureEntry));
                         TPictureEntry& e = Pictures.emplace_back();
                         e.Col = col;
                         e.Row = row;
@@ -918,6 +938,7 @@ void TZuroRova::TIniLoad::Check() {
     for (int b = 0; b < 2; ++b) {
         ForEachCellLine(*this, borderSections[b],
                         [&](int32_t col, int32_t row, std::string_view value, std::size_t) {
+                            Charge(sizeof(TBorderEntry));
                             TBorderEntry& e = Borders[b].emplace_back();
                             e.Col = col;
                             e.Row = row;
@@ -934,6 +955,131 @@ void TZuroRova::TIniLoad::Check() {
 
     HiddenCols = ReadFlagKeys("Col.Visible", true);
     HiddenRows = ReadFlagKeys("Row.Visible", false);
+    ChargeObjects();
+}
+
+// ---------------------------------------------------------------------------
+// What the load costs
+
+namespace {
+
+// A block of the allocator holding n bytes: 16-byte steps with a word of
+// its own.
+constexpr int64_t HeapBlock(int64_t n) {
+    return (n + 8 + 15) / 16 * 16;
+}
+
+// An 8-bit or UTF-16 text beyond what fits inside its string.
+int64_t TextHeap(int64_t units, int64_t unitBytes) {
+    return units * unitBytes > 15 ? HeapBlock((units + 1) * unitBytes) : 0;
+}
+
+// A grid line object as a line collection holds it: the object, its pointer
+// and its share of the lookup.
+template <class T> constexpr int64_t kLineHeap = HeapBlock(sizeof(T)) + int64_t(sizeof(void*)) + 32;
+
+// The distinct keys of a list, sorted in place.
+int64_t DistinctCount(std::vector<uint64_t>& keys) {
+    std::sort(keys.begin(), keys.end());
+    return std::unique(keys.begin(), keys.end()) - keys.begin();
+}
+
+uint64_t CellKey(int32_t col, int32_t row) {
+    return (uint64_t(uint32_t(col)) << 32) | uint32_t(row);
+}
+
+} // namespace
+
+void TZuroRova::TIniLoad::Charge(int64_t bytes) {
+    Held += bytes;
+    zurorova_detail::CheckFileMemory(Ini->SourceBytes(), EntriesRead, Held);
+}
+
+void TZuroRova::TIniLoad::ChargeText() {
+    // The file's bytes were held while its lines were made.
+    int64_t bytes = Ini->SourceBytes();
+    for (const TZuroRovaIniFile::TSection* section : Ini->GetSections()) {
+        bytes += HeapBlock(sizeof(TZuroRovaIniFile::TSection)) + kMapNode +
+                 TextHeap(section->Name.Length(), 1) +
+                 int64_t(section->Lines.capacity() * sizeof(AnsiString));
+        for (const AnsiString& line : section->Lines) {
+            bytes += TextHeap(line.Length(), 1);
+        }
+    }
+    Charge(bytes);
+}
+
+void TZuroRova::TIniLoad::ChargeEntry(const TEntry& entry) {
+    ++EntriesRead;
+    // Texts are paid twice: in the entry and in the cell that gets a copy.
+    int64_t text = 0;
+    if (entry.Value.VType() == varString || entry.Value.VType() == varOleStr) {
+        text += 2 * (kTextHeap + int64_t(entry.Value.AsString().Length()) * 2);
+    }
+    text += 2 * TextHeap(entry.Wide.Length(), 2) + 2 * TextHeap(entry.Text.Length(), 1);
+    Charge(text);
+}
+
+void TZuroRova::TIniLoad::ChargeObjects() {
+    std::vector<uint64_t> keys;
+    const auto count = [&](auto&& gather) {
+        keys.clear();
+        gather();
+        Charge(int64_t(keys.capacity() * sizeof(uint64_t)));
+        const int64_t n = DistinctCount(keys);
+        Held -= int64_t(keys.capacity() * sizeof(uint64_t));
+        return n;
+    };
+    const int64_t cells = count([&] {
+        for (const TEntries& section : CellSections) {
+            for (const TEntry& e : section) {
+                keys.push_back(CellKey(e.Col, e.Row));
+            }
+        }
+        for (const TEntries* list : {&OldCells, &Unions}) {
+            for (const TEntry& e : *list) {
+                keys.push_back(CellKey(e.Col, e.Row));
+            }
+        }
+        for (const TPictureEntry& e : Pictures) {
+            keys.push_back(CellKey(e.Col, e.Row));
+        }
+        for (const std::vector<TBorderEntry>& list : Borders) {
+            for (const TBorderEntry& e : list) {
+                keys.push_back(CellKey(e.Col, e.Row));
+            }
+        }
+    });
+    const int64_t columns = count([&] {
+        for (const TEntries& section : ColumnSections) {
+            for (const TEntry& e : section) {
+                keys.push_back(uint32_t(e.Col));
+            }
+        }
+        for (const auto& variant : ColumnFonts) {
+            for (const TFontSection& section : variant) {
+                for (const auto& [key, value] : section) {
+                    keys.push_back(uint32_t(key));
+                }
+            }
+        }
+        for (const int32_t col : HiddenCols) {
+            keys.push_back(uint32_t(col));
+        }
+    });
+    const int64_t rows = count([&] {
+        for (const TEntries& section : RowSections) {
+            for (const TEntry& e : section) {
+                keys.push_back(uint32_t(e.Col));
+            }
+        }
+        for (const int32_t row : HiddenRows) {
+            keys.push_back(uint32_t(row));
+        }
+    });
+    EntriesRead = cells;
+    Charge(cells * kCellHeap + columns * kLineHeap<TZuroRovaColumn> +
+           rows * kLineHeap<TZuroRovaRow>);
 }
 
 // ---------------------------------------------------------------------------

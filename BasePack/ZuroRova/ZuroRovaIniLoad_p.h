@@ -106,6 +106,17 @@ struct TZuroRova::TIniLoad {
     // Reads and checks every row, column and cell section.
     void Check();
 
+    // What the load holds so far, against what a file of its size may
+    // take: the ini text first, then each entry as it is read, and after the
+    // check the rows, columns and cells the entries will make. Passing it
+    // raises before the grid changes.
+    int64_t Held = 0;
+    int64_t EntriesRead = 0;
+    void ChargeText();
+    void Charge(int64_t bytes);
+    void ChargeEntry(const TEntry& entry);
+    void ChargeObjects();
+
     // The steps that change the grid.
     void ApplyGridKeys();
     void ApplyPrintSettings();

@@ -452,17 +452,8 @@ struct TDelimitedExtent {
     int64_t cellBytes = 0;
 };
 
-// The heap a cell of the grid takes: the object in the allocator's block
-// (16-byte steps with a word of its own), its pointer in the cell list and
-// its share of the position table, which is kept at most half full; a text
-// adds its body and characters.
-constexpr int64_t kCellHeap =
-    (int64_t(sizeof(TZuroRovaCell)) + 8 + 15) / 16 * 16 + int64_t(sizeof(void*)) + 32;
-constexpr int64_t kTextHeap = 48;
-// A text may take this many times its file's size in memory, but always
-// this much.
-constexpr int64_t kMemoryPerFileByte = 16;
-constexpr int64_t kMemoryFloor = int64_t(64) << 20;
+using zurorova_detail::kCellHeap;
+using zurorova_detail::kTextHeap;
 
 template <class Char>
 TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separator, char decimal,
@@ -491,6 +482,27 @@ TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separa
     return extent;
 }
 } // namespace
+
+namespace zurorova_detail {
+
+namespace {
+
+AnsiString Megabytes(int64_t bytes) {
+    return IntToStr((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+} // namespace
+
+void CheckFileMemory(int64_t fileBytes, int64_t cells, int64_t need) {
+    const int64_t budget = std::max(kMemoryPerFileByte * fileBytes, kMemoryFloor);
+    if (need > budget) {
+        throw EReadError("The file is too large for the grid: its " + IntToStr(cells) +
+                         " cells would take about " + Megabytes(need) + ", more than the " +
+                         Megabytes(budget) + " it may take");
+    }
+}
+
+} // namespace zurorova_detail
 
 // ---------------------------------------------------------------------------
 // Writing delimited text
@@ -650,10 +662,6 @@ WideString FieldText(std::u16string_view field, bool) {
     return WideString(std::u16string(field));
 }
 
-AnsiString Megabytes(int64_t bytes) {
-    return IntToStr((bytes + (1 << 20) - 1) >> 20) + " MB";
-}
-
 // Stores the fields of a text of 8-bit bytes (UTF-8 or the code page) or of
 // UTF-16 units from the offsets on; fileBytes is the size of the file the
 // text came from.
@@ -678,17 +686,11 @@ bool LoadDelimitedFields(TZuroRova& grid, std::basic_string_view<Char> text, Cha
     // Empty fields make no cells, but a text of short fields can still make
     // cells far larger than itself: such a text is refused before anything
     // changes, as the whole of it could not be had.
-    const int64_t budget = std::max(kMemoryPerFileByte * fileBytes, kMemoryFloor);
     // The file's bytes are held meanwhile, and the text decoded from them
     // when it is not scanned in place; lines without cells of their own
     // take nothing.
     const int64_t held = fileBytes + (sizeof(Char) > 1 ? int64_t(text.size() * sizeof(Char)) : 0);
-    const int64_t need = held + extent.cellBytes;
-    if (need > budget) {
-        throw EReadError("The file is too large for the grid: its " + IntToStr(extent.cells) +
-                         " cells would take about " + Megabytes(need) + ", more than the " +
-                         Megabytes(budget) + " it may take");
-    }
+    zurorova_detail::CheckFileMemory(fileBytes, extent.cells, held + extent.cellBytes);
     if (grid.CheckEditorMode()) {
         return false;
     }

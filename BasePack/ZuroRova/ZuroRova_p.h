@@ -3,6 +3,7 @@
 
 #include "ZuroRova.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace zurorova_detail {
@@ -14,6 +15,22 @@ namespace zurorova_detail {
 [[noreturn]] inline void AssertionFailure(const char* what) {
     throw EInvalidGridOperation(AnsiString("Assertion failure: ") + what);
 }
+
+// ---- What a file read into the grid may cost ----
+// The heap a cell of the grid takes: the object in the allocator's block
+// (16-byte steps with a word of its own), its pointer in the cell list and
+// its share of the position table, which is kept at most half full; a text
+// adds its body and characters.
+constexpr int64_t kCellHeap =
+    (int64_t(sizeof(TZuroRovaCell)) + 8 + 15) / 16 * 16 + int64_t(sizeof(void*)) + 32;
+constexpr int64_t kTextHeap = 48;
+// A file may take this many times its size in memory, but always this much.
+constexpr int64_t kMemoryPerFileByte = 16;
+constexpr int64_t kMemoryFloor = int64_t(64) << 20;
+// Refuses, with EReadError, a file of fileBytes whose cells would take need
+// bytes in all, past what a file of its size may take: before anything of
+// the grid changes, as the whole of it could not be had.
+void CheckFileMemory(int64_t fileBytes, int64_t cells, int64_t need);
 
 // Fires an event handler; a handler's failure never reaches the grid.
 template <class F> void Guarded(F&& f) {

@@ -828,3 +828,44 @@ TEST_F(GridIniLoad, FixturesOfOldWriters) {
 
 } // namespace
 } // namespace zrtest
+
+namespace zrtest {
+namespace {
+
+// A grid file of the largest counts whose value section holds `values`
+// one-character texts down the second column.
+std::string ManyValues(int values) {
+    std::string text =
+        std::string(kCurrent) + "AbsoluteColCount=134217725\nAbsoluteRowCount=134217725\n[Value]\n";
+    for (int i = 1; i <= values; ++i) {
+        text += "1 " + std::to_string(i) + "=008x\n";
+    }
+    return text;
+}
+
+TEST_F(GridIniLoad, CellsThatOutgrowTheFileAreRefusedWithTheGridAsItWas) {
+    // Lines of a dozen bytes that each make a cell would take many times
+    // the file: refused before the grid changes, with a message that says
+    // why.
+    Populate(grid_);
+    const std::string before = Describe(grid_);
+    const std::string saved = Saved(grid_);
+    std::string message;
+    try {
+        Load(ManyValues(300000));
+    } catch (const EReadError& e) {
+        message = e.Message.c_str();
+    }
+    EXPECT_NE(message.find("too large for the grid"), std::string::npos) << message;
+    EXPECT_EQ(Describe(grid_), before);
+    EXPECT_EQ(Saved(grid_), saved);
+
+    // The same kind of file at a size its cells fit loads whole.
+    ASSERT_TRUE(Load(ManyValues(5000)));
+    EXPECT_EQ(grid_->GetAbsoluteColCount(), 134217725);
+    EXPECT_EQ(grid_->UsedCells->Count(), 5000);
+    EXPECT_EQ(grid_->GetAbsoluteCells(1, 5000)->Value.AsString(), "x");
+}
+
+} // namespace
+} // namespace zrtest
