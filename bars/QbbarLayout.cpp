@@ -35,6 +35,9 @@ namespace {
 // many links: a stored count of two thousand million would otherwise take
 // that many look-ups.
 constexpr int kMaxLayoutCount = 4096;
+// A stored layout makes at most this many bars: each shown bar is a window
+// of its own, and far fewer than this fill any screen.
+constexpr int kMaxLayoutBars = 256;
 // A user glyph is a toolbar picture: its stored bytes and its size are
 // bounded before it is decoded.
 constexpr int kMaxGlyphBytes = 64 * 1024;
@@ -260,9 +263,10 @@ std::vector<TqbBar*> LayoutBars(TqbBarManager* manager) {
     return bars;
 }
 
-// Bar n of the layout, adding bars until it exists.
-TqbBar* LayoutBar(TqbBarManager* manager, int n) {
-    std::vector<TqbBar*> bars = LayoutBars(manager);
+// Bar n of the layout, adding bars until it exists; bars are the layout's
+// bars as LayoutBars gave them before the read, with those added since, so
+// that a layout of n bars is not listed n times.
+TqbBar* LayoutBar(TqbBarManager* manager, std::vector<TqbBar*>& bars, int n) {
     while (static_cast<int>(bars.size()) <= n) {
         bars.push_back(manager->GetBars()->Add());
     }
@@ -776,13 +780,14 @@ void TqbBarManager::LoadFromRegistry(const AnsiString& path) {
     reg.CloseKey();
     if (hasBars) {
         read.HideBars();
-        barCount = std::clamp(barCount, 0, kMaxLayoutCount);
+        barCount = std::clamp(barCount, 0, kMaxLayoutBars);
+        std::vector<TqbBar*> bars = LayoutBars(this);
         for (int n : NumbersBelow(barNumbers, barCount)) {
             const AnsiString key = Sub(root, BarKeyName(n));
             if (!reg.OpenKey(key, false)) {
                 continue;
             }
-            TqbBar* bar = LayoutBar(this, n);
+            TqbBar* bar = LayoutBar(this, bars, n);
             const FlagRestore barLock(bar->GetLockUpdate(),
                                       [bar](bool v) { bar->SetLockUpdate(v); });
             bar->SetLockUpdate(true);
@@ -1032,13 +1037,14 @@ void TqbBarManager::LoadFromIniFile(const AnsiString& fileName) {
     if (barCount >= 0) {
         read.HideBars();
         const std::set<int> none;
-        for (int n : NumbersBelow(sections.bars, std::min(barCount, kMaxLayoutCount))) {
+        std::vector<TqbBar*> bars = LayoutBars(this);
+        for (int n : NumbersBelow(sections.bars, std::min(barCount, kMaxLayoutBars))) {
             const AnsiString s = prefix + BarKeyName(n);
             const int row = ini.ReadInteger(s, "Row", -1000);
             if (row < -999) {
                 continue;
             }
-            TqbBar* bar = LayoutBar(this, n);
+            TqbBar* bar = LayoutBar(this, bars, n);
             const FlagRestore barLock(bar->GetLockUpdate(),
                                       [bar](bool v) { bar->SetLockUpdate(v); });
             bar->SetLockUpdate(true);

@@ -187,7 +187,7 @@ std::string Snapshot(TqbBarManager* manager, bool withGlyph = true) {
 // no dock with an empty row, nothing beyond the layout's bounds.
 void ExpectConsistent(TqbBarManager* manager) {
     TqbBars* bars = manager->GetBars();
-    EXPECT_LE(bars->GetCount(), 4096 + 5);
+    EXPECT_LE(bars->GetCount(), 256 + 5);
     EXPECT_FALSE(manager->GetLockUpdate());
     EXPECT_FALSE(bars->GetLoading());
     for (int i = 0; i < bars->GetCount(); ++i) {
@@ -786,6 +786,17 @@ std::vector<Damage> Damages() {
              EXPECT_EQ(f.Bar(0)->GetCaption(), "Only");
              ASSERT_EQ(f.Bar(0)->GetItemLinks()->GetCount(), 1);
              EXPECT_EQ(f.Bar(0)->GetItemLinks()->GetItem(0)->GetItem(), f.Item("btnCut"));
+         }},
+        {"BarsBeyondTheBound",
+         "[P.Main]\nBarCount=100000\n[P.Bar255]\nRow=0\nCaption=Last\nVisible=0\n"
+         "[P.Bar256]\nRow=0\nCaption=Beyond\nVisible=0\n",
+         "[R]\ndword:BarCount=000186a0\n[R\\Bar255]\nsz:Caption=Last\n"
+         "[R\\Bar256]\nsz:Caption=Beyond\n",
+         [](LayoutForm& f) {
+             // A stored layout makes 256 bars at most; those it names beyond
+             // are not read.
+             ASSERT_EQ(f.manager->GetBars()->GetCount(), 256);
+             EXPECT_EQ(f.Bar(255)->GetCaption(), "Last");
          }},
         {"NegativeLinkCount",
          "[P.Main]\nBarCount=1\n[P.Bar0]\nRow=0\nVisible=1\nItemLinkCount=-3\n"
