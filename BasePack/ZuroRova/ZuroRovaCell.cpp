@@ -1235,6 +1235,45 @@ bool TZuroRovaCell::IsEmpty() const {
     return Value.IsEmpty() && (!Calc || Calc->formula.IsEmpty()) && !GetGraphic();
 }
 
+namespace {
+
+// A row is fitted no higher than a grid file keeps a height (65535 pixels).
+// A long text is measured a piece at a time, each piece ending after a line
+// break where one is near, and no further than that height, so that fitting
+// a cell costs in proportion to what its row can show rather than to all
+// its text. A piece that cuts a wrapped paragraph adds at most one line; an
+// unwrapped line is as high as its start, and is measured by that.
+int MeasureFittedHeight(TZuroRovaHost* host, const WideString& text, const TFont& font, int width,
+                        bool wordWrap) {
+    constexpr std::size_t kPiece = 1 << 14;
+    constexpr int kMaxFittedHeight = 65535;
+    const std::u16string_view all = text.view();
+    if (all.size() <= kPiece) {
+        return host->MeasureTextHeight(text, font, width, wordWrap);
+    }
+    int height = 0;
+    std::size_t at = 0;
+    while (at < all.size() && height < kMaxFittedHeight) {
+        std::size_t end = std::min(all.size(), at + kPiece);
+        std::size_t next = end;
+        if (end < all.size()) {
+            const std::size_t lineEnd = all.rfind(u'\n', end - 1);
+            if (lineEnd != std::u16string_view::npos && lineEnd >= at) {
+                end = next = lineEnd + 1;
+            } else if (!wordWrap) {
+                const std::size_t after = all.find(u'\n', end);
+                next = after == std::u16string_view::npos ? all.size() : after + 1;
+            }
+        }
+        height +=
+            host->MeasureTextHeight(WideString(all.substr(at, end - at)), font, width, wordWrap);
+        at = next;
+    }
+    return std::min(height, kMaxFittedHeight);
+}
+
+} // namespace
+
 int TZuroRovaCell::CalcHeight() {
     TZuroRova* grid = GetGrid();
     TZuroRovaHost* host = grid->GetHost();
@@ -1314,7 +1353,7 @@ int TZuroRovaCell::CalcHeight() {
             if (plainNumber) {
                 text = GetPlainText();
             }
-            height = host->MeasureTextHeight(text, font, width, wordWrap);
+            height = MeasureFittedHeight(host, text, font, width, wordWrap);
         }
         height += button ? 6 : grid->CellMargins.Top + grid->CellMargins.Bottom;
     }

@@ -40,6 +40,62 @@ TEST_F(CellContentTest, HeightIsMeasuredInTheCellsFont) {
     EXPECT_GT(cell->CalcHeight(), wrapped);
 }
 
+TEST_F(CellContentTest, LongTextsMeasureAsWholeUpToTheHighestRow) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    cell->SetValue(Variant(WideString(u"x")));
+    const int line = host_->TextHeight(cell->CalcFont(), u"A");
+    ASSERT_GT(line, 0);
+    // Lines of a long text, of a long unbroken line and of long wrapped
+    // paragraphs: measured in pieces, as high as the whole text measured
+    // at once (a piece that cuts a wrapped paragraph adds at most a line).
+    std::u16string lines;
+    while (lines.size() < 30000) {
+        lines += u"a few words\r\n";
+    }
+    lines += u"last";
+    const std::u16string unbroken = u"start\r\n" + std::u16string(40000, u'x') + u"\r\nend";
+    std::u16string paragraphs;
+    while (paragraphs.size() < 20000) {
+        paragraphs += u"words that wrap ";
+    }
+    paragraphs += u"\r\n" + paragraphs;
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool wrap;
+        int slackLines;
+    };
+    const Case cases[] = {
+        {"short lines, wrapped", lines, true, 0},
+        {"short lines, unwrapped", lines, false, 0},
+        {"an unbroken line, unwrapped", unbroken, false, 0},
+        {"long paragraphs, wrapped", paragraphs, true, 3},
+    };
+    // A wide column keeps the whole texts below the highest row.
+    grid_->SetColWidths(2, 2000);
+    const int width = grid_->GetColWidths(2) - grid_->CellMargins.Left - grid_->CellMargins.Right;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->SetWordWrap(c.wrap);
+        cell->SetValue(Variant(WideString(c.text)));
+        const int whole =
+            host_->MeasureTextHeight(WideString(c.text), cell->CalcFont(), width - 1, c.wrap);
+        ASSERT_LT(whole, 65535);
+        const int fitted = cell->CalcHeight() - 1;
+        EXPECT_GE(fitted, whole);
+        EXPECT_LE(fitted, whole + c.slackLines * line);
+    }
+    // A text far taller than a row can be is measured no further.
+    grid_->SetColWidths(2, 64);
+    cell->SetWordWrap(true);
+    std::u16string tall;
+    while (tall.size() < 2000000) {
+        tall += u"ww ";
+    }
+    cell->SetValue(Variant(WideString(tall)));
+    EXPECT_EQ(cell->CalcHeight(), 65535 + 1);
+}
+
 TEST_F(CellContentTest, RichTextIsMeasuredByItsPlainText) {
     grid_->RTFMode = true;
     TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
