@@ -15,6 +15,7 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Mask.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ClockService.h"
 
@@ -68,6 +69,20 @@ void LoadDateTimePicker(TDateTimePicker* picker, const WideString& text) {
         }
     }
     set(fallback);
+}
+
+// A calendar selects the day the text names; a text that names none, or a
+// day the calendar cannot show, selects today.
+void LoadMonthCalendar(TMonthCalendar* calendar, const WideString& text) {
+    TDateTime value = 0;
+    if (TextToDateTime(text, value)) {
+        try {
+            calendar->SetDate(value);
+            return;
+        } catch (const EConvertError&) {
+        }
+    }
+    calendar->SetDate(Date());
 }
 
 bool IsMultiLineEdit(TCustomEdit* edit) {
@@ -133,6 +148,10 @@ void TZuroRova::LoadEditControl(const WideString& value) {
         radio->SetItemIndex(ItemIndexOf(radio->GetItems(), text));
         return;
     }
+    if (auto* masked = dynamic_cast<TCustomMaskEdit*>(control)) {
+        masked->SetText(text.ToAnsi());
+        return;
+    }
     if (dynamic_cast<TCustomEdit*>(control) != nullptr) {
         // Emptied first, so that an equal text still counts as set.
         control->SetText(AnsiString());
@@ -149,6 +168,8 @@ void TZuroRova::LoadEditControl(const WideString& value) {
     }
     if (auto* list = dynamic_cast<TCustomListBox*>(control)) {
         list->SetItemIndex(ItemIndexOf(list->GetItems(), text));
+    } else if (auto* calendar = dynamic_cast<TMonthCalendar*>(control)) {
+        LoadMonthCalendar(calendar, text);
     } else if (auto* track = dynamic_cast<TTrackBar*>(control)) {
         int position = 0;
         if (TryStrToInt(text.ToAnsi(), position)) {
@@ -167,6 +188,13 @@ WideString TZuroRova::EditControlResultText() const {
     }
     if (auto* track = dynamic_cast<TTrackBar*>(control)) {
         return WideString(IntToStr(track->GetPosition()));
+    }
+    // A masked edit's value, not the blank characters it shows.
+    if (auto* masked = dynamic_cast<TCustomMaskEdit*>(control)) {
+        return WideString(masked->GetText());
+    }
+    if (auto* calendar = dynamic_cast<TMonthCalendar*>(control)) {
+        return WideString(FormatDateTime(FormatSettings.ShortDateFormat, calendar->GetDate()));
     }
     return ReadFEditControlText();
 }
@@ -408,6 +436,13 @@ void TZuroRova::EditControlWndProc(TMessage& m) {
         return;
     }
     switch (m.Msg) {
+    case WM_GETDLGCODE:
+        pass(m);
+        // The calendar's days are walked with the arrow keys.
+        if (dynamic_cast<TMonthCalendar*>(control) != nullptr) {
+            m.Result |= DLGC_WANTARROWS;
+        }
+        return;
     case WM_CHAR:
         if (m.WParam == VK_TAB) {
             return;

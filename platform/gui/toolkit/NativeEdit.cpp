@@ -2,8 +2,11 @@
 // (ES_MULTILINE) on its plain text edit. Character positions are Windows'
 // own: a line break counts as the two characters CR LF.
 
+#include "EditMask.h"
 #include "Gdi_p.h"
 #include "Natives_p.h"
+
+#include "platform/rtl/SysUtils.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace winlayer::natives {
@@ -57,7 +61,8 @@ PlainEdit* PlainOf(Native& n) {
 // The widget's text with its own line breaks ("\n").
 QString QtText(Native& n) {
     if (QLineEdit* line = LineOf(n)) {
-        return line->text();
+        // Under a mask every position counts, filled or not.
+        return line->inputMask().isEmpty() ? line->text() : line->displayText();
     }
     if (PlainEdit* plain = PlainOf(n)) {
         return plain->toPlainText();
@@ -116,6 +121,37 @@ void SetQtSelection(Native& n, int anchor, int active) {
         c.setPosition(active, QTextCursor::KeepAnchor);
         plain->setTextCursor(c);
     }
+}
+
+// An edit mask as the toolkit's input mask: the same positions, each kind
+// by the toolkit's letter for it, literals escaped where the toolkit would
+// read them as kinds.
+QString InputMaskOf(const EditMask& mask) {
+    static const char* const kKinds = "LlAaCc09#";
+    static const char* const kQtKinds = "AaNnXx90#";
+    static const QString kQtSpecial = QStringLiteral("AaNnXx90DdHhBb#><!\\;[]{}");
+    QString out;
+    char shift = 0;
+    for (const EditMaskPosition& p : mask.positions) {
+        if (p.caseShift != shift) {
+            out += p.caseShift == 0 ? QLatin1Char('!') : QLatin1Char(p.caseShift);
+            shift = p.caseShift;
+        }
+        if (p.kind != 0) {
+            out += QLatin1Char(kQtKinds[std::strchr(kKinds, p.kind) - kKinds]);
+        } else {
+            const QChar c = QLatin1Char(p.literal);
+            if (kQtSpecial.contains(c)) {
+                out += QLatin1Char('\\');
+            }
+            out += c;
+        }
+    }
+    if (!out.isEmpty()) {
+        out += QLatin1Char(';');
+        out += QLatin1Char(mask.blank);
+    }
+    return out;
 }
 
 bool SingleByteText(const char* bytes) {
@@ -404,6 +440,8 @@ public:
             return GetSelection();
         case EM_REPLACESEL:
             return ReplaceSelection();
+        case EM_SETEDITMASK:
+            return SetMask();
         case EM_SETLIMITTEXT:
             return SetLimit();
         case EM_GETLIMITTEXT:
@@ -520,12 +558,37 @@ private:
             QSignalBlocker block(n->widget.data());
             if (QLineEdit* line = LineOf(*n)) {
                 line->setText(text);
+                // The mask shows the text its own way.
+                if (!line->inputMask().isEmpty()) {
+                    States()[hwnd_].singleByte = true;
+                    SyncText(hwnd_, *n);
+                }
             } else if (PlainEdit* plain = PlainOf(*n)) {
                 plain->setPlainText(ToQtBreaks(text));
             }
         }
         States()[hwnd_].modified = false;
         SendCommand(hwnd_, EN_CHANGE);
+        return TRUE;
+    }
+
+    // The text is fitted to the new mask, as the user would have typed it.
+    LRESULT SetMask() {
+        QLineEdit* line = LineOf(*n_);
+        if (line == nullptr) {
+            return FALSE;
+        }
+        const EditMask mask =
+            ParseEditMask(reinterpret_cast<const char*>(lParam_), FormatSettings.DateSeparator,
+                          FormatSettings.TimeSeparator);
+        const QString qtMask = InputMaskOf(mask);
+        // A mask counts positions as single bytes.
+        st_->singleByte = !qtMask.isEmpty();
+        ProgramChange(hwnd_, *n_, [&] {
+            const QString text = line->text();
+            line->setInputMask(qtMask);
+            line->setText(text);
+        });
         return TRUE;
     }
 

@@ -543,6 +543,7 @@ bool RegisterBuiltInClass(const char* name) {
         {"SCROLLBAR", ScrollBarProc, IDC_ARROW},
         {"SysDateTimePick32", DateTimeProc, IDC_ARROW},
         {"SysHeader32", HeaderProc, IDC_ARROW, CS_DBLCLKS},
+        {"SysMonthCal32", MonthCalProc, IDC_ARROW},
         {"SysTabControl32", TabProc, IDC_ARROW},
         {"SysListView32", ListViewProc, IDC_ARROW, CS_DBLCLKS},
         {"SysTreeView32", TreeViewProc, IDC_ARROW, CS_DBLCLKS},

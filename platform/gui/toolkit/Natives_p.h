@@ -197,6 +197,7 @@ QImage OwnerDrawnItem(HWND hwnd, const OwnerDrawItem& item);
 LRESULT DateTimeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT MonthCalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 #pragma once
 // The date and time controls' messages, styles and records, with Windows'
-// numbers: "SysDateTimePick32" (the date-time picker).
+// numbers: "SysDateTimePick32" (the date-time picker) and "SysMonthCal32"
+// (the month calendar).
 
 #include "WinUser.h"
 
@@ -42,3 +43,27 @@ struct NMDATETIMECHANGE {
     DWORD dwFlags = 0; // GDT_VALID or GDT_NONE
     SYSTEMTIME st;
 };
+
+// ---------------------------------------------------------------------------
+// "SysMonthCal32": a month of days, one of them selected. The arrow keys
+// move the selection by a day or a week, Page Up and Page Down by a month,
+// Home and End to the month's first and last day; a click selects the day
+// under the mouse. The selection is got and set as a SYSTEMTIME (its time
+// of day is ignored).
+
+inline constexpr UINT MCM_FIRST = 0x1000;
+inline constexpr UINT MCM_GETCURSEL = MCM_FIRST + 1; // lParam: SYSTEMTIME*; answers TRUE
+inline constexpr UINT MCM_SETCURSEL = MCM_FIRST + 2; // lParam: SYSTEMTIME*; FALSE when refused
+
+inline constexpr UINT MCN_FIRST = static_cast<UINT>(-746);
+// Sent in WM_NOTIFY whenever the user changed the selected day.
+inline constexpr UINT MCN_SELCHANGE = MCN_FIRST - 3;
+// Sent in WM_NOTIFY when the user chose a day: a click, or Enter.
+inline constexpr UINT MCN_SELECT = MCN_FIRST;
+
+struct NMSELCHANGE {
+    NMHDR nmhdr;
+    SYSTEMTIME stSelStart;
+    SYSTEMTIME stSelEnd;
+};
+using NMSELECT = NMSELCHANGE;
