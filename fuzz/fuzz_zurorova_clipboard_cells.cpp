@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)grid->GetAbsoluteCells(5, 5)->PasteFromClipboard();
     qvfuzz::Select(grid, 0, 4, 3, 5);
     (void)grid->GetCellSelection()->PasteFromClipboard();
+    qvfuzz::CheckConsistent(grid, "the pastes");
     if (!readable) {
         qvfuzz::Check(qvfuzz::PlainTexts(grid) == before, "an unreadable stream changes nothing");
     }

@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qvfuzz::Select(grid, 3, 3, 4, 4);
     (void)grid->PasteFromClipboard();
     (void)grid->GetCellSelection()->PasteFromClipboard();
+    qvfuzz::CheckConsistent(grid, "the pastes");
     qvfuzz::Check(grid->GetAbsoluteColCount() <= 6 + 8192 &&
                       grid->GetAbsoluteRowCount() <= 6 + 8192,
                   "counts grow by what the text needs");
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     second->SetRowCount(grid->GetAbsoluteRowCount());
     qvfuzz::Select(second, 0, 0, 0, 0);
     (void)second->PasteFromClipboard();
+    qvfuzz::CheckConsistent(second, "the copy's paste");
     auto expected = qvfuzz::PlainTexts(grid);
     auto got = qvfuzz::PlainTexts(second);
     for (auto it = expected.begin(); it != expected.end();) {

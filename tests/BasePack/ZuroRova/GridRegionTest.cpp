@@ -1,6 +1,7 @@
 // Rectangle lists and selection regions over cell numbers, checked against a
 // plain cell-by-cell model of the same sets.
 
+#include "BasePack/ZuroRova/ZuroRovaConsistency.h"
 #include "BasePack/ZuroRova/ZuroRovaRects.h"
 
 #include <gtest/gtest.h>
@@ -311,6 +312,8 @@ TEST(GridRegion, FollowsCellModel) {
     Cells model = CellsOf(TRect(2, 2, 6, 5));
     const auto check = [&](const char* step) {
         SCOPED_TRACE(step);
+        std::string fault;
+        EXPECT_TRUE(ZuroRovaRegionConsistent(region, fault)) << fault;
         ASSERT_EQ(RegionCells(region, kBoard), model);
         EXPECT_EQ(region.GetCount(), static_cast<int64_t>(model.size()));
         EXPECT_EQ(region.IsEmpty(), model.empty());

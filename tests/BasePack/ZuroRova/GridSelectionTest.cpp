@@ -21,6 +21,7 @@
 namespace {
 
 using zrtest::Cells;
+using zrtest::ExpectConsistent;
 using zrtest::GridTest;
 using zrtest::RecordingHost;
 using GR = TZuroRovaGridRect;
@@ -77,6 +78,9 @@ protected:
         host_->Reset();
     }
     void TearDown() override {
+        std::string fault;
+        EXPECT_TRUE(ZuroRovaSelectionConsistent(*sel_, fault)) << fault;
+        ExpectConsistent(*grid_);
         sel_.reset();
         GridTest::TearDown();
     }

@@ -3,6 +3,7 @@
 
 #include "ZuroRovaTestSupport.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,6 +20,11 @@ protected:
         GridTest::SetUp();
         grid_->SetColCount(4);
         grid_->SetRowCount(6);
+    }
+    // Every edit leaves the cells and their merges whole.
+    void TearDown() override {
+        zrtest::ExpectConsistent(*grid_);
+        GridTest::TearDown();
     }
     std::string Formula(int col, int row) {
         const TZuroRovaCell* cell = grid_->ReadCell(col, row);
@@ -250,6 +256,64 @@ TEST_F(GridStructure, Merge) {
     EXPECT_FALSE(grid_->MergeHoriz(0, 1, 1, W("-")));
     EXPECT_FALSE(grid_->MergeVert(1, 0, 1, W("-")));
     EXPECT_EQ(grid_->UsedCells->MergedCells.size(), 4u);
+}
+
+// The consistency check finds each kind of broken merge; each damage is
+// repaired before the grid goes.
+TEST_F(GridStructure, ConsistencyCheckFindsBrokenMerges) {
+    // B2:C3 merged by the grid, the cells A3 and E1 beside it.
+    ASSERT_TRUE(grid_->MergeRect(TGridRect{1, 1, 2, 2}, true, W(""), W("")));
+    TZuroRovaCell* b2 = grid_->ReadCell(1, 1);
+    TZuroRovaCell* a3 = grid_->GetCells(0, 2);
+    TZuroRovaCell* e1 = grid_->GetCells(4, 0);
+    TZuroRovaDualCollection& cells = *grid_->UsedCells;
+    std::string fault;
+    ASSERT_TRUE(ZuroRovaCellsConsistent(cells, fault)) << fault;
+
+    struct Damage {
+        const char* name;
+        std::function<void()> damage;
+        std::function<void()> repair;
+        const char* finds;
+    };
+    const Damage damages[] = {
+        {"a span the merged list does not know", [&] { e1->AddRows = 1; }, [&] { e1->AddRows = 0; },
+         "missing from MergedCells"},
+        {"a cell listed as merged without a span", [&] { cells.MergedCells.push_back(e1); },
+         [&] { cells.MergedCells.pop_back(); }, "without a span"},
+        {"a merged cell listed twice", [&] { cells.MergedCells.push_back(b2); },
+         [&] { cells.MergedCells.pop_back(); }, "listed twice"},
+        {"a span reaching into another",
+         [&] {
+             a3->AddCols = 1;
+             cells.MergedCells.push_back(a3);
+         },
+         [&] {
+             a3->AddCols = 0;
+             cells.MergedCells.pop_back();
+         },
+         "overlap"},
+        {"a span over another cell's position",
+         [&] {
+             b2->AddCols = 3;
+             cells.MergedChanged();
+         },
+         [&] {
+             b2->AddCols = 1;
+             cells.MergedChanged();
+         },
+         "lies inside the span"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        d.damage();
+        fault.clear();
+        EXPECT_FALSE(ZuroRovaCellsConsistent(cells, fault));
+        EXPECT_NE(fault.find(d.finds), std::string::npos) << fault;
+        d.repair();
+        fault.clear();
+        EXPECT_TRUE(ZuroRovaCellsConsistent(cells, fault)) << fault;
+    }
 }
 
 TEST_F(GridStructure, MergeGivesTheValueWithoutTheFormula) {

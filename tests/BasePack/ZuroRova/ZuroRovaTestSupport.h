@@ -4,6 +4,7 @@
 
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "BasePack/ZuroRova/ZuroRovaA1.h"
+#include "BasePack/ZuroRova/ZuroRovaConsistency.h"
 #include "BasePack/ZuroRova/ZuroRovaFunctions.h"
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "platform/rtl/ClockService.h"
@@ -23,6 +24,13 @@ namespace zrtest {
 inline std::string Utf8(const WideString& w) {
     const AnsiString a = Utf8EncodeWide(w);
     return std::string(a.data(), a.size());
+}
+
+// Fails the test, naming the fault, when the grid's cells, merges or cell
+// selection do not hold together.
+inline void ExpectConsistent(const TZuroRova& grid) {
+    std::string fault;
+    EXPECT_TRUE(ZuroRovaGridConsistent(grid, fault)) << fault;
 }
 
 inline WideString W(const char* utf8) {
