@@ -5,13 +5,11 @@
 // compare, the plain texts of the cells by absolute position.
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
-#include "BasePack/ZuroRova/ZuroRovaConsistency.h"
 #include "BasePack/ZuroRova/ZuroRovaHost.h"
 #include "BasePack/ZuroRova/ZuroRovaSelection.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/rtl/Locale.h"
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -64,16 +62,6 @@ inline std::map<std::pair<int, int>, std::u16string> PlainTexts(TZuroRova* grid)
         }
     }
     return texts;
-}
-
-// Stops the run, naming the fault, when the grid's cells, merges or
-// selection do not hold together after a paste.
-inline void CheckConsistent(const TZuroRova* grid, const char* after) {
-    std::string fault;
-    if (!ZuroRovaGridConsistent(*grid, fault)) {
-        std::fprintf(stderr, "after %s: %s\n", after, fault.c_str());
-        Check(false, "the grid holds together");
-    }
 }
 
 inline void Select(TZuroRova* grid, int left, int top, int right, int bottom) {

@@ -3,6 +3,7 @@
 // may crash; a stream that cannot be read changes no plain text.
 #include "FuzzSupport.h"
 #include "ZuroRovaClipboardFuzzSupport.h"
+#include "ZuroRovaGridFuzzSupport.h"
 
 #include "platform/rtl/Filer.h"
 

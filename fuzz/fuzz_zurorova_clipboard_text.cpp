@@ -6,6 +6,7 @@
 // the same plain texts there.
 #include "FuzzSupport.h"
 #include "ZuroRovaClipboardFuzzSupport.h"
+#include "ZuroRovaGridFuzzSupport.h"
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 // leaves the grid's saved text as it was; a grid that loaded saves a text
 // that loads again into a fresh grid and saves the same.
 #include "FuzzSupport.h"
+#include "ZuroRovaGridFuzzSupport.h"
 #include "ZuroRovaIniFuzzSupport.h"
 
 #include "platform/rtl/Dialogs.h"
@@ -95,6 +96,7 @@ std::string SaveLoadSave(TComponent& form, const std::string& saved, bool mustLo
         again = copy->LoadFromIniStrings(&lines);
     } catch (Exception&) {
     }
+    qvfuzz::CheckConsistent(copy, "loading the saved grid");
     qvfuzz::Check(again || !mustLoad, "a saved grid loads again");
     const std::string text = qvfuzz::SavedText(copy);
     delete copy;
@@ -110,6 +112,7 @@ template <class Load> void Exercise(Load load) {
         loaded = load(grid);
     } catch (Exception&) {
     }
+    qvfuzz::CheckConsistent(grid, "the load");
     if (!loaded) {
         qvfuzz::Check(qvfuzz::SavedText(grid) == before, "a failed load changes nothing");
         return;

@@ -5,6 +5,7 @@
 // would cost the grid more than the file's size allows, leaves the grid as
 // it was.
 #include "FuzzSupport.h"
+#include "ZuroRovaGridFuzzSupport.h"
 #include "ZuroRovaIniFuzzSupport.h"
 
 #include "office/OfficeServers.h"
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (...) {
         qvfuzz::Check(false, "the import raises nothing");
     }
+    qvfuzz::CheckConsistent(grid, "the import");
     if (!opens) {
         qvfuzz::Check(!imported, "a file the server cannot open imports nothing");
         qvfuzz::Check(qvfuzz::SavedText(grid) == before, "a failed import changes nothing");

@@ -7,6 +7,7 @@
 // the same plain texts (the check-box states where boxes show) and has the
 // same counts.
 #include "FuzzSupport.h"
+#include "ZuroRovaGridFuzzSupport.h"
 
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "BasePack/ZuroRova/ZuroRovaHost.h"
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TComponent form(nullptr);
     TZuroRova* grid = MakeTextGrid(&form);
     qvfuzz::Check(Load(grid, tab, in, colOffset, rowOffset), "a text within the counts loads");
+    qvfuzz::CheckConsistent(grid, "the load");
     const int64_t cols = grid->GetAbsoluteColCount();
     const int64_t rows = grid->GetAbsoluteRowCount();
     qvfuzz::Check(cols <= 6 + 7 + int64_t(size) && rows <= 6 + 7 + int64_t(size),
@@ -88,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "the grid saves");
     TZuroRova* second = MakeTextGrid(&form);
     qvfuzz::Check(Load(second, tab, out, 0, 0), "the saved text loads");
+    qvfuzz::CheckConsistent(second, "loading the saved text");
     qvfuzz::Check(second->GetAbsoluteColCount() == cols && second->GetAbsoluteRowCount() == rows,
                   "the saved text needs the same counts");
     for (int row = 0; row < rows; ++row) {

@@ -6,7 +6,7 @@ using zrtest::GridTest;
 using zrtest::Utf8;
 using zrtest::W;
 
-class CollectionsTest : public GridTest {
+class CollectionsTest : public zrtest::Checked<GridTest> {
 protected:
     TZuroRovaCell* At(int col, int row) { return grid_->GetAbsoluteCells(col, row); }
     TZuroRovaCell* Existing(int col, int row) { return grid_->UsedCells->FindCell(col, row); }
@@ -122,7 +122,7 @@ TEST_F(CollectionsTest, TruncatingAndInsertingColumns) {
     EXPECT_EQ(grid_->UsedCells->MaxCol, 2);
     // A span at its 16-bit limit is left as it is when a column is inserted.
     TZuroRovaCell* wide = At(0, 9);
-    wide->AddCols = 65535;
+    wide->SetSpanID1(65535);
     grid_->UsedCells->InsertID1(1);
     EXPECT_EQ(wide->AddCols, 65535);
     EXPECT_EQ(Existing(3, 0)->AbsoluteNumber, 3);

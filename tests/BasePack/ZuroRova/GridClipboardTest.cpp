@@ -34,7 +34,7 @@ std::string RowText(TZuroRova* grid, int row) {
     return out;
 }
 
-class GridClipboard : public zrtest::GridTest {
+class GridClipboard : public zrtest::Checked<zrtest::GridTest> {
 protected:
     void SetUp() override {
         GridTest::SetUp();
@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override {
         SetClipboardBackend(previous_);
-        GridTest::TearDown();
+        Checked::TearDown();
     }
     void Select(const TGridRect& rect) {
         ASSERT_TRUE(grid_->FocusCell(rect.Left, rect.Top));

@@ -51,7 +51,7 @@ constexpr UINT kF2 = VK_F1 + 1;
 
 // A grid of 10 columns and 30 rows (one fixed of each) filling a 400 x 300
 // form, focused; rows 20 pixels high.
-class GridKeys : public zrtest::GridWindowTest {
+class GridKeys : public zrtest::Checked<zrtest::GridWindowTest> {
 protected:
     void SetUp() override {
         GridWindowTest::SetUp();
@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override {
         SetClipboardBackend(previous_);
-        GridWindowTest::TearDown();
+        Checked::TearDown();
     }
     OpenGrid* Show(int cols = 10, int rows = 30) {
         grid_ = ShowGrid(cols, rows, 400, 300);

@@ -83,6 +83,12 @@ Cells RegionCells(const TZuroRovaRegion& region, int size) {
     return cells;
 }
 
+// The region's rectangles, count, bounds and states agree with each other.
+void ExpectWhole(const TZuroRovaRegion& region) {
+    std::string fault;
+    EXPECT_TRUE(ZuroRovaRegionConsistent(region, fault)) << fault;
+}
+
 TEST(GridRegion, XorRects) {
     struct Row {
         const char* name;
@@ -253,12 +259,14 @@ TEST(GridRegion, Cases) {
         EXPECT_EQ(RegionCells(region, 12), shifted);
 
         region.RemoveRect(TRect(0, 3, 100, 4));
+        ExpectWhole(region);
         region.MoveUp(4);
         TZuroRovaRects changes;
         changes.Add(TRect(0, 0, 1, 1));
         region.CollectChanges(changes);
         EXPECT_EQ(changes.Count(), 0);
         EXPECT_EQ(RegionCells(region, 12), before);
+        ExpectWhole(region);
     }
     {
         SCOPED_TRACE("columns move the same way");
@@ -266,8 +274,10 @@ TEST(GridRegion, Cases) {
         region.MoveRight(3);
         EXPECT_EQ(RegionCells(region, 8),
                   Minus(CellsOf(TRect(2, 0, 6, 2)), CellsOf(TRect(3, 0, 4, 2))));
+        ExpectWhole(region);
         region.MoveLeft(4);
         EXPECT_EQ(RegionCells(region, 8), CellsOf(TRect(2, 0, 5, 2)));
+        ExpectWhole(region);
     }
     {
         SCOPED_TRACE("empty states");
@@ -277,10 +287,13 @@ TEST(GridRegion, Cases) {
         EXPECT_EQ(region.GetRect(), TRect());
         region.SetRectRegion(4, 4, 2, 8);
         EXPECT_TRUE(region.IsEmpty());
+        ExpectWhole(region);
         region.Invert(TRect(0, 0, 3, 2));
         EXPECT_EQ(region.GetCount(), 6);
+        ExpectWhole(region);
         region.Clear();
         EXPECT_TRUE(region.IsEmpty());
+        ExpectWhole(region);
     }
     {
         SCOPED_TRACE("tests against the current and the backed-up state");
@@ -296,6 +309,7 @@ TEST(GridRegion, Cases) {
         EXPECT_FALSE(region.IsPartOfRectInRegion(TRect(12, 0, 20, 20)));
         EXPECT_FALSE(region.IsPartOfRectInRegion(TRect(11, 11, 10, 12)));
         EXPECT_TRUE(region.IsSimple());
+        ExpectWhole(region);
 
         TZuroRovaRects changes;
         region.CollectChanges(changes);
@@ -312,8 +326,7 @@ TEST(GridRegion, FollowsCellModel) {
     Cells model = CellsOf(TRect(2, 2, 6, 5));
     const auto check = [&](const char* step) {
         SCOPED_TRACE(step);
-        std::string fault;
-        EXPECT_TRUE(ZuroRovaRegionConsistent(region, fault)) << fault;
+        ExpectWhole(region);
         ASSERT_EQ(RegionCells(region, kBoard), model);
         EXPECT_EQ(region.GetCount(), static_cast<int64_t>(model.size()));
         EXPECT_EQ(region.IsEmpty(), model.empty());
@@ -378,6 +391,7 @@ TEST(GridRegion, ReadsBandsInOrder) {
     region.AddRectRgn(TRect(0, 5, 8, 6));
     region.AddRectRgn(TRect(0, 6, 3, 7));
     region.AddRectRgn(TRect(5, 6, 8, 7));
+    ExpectWhole(region);
     TZuroRovaRects rects;
     rects.AssignFromGDI(region.Handle());
     EXPECT_EQ(rects.Items(),
@@ -415,10 +429,12 @@ TEST(GridRegion, WholeColumnsOfTheLargestGrid) {
     region.MoveUp(101);
     EXPECT_EQ(region.GetRect(), TRect(1, 1, 50, kRows));
     EXPECT_EQ(region.GetCount(), 49 * kBody);
+    ExpectWhole(region);
 
     region.Backup();
     region.RemoveRect(TRect(7, kRows - 1, 8, kRows));
     region.AddRectRgn(TRect(60, 0, 61, kRows));
+    ExpectWhole(region);
     TZuroRovaRects changes;
     region.CollectChanges(changes);
     EXPECT_EQ(changes.Items(),

@@ -14,7 +14,7 @@ using zrtest::Utf8;
 using zrtest::W;
 
 // A headless grid of three columns, one fixed row and a few rows below it.
-class GridSort : public zrtest::GridTest {
+class GridSort : public zrtest::Checked<zrtest::GridTest> {
 protected:
     TZuroRova* Make(int cols, int fixedRows, int sortedRows) {
         const std::string name = "Sorted" + std::to_string(++made_);
@@ -290,7 +290,7 @@ TEST_F(GridSort, OrderSettings) {
 
 // ---------------------------------------------------------------------------
 
-class GridFind : public zrtest::GridTest {
+class GridFind : public zrtest::Checked<zrtest::GridTest> {
 protected:
     void SetUp() override {
         GridTest::SetUp();

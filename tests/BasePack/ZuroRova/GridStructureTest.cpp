@@ -14,17 +14,12 @@ namespace {
 using zrtest::Utf8;
 using zrtest::W;
 
-class GridStructure : public zrtest::GridTest {
+class GridStructure : public zrtest::Checked<zrtest::GridTest> {
 protected:
     void SetUp() override {
         GridTest::SetUp();
         grid_->SetColCount(4);
         grid_->SetRowCount(6);
-    }
-    // Every edit leaves the cells and their merges whole.
-    void TearDown() override {
-        zrtest::ExpectConsistent(*grid_);
-        GridTest::TearDown();
     }
     std::string Formula(int col, int row) {
         const TZuroRovaCell* cell = grid_->ReadCell(col, row);
@@ -261,11 +256,11 @@ TEST_F(GridStructure, Merge) {
 // The consistency check finds each kind of broken merge; each damage is
 // repaired before the grid goes.
 TEST_F(GridStructure, ConsistencyCheckFindsBrokenMerges) {
-    // B2:C3 merged by the grid, the cells A3 and E1 beside it.
+    // B2:C3 merged by the grid, the cells A3 and D3 beside it.
     ASSERT_TRUE(grid_->MergeRect(TGridRect{1, 1, 2, 2}, true, W(""), W("")));
     TZuroRovaCell* b2 = grid_->ReadCell(1, 1);
     TZuroRovaCell* a3 = grid_->GetCells(0, 2);
-    TZuroRovaCell* e1 = grid_->GetCells(4, 0);
+    TZuroRovaCell* d3 = grid_->GetCells(3, 2);
     TZuroRovaDualCollection& cells = *grid_->UsedCells;
     std::string fault;
     ASSERT_TRUE(ZuroRovaCellsConsistent(cells, fault)) << fault;
@@ -277,9 +272,9 @@ TEST_F(GridStructure, ConsistencyCheckFindsBrokenMerges) {
         const char* finds;
     };
     const Damage damages[] = {
-        {"a span the merged list does not know", [&] { e1->AddRows = 1; }, [&] { e1->AddRows = 0; },
+        {"a span the merged list does not know", [&] { d3->AddRows = 1; }, [&] { d3->AddRows = 0; },
          "missing from MergedCells"},
-        {"a cell listed as merged without a span", [&] { cells.MergedCells.push_back(e1); },
+        {"a cell listed as merged without a span", [&] { cells.MergedCells.push_back(d3); },
          [&] { cells.MergedCells.pop_back(); }, "without a span"},
         {"a merged cell listed twice", [&] { cells.MergedCells.push_back(b2); },
          [&] { cells.MergedCells.pop_back(); }, "listed twice"},
@@ -295,7 +290,7 @@ TEST_F(GridStructure, ConsistencyCheckFindsBrokenMerges) {
          "overlap"},
         {"a span over another cell's position",
          [&] {
-             b2->AddCols = 3;
+             b2->AddCols = 2;
              cells.MergedChanged();
          },
          [&] {
@@ -399,7 +394,7 @@ TEST_F(GridStructure, AFailingEditGivesTheLocksBack) {
 
 // ---------------------------------------------------------------------------
 
-class GridCompare : public zrtest::GridTest {};
+class GridCompare : public zrtest::Checked<zrtest::GridTest> {};
 
 TEST_F(GridCompare, Default) {
     struct Case {

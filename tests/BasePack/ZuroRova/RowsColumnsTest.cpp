@@ -4,7 +4,7 @@ namespace {
 
 using zrtest::Utf8;
 
-using RowsColumnsTest = zrtest::FixedGridTest;
+using RowsColumnsTest = zrtest::Checked<zrtest::FixedGridTest>;
 
 TEST_F(RowsColumnsTest, GridLineSettingsStayNotSetAtTheInheritedValue) {
     TZuroRovaRow* row = grid_->GetAbsoluteRows(4);

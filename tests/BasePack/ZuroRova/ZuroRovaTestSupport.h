@@ -30,7 +30,16 @@ inline std::string Utf8(const WideString& w) {
 // selection do not hold together.
 inline void ExpectConsistent(const TZuroRova& grid) {
     std::string fault;
-    EXPECT_TRUE(ZuroRovaGridConsistent(grid, fault)) << fault;
+    EXPECT_TRUE(ZuroRovaGridConsistent(grid, fault)) << grid.GetName().c_str() << ": " << fault;
+}
+
+// The same for every grid the owner holds.
+inline void ExpectGridsConsistent(const TComponent& owner) {
+    for (int i = 0; i < owner.ComponentCount(); ++i) {
+        if (const auto* grid = dynamic_cast<const TZuroRova*>(owner.Components(i))) {
+            ExpectConsistent(*grid);
+        }
+    }
 }
 
 inline WideString W(const char* utf8) {
@@ -184,6 +193,18 @@ protected:
 };
 
 // The same grid with one fixed row and one fixed column, and its host.
+// A grid test whose edits must leave every grid it made whole: the cells,
+// merges and cell selections are checked when it ends.
+template <typename Base> class Checked : public Base {
+protected:
+    void TearDown() override {
+        if (this->form_) {
+            ExpectGridsConsistent(*this->form_);
+        }
+        Base::TearDown();
+    }
+};
+
 class FixedGridTest : public GridTest {
 protected:
     void SetUp() override {
