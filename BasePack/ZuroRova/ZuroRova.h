@@ -61,6 +61,7 @@ class TPopupMenu;
 class TZuroRovaInplaceEdit;
 class TZuroRovaClipboardCell;
 class TZuroRovaClipboardCells;
+class TZuroRovaIniReader;
 
 enum TZuroRovaHorizontalAlignment : uint8_t {
     haGeneral = 0,
@@ -1018,6 +1019,10 @@ public:
     int AbsoluteFixedRows = 1;
     int GetHiddenColCount() const { return UsedColumns->HiddenCount; }
     int GetHiddenRowCount() const { return UsedRows->HiddenCount; }
+    // The lines' own sizes, null while every line has the default: the file
+    // formats and the exchange write only the sizes that were set.
+    using TCustomGrid::ReadFColWidths;
+    using TCustomGrid::ReadFRowHeights;
     // The current cell; -1 when there is none.
     int GetCol() const { return ReadFCurrent().X; }
     int GetRow() const { return ReadFCurrent().Y; }
@@ -2189,7 +2194,7 @@ public:
     bool LoadFromIniStrings(TStrings* strings);
     bool DoLoadFromIniFile(const AnsiString& fileName, TStrings* strings);
 
-    // (ZuroRovaText.cpp) Delimited text: kind 0 comma-separated, 1
+    // (ZuroRovaTextFile.h) Delimited text: kind 0 comma-separated, 1
     // tab-delimited; the loads place the text's first field at the offsets.
     bool LoadFromCSV(const AnsiString& fileName, int colOffset = 0, int rowOffset = 0);
     bool LoadFromTabDelimited(const AnsiString& fileName, int colOffset = 0, int rowOffset = 0);
@@ -2310,16 +2315,7 @@ private:
     int DoPrintPreview(TImage* image, int page, int fromCol, int fromRow, int toCol, int toRow);
     // ---- end of print preview ----
 
-    // ---- Delimited text in memory (ZuroRovaText.cpp) ----
-    // The loading and saving of DoLoadFromTextFile and DoSaveToTextFile on
-    // the bytes of a file held in memory: the loading is false, with nothing
-    // changed, for negative offsets, a text that needs more than the largest
-    // counts or an editor that stays open.
-    bool LoadDelimitedText(int kind, std::string_view bytes, int colOffset, int rowOffset);
-    AnsiString DelimitedTextBytes(int kind) const;
-    // ---- end of delimited text in memory ----
-
-    // ---- Export to a spreadsheet application (ZuroRovaExcelExport.cpp) ----
+    // ---- Export to a spreadsheet application (ZuroRovaExcelExport.h) ----
 public:
     // The whole grid into a new workbook of "Excel.Application", driven by
     // late-bound calls: shown to the user (the running instance when there
@@ -2331,10 +2327,9 @@ public:
     bool ExportToExcelClipboard();
     bool ExportToExcelFile(const AnsiString& fileName, uint32_t fileFormat = 0);
     bool DoExportToExcel(int mode, const AnsiString& fileName, uint32_t fileFormat);
-    struct TExcelExport;
     // ---- end of export to a spreadsheet application ----
 
-    // ---- Export to a word processor (ZuroRovaWordExport.cpp) ----
+    // ---- Export to a word processor (ZuroRovaWordExport.h) ----
 public:
     // The visible grid as a table of a new document of "Word.Document",
     // driven by late-bound calls: shown to the user, saved to a file (the
@@ -2346,9 +2341,8 @@ public:
     bool ExportToWordClipboard();
     bool ExportToWordFile(const AnsiString& fileName, int32_t fileFormat = 0);
     bool DoExportToWord(int mode, const AnsiString& fileName, int32_t fileFormat);
-    struct TWordExport;
     // ---- end of export to a word processor ----
-    // ---- Import from a spreadsheet file (ZuroRovaImport.cpp) ----
+    // ---- Import from a spreadsheet file (ZuroRovaImport.h) ----
 public:
     // Replaces the grid's content with one sheet of a file that
     // "Excel.Application" opens: Sheet Null is the active sheet, an 8-bit
@@ -2359,7 +2353,6 @@ public:
     // positions or more lines than the grid takes; false after a stop from
     // the import progress handler or a failure, with what was read so far.
     bool ImportFromExcelFile(const AnsiString& fileName, const Variant& sheet, bool importBorders);
-    struct TExcelImport;
     // ---- end of import from a spreadsheet file ----
 
     // ---- Grid file loading (ZuroRovaIniLoad.cpp, ZuroRovaIniLoadCells.cpp) ----
@@ -2368,8 +2361,13 @@ public:
     // editions that stored code-page text under UTF-8 keys; empty unless a
     // caller fills it. Our writer's version text carries none of them.
     static std::vector<AnsiString>& MarkedEditionTexts();
-    // One load: the file read and checked in full, then applied.
-    struct TIniLoad;
+    // One load: the file read and checked in full, then applied
+    // (ZuroRovaIniReader.h).
+    using TIniLoad = TZuroRovaIniReader;
+
+private:
+    // The reader restores the grid's stored state, its own fields included.
+    friend class TZuroRovaIniReader;
     // ---- end of grid file loading ----
 
     // ---- Cell hints (ZuroRovaHints.cpp) ----

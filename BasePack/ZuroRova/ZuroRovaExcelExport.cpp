@@ -3,6 +3,7 @@
 // temporary files, pixel to point conversion and the invariant formula
 // notation.
 
+#include "ZuroRovaExcelExport.h"
 #include "ZuroRovaA1.h"
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
@@ -174,7 +175,7 @@ void PutEdgeWidth(const Variant& border, int width) {
 
 } // namespace
 
-struct TZuroRova::TExcelExport {
+struct TZuroRovaExcelExport::TJob {
     TZuroRova& grid;
     const int mode;
     Variant app;
@@ -193,7 +194,7 @@ struct TZuroRova::TExcelExport {
     int P = 0;
     int O = 0;
 
-    TExcelExport(TZuroRova& g, int m) : grid(g), mode(m) {}
+    TJob(TZuroRova& g, int m) : grid(g), mode(m) {}
 
     void Step() {
         ++step;
@@ -818,16 +819,21 @@ struct TZuroRova::TExcelExport {
     }
 };
 
-bool TZuroRova::DoExportToExcel(int mode, const AnsiString& fileName, uint32_t fileFormat) {
+bool TZuroRovaExcelExport::Export(TZuroRova& grid, int mode, const AnsiString& fileName,
+                                  uint32_t fileFormat) {
     CoInitialize(nullptr);
     bool result = false;
     {
-        TExcelExport run(*this, mode);
+        TJob run(grid, mode);
         result = run.Run(fileName, fileFormat);
         run.app = Unassigned;
     }
     CoUninitialize();
     return result;
+}
+
+bool TZuroRova::DoExportToExcel(int mode, const AnsiString& fileName, uint32_t fileFormat) {
+    return TZuroRovaExcelExport::Export(*this, mode, fileName, fileFormat);
 }
 
 bool TZuroRova::ExportToExcel() {

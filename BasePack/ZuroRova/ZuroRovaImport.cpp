@@ -3,6 +3,7 @@
 // number formats, merged areas, alignments, fonts, fills, borders, widths,
 // heights, frozen panes, comments and pictures.
 
+#include "ZuroRovaImport.h"
 #include "ZuroRovaA1.h"
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
@@ -292,7 +293,7 @@ public:
 };
 } // namespace
 
-struct TZuroRova::TExcelImport {
+struct TZuroRovaExcelImport::TJob {
     TZuroRova& grid;
     Variant app;
     Variant sheet;
@@ -331,7 +332,7 @@ struct TZuroRova::TExcelImport {
     Variant cFormat, cMerge, cHorizontal, cVertical, cColorIndex, cLineStyle, cWeight;
     Variant cFont[fCount];
 
-    explicit TExcelImport(TZuroRova& g) : grid(g) {}
+    explicit TJob(TZuroRova& g) : grid(g) {}
 
     void Progress() {
         grid.ImportProgress(static_cast<int32_t>(std::min<int64_t>(step, INT32_MAX)),
@@ -1227,34 +1228,39 @@ struct TZuroRova::TExcelImport {
 
 bool TZuroRova::ImportFromExcelFile(const AnsiString& fileName, const Variant& sheet,
                                     bool importBorders) {
+    return TZuroRovaExcelImport::Import(*this, fileName, sheet, importBorders);
+}
+
+bool TZuroRovaExcelImport::Import(TZuroRova& grid, const AnsiString& fileName, const Variant& sheet,
+                                  bool importBorders) {
     const AnsiString path =
         fileName.Pos("/") != 0 ? fileName : ExtractFilePath(ParamStr(0)) + fileName;
-    if (!FileExists(path) || CheckEditorMode()) {
+    if (!FileExists(path) || grid.CheckEditorMode()) {
         return false;
     }
     const HRESULT init = CoInitialize(nullptr);
     if (init != S_OK && init != S_FALSE) {
-        CheckAlwaysShowEditor();
+        grid.CheckAlwaysShowEditor();
         return false;
     }
-    TExcelImport run(*this);
+    TJob run(grid);
     run.importBorders = importBorders;
     try {
         run.app = CreateOleObject(kProgId);
     } catch (const Exception& e) {
         ShowMessage(e.Message);
         CoUninitialize();
-        CheckAlwaysShowEditor();
+        grid.CheckAlwaysShowEditor();
         return false;
     } catch (const std::exception& e) {
         ShowMessage(e.what());
         CoUninitialize();
-        CheckAlwaysShowEditor();
+        grid.CheckAlwaysShowEditor();
         return false;
     }
     bool result = false;
     try {
-        GridFileLoading = true;
+        grid.GridFileLoading = true;
         try {
             run.OpenSheet(path, sheet);
         } catch (const Exception& e) {
@@ -1263,17 +1269,17 @@ bool TZuroRova::ImportFromExcelFile(const AnsiString& fileName, const Variant& s
             if (e.Message.std_str().find(kBudgetWords) == std::string::npos) {
                 throw;
             }
-            GridFileLoading = false;
+            grid.GridFileLoading = false;
             run.Release();
             ShowMessage(e.Message);
-            CheckAlwaysShowEditor();
+            grid.CheckAlwaysShowEditor();
             return false;
         }
         if (!run.Fits()) {
             // Nothing of the grid was touched yet, and nothing is.
-            GridFileLoading = false;
+            grid.GridFileLoading = false;
             run.Release();
-            CheckAlwaysShowEditor();
+            grid.CheckAlwaysShowEditor();
             return false;
         }
         run.FindStored();
@@ -1281,10 +1287,10 @@ bool TZuroRova::ImportFromExcelFile(const AnsiString& fileName, const Variant& s
             run.CheckBudget(path);
         } catch (const EImportBudget& e) {
             // Refused before the grid was touched: it stays as it was.
-            GridFileLoading = false;
+            grid.GridFileLoading = false;
             run.Release();
             ShowMessage(e.Message);
-            CheckAlwaysShowEditor();
+            grid.CheckAlwaysShowEditor();
             return false;
         }
         run.Clear();
@@ -1323,6 +1329,6 @@ bool TZuroRova::ImportFromExcelFile(const AnsiString& fileName, const Variant& s
         run.Abandon();
         result = false;
     }
-    CheckAlwaysShowEditor();
+    grid.CheckAlwaysShowEditor();
     return result;
 }

@@ -66,7 +66,7 @@ std::vector<AnsiString>& TZuroRova::MarkedEditionTexts() {
     return texts;
 }
 
-void TZuroRova::TIniLoad::ReadVersion() {
+void TZuroRovaIniReader::ReadVersion() {
     const AnsiString about = Ini->ReadString("Grid", "About", "");
     if (about.IsEmpty()) {
         WriterVersion = 0;
@@ -85,7 +85,7 @@ void TZuroRova::TIniLoad::ReadVersion() {
         WriterVersion = int64_t{major} * 10000 + minor * 1000 + build * 100 + release;
     }
     bool marked = false;
-    for (const AnsiString& mark : MarkedEditionTexts()) {
+    for (const AnsiString& mark : TZuroRova::MarkedEditionTexts()) {
         marked = marked || (!mark.IsEmpty() && about.view().find(mark.view()) != std::string::npos);
     }
     LocaleFreeNumbers = WriterVersion >= 34407;
@@ -98,7 +98,7 @@ void TZuroRova::TIniLoad::ReadVersion() {
     }
 }
 
-void TZuroRova::TIniLoad::ReadCounts() {
+void TZuroRovaIniReader::ReadCounts() {
     const bool absoluteCols = WriterVersion >= 23000;
     const bool absoluteRows = WriterVersion >= 31000;
     ColCount = std::clamp(
@@ -108,19 +108,19 @@ void TZuroRova::TIniLoad::ReadCounts() {
     ExportTag = Ini->ReadString("Grid", "ExportTag", "ZuroRovaTag");
 }
 
-void TZuroRova::TIniLoad::ApplyColumnCount() {
+void TZuroRovaIniReader::ApplyColumnCount() {
     const bool absolute = WriterVersion >= 23000;
     Grid->SetColCount(ColCount);
     Grid->SetFixedCols(Ini->ReadInteger("Grid", absolute ? "AbsoluteFixedCols" : "FixedCols", 1));
 }
 
-void TZuroRova::TIniLoad::ApplyRowCount() {
+void TZuroRovaIniReader::ApplyRowCount() {
     const bool absolute = WriterVersion >= 31000;
     Grid->SetRowCount(RowCount);
     Grid->SetFixedRows(Ini->ReadInteger("Grid", absolute ? "AbsoluteFixedRows" : "FixedRows", 1));
 }
 
-void TZuroRova::TIniLoad::ApplyGridKeys() {
+void TZuroRovaIniReader::ApplyGridKeys() {
     TZuroRova* g = Grid;
     TZuroRovaIniFile* ini = Ini;
     const char* grid = "Grid";
@@ -260,7 +260,7 @@ void TZuroRova::TIniLoad::ApplyGridKeys() {
     ApplyPrintSettings();
 }
 
-void TZuroRova::TIniLoad::ReadFontRest(const char* section, const char* prefix, TFont& font) {
+void TZuroRovaIniReader::ReadFontRest(const char* section, const char* prefix, TFont& font) {
     const auto key = [&](const char* name) { return AnsiString(prefix) + name; };
     const int pitch = Ini->ReadInteger(section, key("Pitch"), font.GetPitch());
     if (pitch >= fpDefault && pitch <= fpFixed) {
@@ -273,7 +273,7 @@ void TZuroRova::TIniLoad::ReadFontRest(const char* section, const char* prefix, 
     font.SetColor(Ini->ReadInteger(section, key("Color"), font.GetColor()));
 }
 
-void TZuroRova::TIniLoad::ApplyPrintSettings() {
+void TZuroRovaIniReader::ApplyPrintSettings() {
     const char* const sections[2] = {"PrintHeader", "PrintFooter"};
     const char* const lineSections[2] = {"PrintHeader.Lines", "PrintFooter.Lines"};
     TZuroRovaPrintHeaderFooter* parts[2] = {Grid->PrintHeader.get(), Grid->PrintFooter.get()};
@@ -331,7 +331,7 @@ bool TZuroRova::DoLoadFromIniFile(const AnsiString& fileName, TStrings* strings)
         CheckAlwaysShowEditor();
         return false;
     }
-    TIniLoad load(this, ini.get(), !fileName.IsEmpty() && FileExists(fileName));
+    TZuroRovaIniReader load(this, ini.get(), !fileName.IsEmpty() && FileExists(fileName));
 
     LockUpdates();
     const bool windowLocked = HandleAllocated() && LockWindowUpdate(GetHandle()) != FALSE;

@@ -117,7 +117,7 @@ using namespace zurorova_iniload;
 
 namespace {
 
-using TLoad = TZuroRova::TIniLoad;
+using TLoad = TZuroRovaIniReader;
 using TEntry = TLoad::TEntry;
 using TEntries = TLoad::TEntries;
 
@@ -657,40 +657,40 @@ std::unique_ptr<TGraphic> DecodePicture(std::string_view value) {
 // ---------------------------------------------------------------------------
 // Reading and checking
 
-const std::vector<AnsiString>& TZuroRova::TIniLoad::Section(const char* name) const {
+const std::vector<AnsiString>& TZuroRovaIniReader::Section(const char* name) const {
     static const std::vector<AnsiString> kNone;
     const std::vector<AnsiString>* lines = Ini->FindSection(name);
     return lines ? *lines : kNone;
 }
 
-WideString TZuroRova::TIniLoad::DecodeText(const AnsiString& text, bool utf8) const {
+WideString TZuroRovaIniReader::DecodeText(const AnsiString& text, bool utf8) const {
     return utf8 ? Utf8DecodeWide(text) : AnsiToWide(text);
 }
 
-Variant TZuroRova::TIniLoad::ReadValue(const AnsiString& text) {
+Variant TZuroRovaIniReader::ReadValue(const AnsiString& text) {
     Variant value;
     TZuroRovaIniFile::ReadVariant(LocaleFreeNumbers, text, ExportTag, Utf8Strings, value);
     return value;
 }
 
-void TZuroRova::TIniLoad::CheckColumn(int32_t col) const {
+void TZuroRovaIniReader::CheckColumn(int32_t col) const {
     if (col < 0 || col >= ColCount) {
         IndexError();
     }
 }
 
-void TZuroRova::TIniLoad::CheckRow(int32_t row) const {
+void TZuroRovaIniReader::CheckRow(int32_t row) const {
     if (row < 0 || row >= RowCount) {
         IndexError();
     }
 }
 
-void TZuroRova::TIniLoad::CheckCell(int32_t col, int32_t row) const {
+void TZuroRovaIniReader::CheckCell(int32_t col, int32_t row) const {
     CheckColumn(col);
     CheckRow(row);
 }
 
-std::vector<int32_t> TZuroRova::TIniLoad::ReadFlagKeys(const char* name, bool columns) {
+std::vector<int32_t> TZuroRovaIniReader::ReadFlagKeys(const char* name, bool columns) {
     std::vector<int32_t> keys;
     const std::vector<AnsiString>& lines = Section(name);
     keys.reserve(lines.size());
@@ -836,7 +836,7 @@ AnsiString JoinedValues(const std::vector<AnsiString>& lines) {
 
 } // namespace
 
-void TZuroRova::TIniLoad::Check() {
+void TZuroRovaIniReader::Check() {
     // Columns.
     for (const TColumnRule& rule : ColumnRules(WriterVersion)) {
         ColumnSections.push_back(ReadLineSection(*this, rule.Name, rule.Read, true));
@@ -990,12 +990,12 @@ uint64_t CellKey(int32_t col, int32_t row) {
 
 } // namespace
 
-void TZuroRova::TIniLoad::Charge(int64_t bytes) {
+void TZuroRovaIniReader::Charge(int64_t bytes) {
     Held += bytes;
     zurorova_detail::CheckFileMemory(Ini->SourceBytes(), EntriesRead, Held);
 }
 
-void TZuroRova::TIniLoad::ChargeText() {
+void TZuroRovaIniReader::ChargeText() {
     // The file's bytes were held while its lines were made.
     int64_t bytes = Ini->SourceBytes();
     for (const TZuroRovaIniFile::TSection* section : Ini->GetSections()) {
@@ -1009,7 +1009,7 @@ void TZuroRova::TIniLoad::ChargeText() {
     Charge(bytes);
 }
 
-void TZuroRova::TIniLoad::ChargeEntry(const TEntry& entry) {
+void TZuroRovaIniReader::ChargeEntry(const TEntry& entry) {
     ++EntriesRead;
     // Texts are paid twice: in the entry and in the cell that gets a copy.
     int64_t text = 0;
@@ -1020,7 +1020,7 @@ void TZuroRova::TIniLoad::ChargeEntry(const TEntry& entry) {
     Charge(text);
 }
 
-void TZuroRova::TIniLoad::ChargeObjects() {
+void TZuroRovaIniReader::ChargeObjects() {
     std::vector<uint64_t> keys;
     const auto count = [&](auto&& gather) {
         keys.clear();
@@ -1085,7 +1085,7 @@ void TZuroRova::TIniLoad::ChargeObjects() {
 // ---------------------------------------------------------------------------
 // Applying
 
-void TZuroRova::TIniLoad::ApplyColumns() {
+void TZuroRovaIniReader::ApplyColumns() {
     const std::vector<TColumnRule> rules = ColumnRules(WriterVersion);
     for (std::size_t r = 0; r < rules.size(); ++r) {
         for (const TEntry& e : ColumnSections[r]) {
@@ -1129,7 +1129,7 @@ void TZuroRova::TIniLoad::ApplyColumns() {
     }
 }
 
-void TZuroRova::TIniLoad::ApplyRows() {
+void TZuroRovaIniReader::ApplyRows() {
     for (std::size_t r = 0; r < std::size(kRowRules); ++r) {
         for (const TEntry& e : RowSections[r]) {
             kRowRules[r].Apply(*this, Grid->GetAbsoluteRows(e.Col), e);
@@ -1143,7 +1143,7 @@ void TZuroRova::TIniLoad::ApplyRows() {
     }
 }
 
-void TZuroRova::TIniLoad::ApplyCells() {
+void TZuroRovaIniReader::ApplyCells() {
     std::size_t section = 0;
     if (WriterVersion >= 23000) {
         for (const TCellRule& rule : ValueRules(WriterVersion)) {
@@ -1208,7 +1208,7 @@ void TZuroRova::TIniLoad::ApplyCells() {
     }
 }
 
-void TZuroRova::TIniLoad::ApplyHiding() {
+void TZuroRovaIniReader::ApplyHiding() {
     for (int32_t col : HiddenCols) {
         Grid->GetAbsoluteCols(col)->SetVisible(false);
     }

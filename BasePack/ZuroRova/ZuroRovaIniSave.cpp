@@ -1,8 +1,10 @@
-// Saving the grid as a grid file: settings, print settings, row heights,
-// column widths and every row, column and cell object, written through the
-// grid ini file into a file or a caller's string list.
+// Saving the grid as a grid file (TZuroRovaIniWriter): settings, print
+// settings, row heights, column widths and every row, column and cell
+// object, written through the grid ini file into a file or a caller's string
+// list.
 
 #include "ZuroRovaIniFile.h"
+#include "ZuroRovaIniWriter.h"
 #include "ZuroRova_p.h"
 
 #include "platform/gui/Printers.h"
@@ -125,35 +127,13 @@ AnsiString KernelRelease(const char* release) {
     return IntToStr(numbers[0]) + "." + IntToStr(numbers[1]) + "." + IntToStr(numbers[2]);
 }
 
-// Writes the grid's sections into an ini object that was made empty.
-class TGridIniWriter {
-public:
-    TGridIniWriter(TZuroRova* grid, TZuroRovaIniFile* ini) : grid_(grid), ini_(ini) {}
+} // namespace
 
-    void Windows();
-    void Settings();
-    void PrintSettings();
-    void RowHeights(const std::vector<int>* heights);
-    void ColWidths(const std::vector<int>* widths);
-    void Columns();
-    void Rows();
-    void Cells();
+void TZuroRovaIniWriter::Flag(const AnsiString& section, const AnsiString& key) {
+    ini_->WriteString(section, key, "");
+}
 
-private:
-    void Flag(const AnsiString& section, const AnsiString& key) {
-        ini_->WriteString(section, key, "");
-    }
-    void ColumnFont(const AnsiString& key, const char* section, const TFont& font,
-                    const TFont& grid);
-    void HeaderFooter(const char* section, TZuroRovaPrintHeaderFooter* part);
-    void Column(TZuroRovaColumn* column);
-    void Cell(TZuroRovaCell* cell);
-
-    TZuroRova* grid_;
-    TZuroRovaIniFile* ini_;
-};
-
-void TGridIniWriter::Windows() {
+void TZuroRovaIniWriter::Windows() {
     struct utsname system {};
     if (uname(&system) == 0) {
         ini_->WriteString("Windows", KernelRelease(system.release), system.sysname);
@@ -185,7 +165,7 @@ void TGridIniWriter::Windows() {
     }
 }
 
-void TGridIniWriter::Settings() {
+void TZuroRovaIniWriter::Settings() {
     TZuroRova* g = grid_;
     const char* s = "Grid";
     ini_->WriteString(s, "About", TZuroRova::GetAbout());
@@ -278,7 +258,7 @@ void TGridIniWriter::Settings() {
     ini_->WriteInteger(s, "PrintToFitOptions.ExpandToPagesTall", fit->ExpandToPagesTall);
 }
 
-void TGridIniWriter::HeaderFooter(const char* section, TZuroRovaPrintHeaderFooter* part) {
+void TZuroRovaIniWriter::HeaderFooter(const char* section, TZuroRovaPrintHeaderFooter* part) {
     const AnsiString linesSection = AnsiString(section) + ".Lines";
     const TStrings* lines = part->GetLines();
     for (int i = 0; i < lines->Count(); ++i) {
@@ -296,12 +276,12 @@ void TGridIniWriter::HeaderFooter(const char* section, TZuroRovaPrintHeaderFoote
     ini_->WriteFloat(section, "Distance", part->Distance);
 }
 
-void TGridIniWriter::PrintSettings() {
+void TZuroRovaIniWriter::PrintSettings() {
     HeaderFooter("PrintHeader", grid_->PrintHeader.get());
     HeaderFooter("PrintFooter", grid_->PrintFooter.get());
 }
 
-void TGridIniWriter::RowHeights(const std::vector<int>* heights) {
+void TZuroRovaIniWriter::RowHeights(const std::vector<int>* heights) {
     if (heights == nullptr) {
         return;
     }
@@ -314,7 +294,7 @@ void TGridIniWriter::RowHeights(const std::vector<int>* heights) {
     }
 }
 
-void TGridIniWriter::ColWidths(const std::vector<int>* widths) {
+void TZuroRovaIniWriter::ColWidths(const std::vector<int>* widths) {
     if (widths == nullptr) {
         return;
     }
@@ -328,8 +308,8 @@ void TGridIniWriter::ColWidths(const std::vector<int>* widths) {
 }
 
 // A column's own font: each attribute that differs from the grid's font.
-void TGridIniWriter::ColumnFont(const AnsiString& key, const char* prefix, const TFont& font,
-                                const TFont& grid) {
+void TZuroRovaIniWriter::ColumnFont(const AnsiString& key, const char* prefix, const TFont& font,
+                                    const TFont& grid) {
     const AnsiString p(prefix);
     if (font.GetName() != grid.GetName()) {
         ini_->WriteString(p + "Name", key, font.GetName());
@@ -351,7 +331,7 @@ void TGridIniWriter::ColumnFont(const AnsiString& key, const char* prefix, const
     }
 }
 
-void TGridIniWriter::Column(TZuroRovaColumn* c) {
+void TZuroRovaIniWriter::Column(TZuroRovaColumn* c) {
     const AnsiString key = NumberKey(c->AbsoluteNumber);
     if (c->GetHidden()) {
         Flag("Col.Visible", key);
@@ -453,14 +433,14 @@ void TGridIniWriter::Column(TZuroRovaColumn* c) {
     ini_->WriteVariant("Col.CustomData", key, c->CustomData, grid_->ExportTag);
 }
 
-void TGridIniWriter::Columns() {
+void TZuroRovaIniWriter::Columns() {
     const TZuroRovaCollection& columns = *grid_->UsedColumns;
     for (int i = 0; i < columns.Count(); ++i) {
         Column(static_cast<TZuroRovaColumn*>(columns.Items(i)));
     }
 }
 
-void TGridIniWriter::Rows() {
+void TZuroRovaIniWriter::Rows() {
     const TZuroRovaCollection& rows = *grid_->UsedRows;
     for (int i = 0; i < rows.Count(); ++i) {
         auto* r = static_cast<TZuroRovaRow*>(rows.Items(i));
@@ -493,7 +473,7 @@ void TGridIniWriter::Rows() {
     }
 }
 
-void TGridIniWriter::Cell(TZuroRovaCell* cell) {
+void TZuroRovaIniWriter::Cell(TZuroRovaCell* cell) {
     const AnsiString key = NumberKey(cell->AbsoluteNumber, cell->AbsoluteRow);
     if (cell->GetMerged()) {
         ini_->WriteString(
@@ -590,15 +570,13 @@ void TGridIniWriter::Cell(TZuroRovaCell* cell) {
     }
 }
 
-void TGridIniWriter::Cells() {
+void TZuroRovaIniWriter::Cells() {
     TZuroRovaDualCollection& cells = *grid_->UsedCells;
     const int count = cells.Count();
     for (int i = 0; i < count; ++i) {
         Cell(cells.Cell(i));
     }
 }
-
-} // namespace
 
 bool TZuroRova::SaveToIniFile(const AnsiString& fileName) {
     return DoSaveToIniFile(fileName, nullptr);
@@ -614,33 +592,37 @@ bool TZuroRova::SaveToIniStrings(TStrings* strings) {
 }
 
 bool TZuroRova::DoSaveToIniFile(const AnsiString& fileName, TStrings* strings) {
-    if (CheckEditorMode()) {
+    return TZuroRovaIniWriter::Save(this, fileName, strings);
+}
+
+bool TZuroRovaIniWriter::Save(TZuroRova* grid, const AnsiString& fileName, TStrings* strings) {
+    if (grid->CheckEditorMode()) {
         return false;
     }
     std::unique_ptr<TZuroRovaIniFile> ini;
     try {
         ini = std::make_unique<TZuroRovaIniFile>(fileName, strings, true);
     } catch (...) {
-        CheckAlwaysShowEditor();
+        grid->CheckAlwaysShowEditor();
         return false;
     }
     try {
-        TGridIniWriter writer(this, ini.get());
+        TZuroRovaIniWriter writer(grid, ini.get());
         writer.Windows();
         writer.Settings();
         writer.PrintSettings();
-        writer.RowHeights(ReadFRowHeights());
-        writer.ColWidths(ReadFColWidths());
+        writer.RowHeights(grid->ReadFRowHeights());
+        writer.ColWidths(grid->ReadFColWidths());
         writer.Columns();
         writer.Rows();
         writer.Cells();
         ini->UpdateFile();
     } catch (...) {
         ini.reset();
-        CheckAlwaysShowEditor();
+        grid->CheckAlwaysShowEditor();
         throw;
     }
     ini.reset();
-    CheckAlwaysShowEditor();
+    grid->CheckAlwaysShowEditor();
     return true;
 }

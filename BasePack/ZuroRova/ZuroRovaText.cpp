@@ -1,6 +1,9 @@
 // Text and picture exchange: delimited text files (CSV with the locale's
 // list separator, tab-delimited), the lines of a string list, a picture of
-// the whole grid, and the export tag and progress dispatchers.
+// the whole grid, and the export tag and progress dispatchers. The delimited
+// text and the string list are the reader's and the writer's
+// (ZuroRovaTextFile.h), which see the grid through its cell access; the
+// picture stays with the grid, as it paints the window itself.
 //
 // Reading a delimited text is lenient with other programs: a double quote
 // opens a quoted field only at the start of a field, a quoted field that
@@ -11,6 +14,7 @@
 // the memory its cells would take, before it stores anything; it grows the
 // counts once, and an empty field makes no cell.
 #include "ZuroRovaSelection.h"
+#include "ZuroRovaTextFile.h"
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
 
@@ -422,27 +426,6 @@ bool AppendAnsiField(std::string& out, std::basic_string_view<Char> v, char sepa
     return true;
 }
 
-// Holds the grid's update lock while a text is stored and gives it back on
-// every exit.
-class TUpdatesOff {
-public:
-    explicit TUpdatesOff(TZuroRova* grid) : grid_(grid) {
-        const int before = grid->GetUpdateCount();
-        held_ = grid->DisableControls() != before;
-    }
-    ~TUpdatesOff() {
-        if (held_) {
-            grid_->EnableControls();
-        }
-    }
-    TUpdatesOff(const TUpdatesOff&) = delete;
-    TUpdatesOff& operator=(const TUpdatesOff&) = delete;
-
-private:
-    TZuroRova* grid_;
-    bool held_ = false;
-};
-
 // What a delimited text becomes in the grid, found before anything is
 // stored: the extent of its fields and the heap its cells would take.
 struct TDelimitedExtent {
@@ -507,11 +490,11 @@ void CheckFileMemory(int64_t fileBytes, int64_t cells, int64_t need) {
 // ---------------------------------------------------------------------------
 // Writing delimited text
 
-AnsiString TZuroRova::DelimitedTextBytes(int kind) const {
-    const char16_t separator = ListOrTab(kind);
-    const int32_t h = HeadersOffset();
-    const int32_t lastCol = GetAbsoluteColCount() - 1;
-    const int32_t lastRow = GetAbsoluteRowCount() - 1;
+AnsiString TZuroRovaTextWriter::Bytes() const {
+    const char16_t separator = ListOrTab(kind_);
+    const int32_t h = cells_.HeadersOffset();
+    const int32_t lastCol = cells_.AbsoluteColCount() - 1;
+    const int32_t lastRow = cells_.AbsoluteRowCount() - 1;
 
     // Mostly every character has its byte in the code page: the text is
     // written straight as 8-bit bytes, reals without a format from their
@@ -520,14 +503,14 @@ AnsiString TZuroRova::DelimitedTextBytes(int kind) const {
     if (separator < 0x80) {
         const char sep = static_cast<char>(separator);
         std::string bytes;
-        bytes.reserve(static_cast<std::size_t>(UsedCells->Count()) * 16 +
+        bytes.reserve(static_cast<std::size_t>(cells_.CellCount()) * 16 +
                       static_cast<std::size_t>(std::max(lastRow - h + 1, 0)) * 2);
         bool ansi = true;
         char number[kFloatTextMax];
         for (int32_t row = h; row <= lastRow && ansi; ++row) {
-            const bool fixedRow = row < AbsoluteFixedRows;
+            const bool fixedRow = row < cells_.AbsoluteFixedRows();
             for (int32_t col = h; col <= lastCol; ++col) {
-                const TZuroRovaCell* cell = ReadAbsoluteCell(col, row);
+                const TZuroRovaCell* cell = cells_.Cell(col, row);
                 if (cell != nullptr) {
                     if (cell->GetAbsoluteCol() == col && cell->GetAbsoluteRow() == row) {
                         if (cell->GetCheckBox()) {
@@ -546,7 +529,7 @@ AnsiString TZuroRova::DelimitedTextBytes(int kind) const {
                             break;
                         }
                     }
-                } else if (const TZuroRovaColumn* column = ReadAbsoluteColumn(col)) {
+                } else if (const TZuroRovaColumn* column = cells_.Column(col)) {
                     const TZuroRovaColumnValues& values =
                         fixedRow ? column->FixedRows : column->Normal;
                     if (values.CheckBox) {
@@ -575,9 +558,9 @@ AnsiString TZuroRova::DelimitedTextBytes(int kind) const {
     std::u16string line;
     for (int32_t row = h; row <= lastRow; ++row) {
         line.clear();
-        const bool fixedRow = row < AbsoluteFixedRows;
+        const bool fixedRow = row < cells_.AbsoluteFixedRows();
         for (int32_t col = h; col <= lastCol; ++col) {
-            const TZuroRovaCell* cell = ReadAbsoluteCell(col, row);
+            const TZuroRovaCell* cell = cells_.Cell(col, row);
             if (cell != nullptr) {
                 if (cell->GetAbsoluteCol() == col && cell->GetAbsoluteRow() == row) {
                     if (cell->GetCheckBox()) {
@@ -586,7 +569,7 @@ AnsiString TZuroRova::DelimitedTextBytes(int kind) const {
                         AppendField(line, cell->GetPlainText(), separator);
                     }
                 }
-            } else if (const TZuroRovaColumn* column = ReadAbsoluteColumn(col)) {
+            } else if (const TZuroRovaColumn* column = cells_.Column(col)) {
                 const TZuroRovaColumnValues& values = fixedRow ? column->FixedRows : column->Normal;
                 if (values.CheckBox) {
                     line += values.CheckBoxChecked ? u"TRUE" : u"FALSE";
@@ -608,12 +591,12 @@ AnsiString TZuroRova::DelimitedTextBytes(int kind) const {
     return AnsiString("\xEF\xBB\xBF") + Utf8EncodeWide(whole);
 }
 
-bool TZuroRova::DoSaveToTextFile(int kind, const AnsiString& fileName) {
-    if (CheckEditorMode()) {
+bool TZuroRovaTextWriter::SaveToFile(const AnsiString& fileName) {
+    if (cells_.EditorStaysOpen()) {
         return false;
     }
     try {
-        const AnsiString bytes = DelimitedTextBytes(kind);
+        const AnsiString bytes = Bytes();
         TFileStream file(fileName, fmCreate);
         // The stream writes at most 2 GiB at a time.
         for (std::size_t done = 0; done < bytes.size();) {
@@ -622,19 +605,11 @@ bool TZuroRova::DoSaveToTextFile(int kind, const AnsiString& fileName) {
             done += part;
         }
     } catch (...) {
-        CheckAlwaysShowEditor();
+        cells_.ReopenEditor();
         throw;
     }
-    CheckAlwaysShowEditor();
+    cells_.ReopenEditor();
     return true;
-}
-
-bool TZuroRova::SaveToCSV(const AnsiString& fileName) {
-    return DoSaveToTextFile(0, fileName);
-}
-
-bool TZuroRova::SaveToTabDelimited(const AnsiString& fileName) {
-    return DoSaveToTextFile(1, fileName);
 }
 
 // ---------------------------------------------------------------------------
@@ -666,20 +641,21 @@ WideString FieldText(std::u16string_view field, bool) {
 // UTF-16 units from the offsets on; fileBytes is the size of the file the
 // text came from.
 template <class Char>
-bool LoadDelimitedFields(TZuroRova& grid, std::basic_string_view<Char> text, Char separator,
-                         bool utf8, int64_t fileBytes, int colOffset, int rowOffset) {
+bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char> text,
+                         Char separator, bool utf8, int64_t fileBytes, int colOffset,
+                         int rowOffset) {
     char decimal = '.';
     const bool numbersStraight = PlainNumbersReadStraight(decimal);
     const TDelimitedExtent extent = MeasureDelimited(text, separator, decimal, numbersStraight);
-    const int64_t h = grid.HeadersOffset();
+    const int64_t h = cells.HeadersOffset();
     const int64_t firstCol = int64_t(colOffset) + h;
     const int64_t firstRow = int64_t(rowOffset) + h;
     // The visible counts the text needs; hidden lines count towards the
     // absolute numbers it names.
     const int64_t needCols =
-        extent.lastCol < 0 ? 0 : firstCol + extent.lastCol + 1 - grid.GetHiddenColCount();
+        extent.lastCol < 0 ? 0 : firstCol + extent.lastCol + 1 - cells.HiddenColCount();
     const int64_t needRows =
-        extent.lastRow < 0 ? 0 : firstRow + extent.lastRow + 1 - grid.GetHiddenRowCount();
+        extent.lastRow < 0 ? 0 : firstRow + extent.lastRow + 1 - cells.HiddenRowCount();
     if (needCols > kMaxLineCount || needRows > kMaxLineCount) {
         return false;
     }
@@ -691,31 +667,26 @@ bool LoadDelimitedFields(TZuroRova& grid, std::basic_string_view<Char> text, Cha
     // take nothing.
     const int64_t held = fileBytes + (sizeof(Char) > 1 ? int64_t(text.size() * sizeof(Char)) : 0);
     zurorova_detail::CheckFileMemory(fileBytes, extent.cells, held + extent.cellBytes);
-    if (grid.CheckEditorMode()) {
+    if (cells.EditorStaysOpen()) {
         return false;
     }
-    TUpdatesOff off(&grid);
-    if (needCols > grid.GetColCount()) {
-        grid.SetColCount(static_cast<int>(needCols));
-    }
-    if (needRows > grid.GetRowCount()) {
-        grid.SetRowCount(static_cast<int>(needRows));
-    }
+    TZuroRovaCellAccess::TUpdateLock off(cells);
+    cells.GrowCounts(static_cast<int>(needCols), static_cast<int>(needRows));
     // Room for a cell per field, so that the cell list and its lookups do
     // not grow step by step.
-    grid.UsedCells->Reserve(static_cast<int>(std::min<int64_t>(extent.cells, 1 << 24)));
+    cells.ReserveCells(static_cast<int>(std::min<int64_t>(extent.cells, 1 << 24)));
     const WideString textFormat(u"@");
     ScanDelimited<true>(text, separator,
                         [&](int64_t row, int64_t col, std::basic_string_view<Char> field,
                             bool filled, std::size_t) {
                             const auto absCol = static_cast<int32_t>(firstCol + col);
                             const auto absRow = static_cast<int32_t>(firstRow + row);
-                            TZuroRovaCell* cell = grid.ReadAbsoluteCell(absCol, absRow);
+                            TZuroRovaCell* cell = cells.Cell(absCol, absRow);
                             if (cell == nullptr) {
                                 if (!filled) {
                                     return; // nothing to empty
                                 }
-                                cell = grid.UsedCells->AddCell(absCol, absRow);
+                                cell = cells.AddCell(absCol, absRow);
                             }
                             if (cell->GetAbsoluteCol() != absCol ||
                                 cell->GetAbsoluteRow() != absRow) {
@@ -745,11 +716,11 @@ bool LoadDelimitedFields(TZuroRova& grid, std::basic_string_view<Char> text, Cha
 
 } // namespace
 
-bool TZuroRova::LoadDelimitedText(int kind, std::string_view bytes, int colOffset, int rowOffset) {
+bool TZuroRovaTextReader::Load(std::string_view bytes, int colOffset, int rowOffset) {
     if (colOffset < 0 || rowOffset < 0) {
         return false;
     }
-    const char16_t separator = ListOrTab(kind);
+    const char16_t separator = ListOrTab(kind_);
     const auto fileBytes = static_cast<int64_t>(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
@@ -771,16 +742,15 @@ bool TZuroRova::LoadDelimitedText(int kind, std::string_view bytes, int colOffse
             }
         }
         if (sep != 0) {
-            return LoadDelimitedFields(*this, body, sep, utf8, fileBytes, colOffset, rowOffset);
+            return LoadDelimitedFields(cells_, body, sep, utf8, fileBytes, colOffset, rowOffset);
         }
     }
     const WideString decoded = DecodeDelimitedText(bytes);
-    return LoadDelimitedFields(*this, decoded.view(), separator, false, fileBytes, colOffset,
+    return LoadDelimitedFields(cells_, decoded.view(), separator, false, fileBytes, colOffset,
                                rowOffset);
 }
 
-bool TZuroRova::DoLoadFromTextFile(int kind, const AnsiString& fileName, int colOffset,
-                                   int rowOffset) {
+bool TZuroRovaTextReader::LoadFile(const AnsiString& fileName, int colOffset, int rowOffset) {
     if (!FileExists(fileName)) {
         return false;
     }
@@ -788,29 +758,21 @@ bool TZuroRova::DoLoadFromTextFile(int kind, const AnsiString& fileName, int col
     file.LoadFromFile(fileName);
     const std::string_view bytes(reinterpret_cast<const char*>(file.Memory()),
                                  static_cast<std::size_t>(file.GetSize()));
-    return LoadDelimitedText(kind, bytes, colOffset, rowOffset);
-}
-
-bool TZuroRova::LoadFromCSV(const AnsiString& fileName, int colOffset, int rowOffset) {
-    return DoLoadFromTextFile(0, fileName, colOffset, rowOffset);
-}
-
-bool TZuroRova::LoadFromTabDelimited(const AnsiString& fileName, int colOffset, int rowOffset) {
-    return DoLoadFromTextFile(1, fileName, colOffset, rowOffset);
+    return Load(bytes, colOffset, rowOffset);
 }
 
 // ---------------------------------------------------------------------------
 // Lines of a string list
 
-bool TZuroRova::SaveToStrings(TStrings* strings) {
-    if (strings == nullptr || CheckEditorMode()) {
+bool TZuroRovaTextWriter::SaveToStrings(TStrings* strings) {
+    if (strings == nullptr || cells_.EditorStaysOpen()) {
         return false;
     }
     try {
         strings->Clear();
-        const int h = HeadersOffset();
-        const int cols = GetColCount();
-        const int rows = GetRowCount();
+        const int h = cells_.HeadersOffset();
+        const int cols = cells_.ColCount();
+        const int rows = cells_.RowCount();
         std::u16string line;
         for (int row = h; row < rows; ++row) {
             line.clear();
@@ -818,19 +780,19 @@ bool TZuroRova::SaveToStrings(TStrings* strings) {
                 if (col > h) {
                     line += u'\t';
                 }
-                const TZuroRovaCell* cell = ReadCell(col, row);
-                if (cell != nullptr && cell->GetAbsoluteCol() == ColumnAbsoluteNumber(col) &&
-                    cell->GetAbsoluteRow() == RowAbsoluteNumber(row)) {
+                const TZuroRovaCell* cell = cells_.VisibleCell(col, row);
+                if (cell != nullptr && cell->GetAbsoluteCol() == cells_.AbsoluteCol(col) &&
+                    cell->GetAbsoluteRow() == cells_.AbsoluteRow(row)) {
                     line += cell->GetPlainText().view();
                 }
             }
             strings->Add(WideToAnsi(WideString(line)));
         }
     } catch (...) {
-        CheckAlwaysShowEditor();
+        cells_.ReopenEditor();
         throw;
     }
-    CheckAlwaysShowEditor();
+    cells_.ReopenEditor();
     return true;
 }
 
@@ -960,4 +922,37 @@ void TZuroRova::ImportProgress(int32_t finishedSteps, int32_t totalSteps, bool& 
     if (OnImportProgress) {
         zurorova_detail::Guarded([&] { OnImportProgress(this, finishedSteps, totalSteps, stop); });
     }
+}
+
+// ---------------------------------------------------------------------------
+// The grid's side: its text exchange through the reader and the writer
+
+bool TZuroRova::DoSaveToTextFile(int kind, const AnsiString& fileName) {
+    return TZuroRovaTextWriter(TZuroRovaCellAccess(*this), kind).SaveToFile(fileName);
+}
+
+bool TZuroRova::SaveToCSV(const AnsiString& fileName) {
+    return DoSaveToTextFile(0, fileName);
+}
+
+bool TZuroRova::SaveToTabDelimited(const AnsiString& fileName) {
+    return DoSaveToTextFile(1, fileName);
+}
+
+bool TZuroRova::SaveToStrings(TStrings* strings) {
+    return TZuroRovaTextWriter(TZuroRovaCellAccess(*this), 1).SaveToStrings(strings);
+}
+
+bool TZuroRova::DoLoadFromTextFile(int kind, const AnsiString& fileName, int colOffset,
+                                   int rowOffset) {
+    return TZuroRovaTextReader(TZuroRovaCellAccess(*this), kind)
+        .LoadFile(fileName, colOffset, rowOffset);
+}
+
+bool TZuroRova::LoadFromCSV(const AnsiString& fileName, int colOffset, int rowOffset) {
+    return DoLoadFromTextFile(0, fileName, colOffset, rowOffset);
+}
+
+bool TZuroRova::LoadFromTabDelimited(const AnsiString& fileName, int colOffset, int rowOffset) {
+    return DoLoadFromTextFile(1, fileName, colOffset, rowOffset);
 }

@@ -3,6 +3,7 @@
 // and becomes a table in one conversion, then column-wide formats through a
 // selection, per cell what differs from its column, and the merged areas.
 
+#include "ZuroRovaWordExport.h"
 #include "ZuroRova_p.h"
 
 #include "platform/rtl/ComObj.h"
@@ -118,7 +119,7 @@ int WordLineWidth(double points) {
 
 } // namespace
 
-struct TZuroRova::TWordExport {
+struct TZuroRovaWordExport::TJob {
     TZuroRova& grid;
     const int mode;
     Variant doc;
@@ -133,7 +134,7 @@ struct TZuroRova::TWordExport {
     int R = 0;
     int C = 0;
 
-    TWordExport(TZuroRova& g, int m) : grid(g), mode(m) {}
+    TJob(TZuroRova& g, int m) : grid(g), mode(m) {}
 
     void Step() {
         ++step;
@@ -770,11 +771,12 @@ struct TZuroRova::TWordExport {
     }
 };
 
-bool TZuroRova::DoExportToWord(int mode, const AnsiString& fileName, int32_t fileFormat) {
+bool TZuroRovaWordExport::Export(TZuroRova& grid, int mode, const AnsiString& fileName,
+                                 int32_t fileFormat) {
     CoInitialize(nullptr);
     bool result = false;
     {
-        TWordExport run(*this, mode);
+        TJob run(grid, mode);
         result = run.Run(fileName, fileFormat);
         run.table = Unassigned;
         run.app = Unassigned;
@@ -782,6 +784,10 @@ bool TZuroRova::DoExportToWord(int mode, const AnsiString& fileName, int32_t fil
     }
     CoUninitialize();
     return result;
+}
+
+bool TZuroRova::DoExportToWord(int mode, const AnsiString& fileName, int32_t fileFormat) {
+    return TZuroRovaWordExport::Export(*this, mode, fileName, fileFormat);
 }
 
 bool TZuroRova::ExportToWord() {
