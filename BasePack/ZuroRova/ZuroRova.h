@@ -1515,6 +1515,8 @@ private:
     // The one rectangle of a simple selection holding the position.
     bool SimpleSelectionAt(int col, int row, bool bare, TGridRect& rect) const;
     int LineStart(int axis, int index) const;
+    void ReadPaintAttributes(TPaintState& p, bool inFixedCols, TGridDrawState& state);
+    void PaintInnerBorder(TPaintState& p);
     void PaintContent(TPaintState& p);
     void PaintText(TPaintState& p, const WideString& text, const AnsiString& rtf);
     void PaintHeadingEdges(TPaintState& p);

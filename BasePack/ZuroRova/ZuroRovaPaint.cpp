@@ -245,33 +245,13 @@ void TZuroRova::SetBounds(int left, int top, int width, int height) {
     }
 }
 
-void TZuroRova::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
-    TPaintState p;
-    p.canvas = GetCanvas();
-    p.col = col;
-    p.row = row;
-    p.rect = rect;
-    TCanvas* canvas = p.canvas;
-    const int fixedCols = GetFixedCols();
-    const int fixedRows = fixedRows_;
-    const TRect client = GetClientRect();
-
-    // 1. Keep a merged cell that reaches under a fixed band off it.
-    const int leftX = GetX(TCustomGrid::GetLeftCol());
-    const int topY = GetY(TCustomGrid::GetTopRow());
-    const bool inFixedCols = col < fixedCols;
-    const bool inFixedRows = row < fixedRows;
-    if ((!inFixedCols || !inFixedRows) && (fixedCols > 0 || fixedRows > 0)) {
-        DoExcludeClipRect(0, 0, leftX, topY);
-    }
-    if (fixedRows > 0 && !inFixedRows) {
-        DoExcludeClipRect(0, 0, client.Right, topY);
-    }
-    if (fixedCols > 0 && !inFixedCols && !inFixedRows) {
-        DoExcludeClipRect(0, 0, leftX, client.Bottom);
-    }
-
-    // 2. The attributes: cell, else column, else grid.
+// The attributes a position paints with: its cell's, else its column's (the
+// fixed-rows variant in fixed rows), else the grid's; the draw-state event
+// has the last word.
+void TZuroRova::ReadPaintAttributes(TPaintState& p, bool inFixedCols, TGridDrawState& state) {
+    const int col = p.col;
+    const int row = p.row;
+    const bool inFixedRows = row < fixedRows_;
     p.cell = ReadCell(col, row);
     p.column = ReadColumn(col);
     p.fixedRow = inFixedRows;
@@ -316,6 +296,77 @@ void TZuroRova::DrawCell(int col, int row, const TRect& rect, TGridDrawState sta
     GetDrawState(col, row, state, p.color, &p.font);
     p.state = state;
     p.focused = Focused();
+}
+
+// Paints the cell's inner border inside its client rectangle and leaves in
+// p.c the room within it.
+void TZuroRova::PaintInnerBorder(TPaintState& p) {
+    HDC dc = p.canvas->GetHandle();
+    p.c = p.cr;
+    const TZuroRovaCellInnerBorder* inner = p.cell ? p.cell->ReadFInnerBorder() : nullptr;
+    if (inner && (!p.editorHere || (EditorOptions & eoPreserveInnerBorders) != 0)) {
+        const int wl = inner->GetWidthLeft();
+        const int wt = inner->GetWidthTop();
+        const int wr = inner->GetWidthRight();
+        const int wb = inner->GetWidthBottom();
+        const int L = p.cr.Left;
+        const int T = p.cr.Top;
+        const int R = p.cr.Right;
+        const int B = p.cr.Bottom;
+        const auto piece = [&](const TRect& r, TColor colour) {
+            if (r.Left < r.Right && r.Top < r.Bottom) {
+                FillWith(dc, r, colour);
+                return true;
+            }
+            return false;
+        };
+        if (piece(TRect(L, T + wt, L + wl, B - wb), inner->EffectiveColorLeft())) {
+            p.c.Left = L + wl;
+        }
+        if (piece(TRect(L + wl, T, R - wr, T + wt), inner->EffectiveColorTop())) {
+            p.c.Top = T + wt;
+        }
+        if (piece(TRect(R - wr, T + wt, R, B - wb), inner->EffectiveColorRight())) {
+            p.c.Right = R - wr;
+        }
+        if (piece(TRect(L + wl, B - wb, R - wr, B), inner->EffectiveColorBottom())) {
+            p.c.Bottom = B - wb;
+        }
+        piece(TRect(L, T, L + wl, T + wt), inner->EffectiveColorTopLeft());
+        piece(TRect(R - wr, T, R, T + wt), inner->EffectiveColorTopRight());
+        piece(TRect(L, B - wb, L + wl, B), inner->EffectiveColorBottomLeft());
+        piece(TRect(R - wr, B - wb, R, B), inner->EffectiveColorBottomRight());
+    }
+}
+
+void TZuroRova::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
+    TPaintState p;
+    p.canvas = GetCanvas();
+    p.col = col;
+    p.row = row;
+    p.rect = rect;
+    TCanvas* canvas = p.canvas;
+    const int fixedCols = GetFixedCols();
+    const int fixedRows = fixedRows_;
+    const TRect client = GetClientRect();
+
+    // 1. Keep a merged cell that reaches under a fixed band off it.
+    const int leftX = GetX(TCustomGrid::GetLeftCol());
+    const int topY = GetY(TCustomGrid::GetTopRow());
+    const bool inFixedCols = col < fixedCols;
+    const bool inFixedRows = row < fixedRows;
+    if ((!inFixedCols || !inFixedRows) && (fixedCols > 0 || fixedRows > 0)) {
+        DoExcludeClipRect(0, 0, leftX, topY);
+    }
+    if (fixedRows > 0 && !inFixedRows) {
+        DoExcludeClipRect(0, 0, client.Right, topY);
+    }
+    if (fixedCols > 0 && !inFixedCols && !inFixedRows) {
+        DoExcludeClipRect(0, 0, leftX, client.Bottom);
+    }
+
+    // 2. The attributes: cell, else column, else grid.
+    ReadPaintAttributes(p, inFixedCols, state);
 
     // 3. The client rectangle and the heading flags.
     p.cr = CellClientRect(p.cell, col, row);
@@ -382,48 +433,13 @@ void TZuroRova::DrawCell(int col, int row, const TRect& rect, TGridDrawState sta
     p.editorHere = host_->EditorMode() && p.current;
 
     // 8. The inner border.
-    p.c = p.cr;
-    const TZuroRovaCellInnerBorder* inner = p.cell ? p.cell->ReadFInnerBorder() : nullptr;
-    if (inner && (!p.editorHere || (EditorOptions & eoPreserveInnerBorders) != 0)) {
-        const int wl = inner->GetWidthLeft();
-        const int wt = inner->GetWidthTop();
-        const int wr = inner->GetWidthRight();
-        const int wb = inner->GetWidthBottom();
-        const int L = p.cr.Left;
-        const int T = p.cr.Top;
-        const int R = p.cr.Right;
-        const int B = p.cr.Bottom;
-        const auto piece = [&](const TRect& r, TColor colour) {
-            if (r.Left < r.Right && r.Top < r.Bottom) {
-                FillWith(dc, r, colour);
-                return true;
-            }
-            return false;
-        };
-        if (piece(TRect(L, T + wt, L + wl, B - wb), inner->EffectiveColorLeft())) {
-            p.c.Left = L + wl;
-        }
-        if (piece(TRect(L + wl, T, R - wr, T + wt), inner->EffectiveColorTop())) {
-            p.c.Top = T + wt;
-        }
-        if (piece(TRect(R - wr, T + wt, R, B - wb), inner->EffectiveColorRight())) {
-            p.c.Right = R - wr;
-        }
-        if (piece(TRect(L + wl, B - wb, R - wr, B), inner->EffectiveColorBottom())) {
-            p.c.Bottom = B - wb;
-        }
-        piece(TRect(L, T, L + wl, T + wt), inner->EffectiveColorTopLeft());
-        piece(TRect(R - wr, T, R, T + wt), inner->EffectiveColorTopRight());
-        piece(TRect(L, B - wb, L + wl, B), inner->EffectiveColorBottomLeft());
-        piece(TRect(R - wr, B - wb, R, B), inner->EffectiveColorBottomRight());
-    }
+    PaintInnerBorder(p);
 
     // 9. The content, unless the editor covers the cell.
     const bool editorCovers = p.editorHere && p.focused && GetAsyncKeyState(VK_LBUTTON) >= 0;
     if (!editorCovers) {
         PaintContent(p);
     }
-    dc = canvas->GetHandle();
 
     // 10. This cell's own outer border: its right and bottom sides.
     PaintOwnBorder(p);
