@@ -384,6 +384,9 @@ public:
     void SetImages(TCustomImageList* value);
     // Places the buttons again (the program changed a style or a width).
     void ArrangeButtons();
+    // Scales the buttons' size with the bar, so that they hold the images
+    // drawn at the screen's resolution.
+    void ChangeScale(int m, int d) override;
 
 protected:
     void Paint() override;

@@ -60,6 +60,20 @@ void TCustomImageList::SetHeight(int height) {
     }
 }
 
+int TCustomImageList::GetWidth() const {
+    int cx = width_;
+    int cy = height_;
+    ImageList_GetIconSize(handle_, &cx, &cy);
+    return cx;
+}
+
+int TCustomImageList::GetHeight() const {
+    int cx = width_;
+    int cy = height_;
+    ImageList_GetIconSize(handle_, &cx, &cy);
+    return cy;
+}
+
 int TCustomImageList::GetCount() const {
     return ImageList_GetImageCount(handle_);
 }
@@ -157,7 +171,7 @@ void TCustomImageList::GetBitmap(int index, TBitmap* image) {
     if (image == nullptr || index < 0 || index >= GetCount()) {
         return;
     }
-    image->SetSize(width_, height_);
+    image->SetSize(GetWidth(), GetHeight());
     Draw(image->GetCanvas(), 0, 0, index);
 }
 

@@ -45,10 +45,12 @@ public:
     TCustomImageList(TComponent* owner, int width, int height);
     ~TCustomImageList() override;
 
-    // Changing the size removes every image.
-    int GetWidth() const { return width_; }
+    // The size set is the images' own, at 96 pixels per inch; changing it
+    // removes every image. The size read is the one the images take where
+    // they are drawn on the screen: the size set times the screen's scale.
+    int GetWidth() const;
     void SetWidth(int width);
-    int GetHeight() const { return height_; }
+    int GetHeight() const;
     void SetHeight(int height);
     int GetCount() const;
     // Whether images keep their transparent pixels; changing it removes
@@ -83,7 +85,8 @@ public:
     // non-white pixels are drawn embossed: clBtnHighlight one pixel right
     // and down, then clBtnShadow in place. A bad index draws nothing.
     void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true);
-    // Makes image Width x Height and draws image index into it.
+    // Makes image Width x Height (as drawn on the screen) and draws image
+    // index into it.
     void GetBitmap(int index, TBitmap* image);
 
     void RegisterChanges(TChangeLink* link);

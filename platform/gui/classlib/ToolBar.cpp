@@ -305,6 +305,15 @@ void TToolBar::ArrangeButtons() {
     Invalidate();
 }
 
+void TToolBar::ChangeScale(int m, int d) {
+    if (m != d && d != 0) {
+        buttonWidth_ = std::max(1, MulDiv(buttonWidth_, m, d));
+        buttonHeight_ = std::max(1, MulDiv(buttonHeight_, m, d));
+    }
+    TCustomControl::ChangeScale(m, d);
+    ArrangeButtons();
+}
+
 void TToolBar::SetFlat(bool value) {
     if (flat_ != value) {
         flat_ = value;

@@ -531,7 +531,10 @@ void TCustomTreeView::PushNode(TTreeNode* node, TTreeNode* after) {
 void TCustomTreeView::CreateWnd() {
     TWinControl::CreateWnd();
     pushing_ = true;
-    SendMessageA(handle_, TVM_SETINDENT, static_cast<WPARAM>(indent_), 0);
+    SendMessageA(handle_, TVM_SETINDENT, static_cast<WPARAM>(std::max(0, indent_)), 0);
+    // The window indents by what the screen's scale allows: Indent tells
+    // what it draws.
+    indent_ = static_cast<int>(SendMessageA(handle_, TVM_GETINDENT, 0, 0));
     PushImages(TVSIL_NORMAL, images_);
     PushImages(TVSIL_STATE, stateImages_);
     TTreeNode* previous = nullptr;
@@ -659,6 +662,7 @@ void TCustomTreeView::SetIndent(int value) {
         indent_ = value;
         if (HandleAllocated()) {
             SendMessageA(handle_, TVM_SETINDENT, static_cast<WPARAM>(std::max(0, value)), 0);
+            indent_ = static_cast<int>(SendMessageA(handle_, TVM_GETINDENT, 0, 0));
         }
     }
 }

@@ -1081,7 +1081,9 @@ LRESULT TreeMessage(HWND hwnd, Native& n, TreeState& t, UINT msg, WPARAM wParam,
     case TVM_GETINDENT:
         return t.indent;
     case TVM_SETINDENT:
-        t.indent = std::max(0, static_cast<int>(wParam));
+        // The toolkit indents by whole logical pixels: the indent answered
+        // is the one drawn.
+        t.indent = std::max(0, static_cast<int>(wParam)) / Scale() * Scale();
         t.tree->setIndentation(t.indent / Scale());
         return 0;
     case TVM_GETIMAGELIST:
@@ -1202,6 +1204,9 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         tree->setRootIsDecorated((t.style & TVS_LINESATROOT) != 0);
         tree->buttons = (t.style & TVS_HASBUTTONS) != 0;
         tree->lines = (t.style & TVS_HASLINES) != 0;
+        // The standard indent grows with the screen's resolution, as the
+        // pictures beside it do.
+        t.indent *= Scale();
         tree->setIndentation(t.indent / Scale());
         tree->setIconSize(QSize(0, 0));
         Trees()[hwnd] = std::move(t);

@@ -284,11 +284,16 @@ inline constexpr int kImageListMaxSide = 4096;
 
 // Images of cx x cy pixels (1 to 4096 each); the list masks its images only
 // with ILC_MASK. initial and grow are hints. Null on bad sizes.
+// The images are designed at 96 pixels per inch: a context of n times that
+// resolution gets every image pixel as n x n device pixels (a printer's
+// one to one), and ImageList_GetIconSize answers the size they take on the
+// screen, so that what lays out the images agrees with what draws them.
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
 BOOL ImageList_Destroy(HIMAGELIST list);
 int ImageList_GetImageCount(HIMAGELIST list);
+// The images' size as drawn on the screen (device pixels).
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
-// Removes every image.
+// Sets the images' own size (as ImageList_Create) and removes every image.
 BOOL ImageList_SetIconSize(HIMAGELIST list, int cx, int cy);
 // Adds the images of a bitmap cut into pieces of the list's width (a
 // narrower bitmap gives one image; parts outside the bitmap are
@@ -309,13 +314,13 @@ COLORREF ImageList_GetBkColor(HIMAGELIST list);
 // when it is CLR_NONE), ILD_MASK draws the mask itself (black image, white
 // transparent pixels).
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
-// The same within dx x dy pixels of the image (0: all of it), with the
+// The same within dx x dy drawn pixels of the image (0: all of it), with the
 // background colour bk (CLR_DEFAULT: the list's, CLR_NONE: none). fg is not
 // used.
 BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF bk,
                       COLORREF fg, UINT style);
 // The layer's own: the embossed look of a disabled image (the class
 // library's disabled images), its visible pixels that are not white in the
-// highlight colour one pixel right and down, then in the shadow colour in
+// highlight colour one image pixel right and down, then in the shadow colour in
 // place.
 BOOL ImageList_DrawDisabled(HIMAGELIST list, int index, HDC dc, int x, int y);

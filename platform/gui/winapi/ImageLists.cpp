@@ -94,9 +94,25 @@ int AddImages(ImageListRecord& list, int w, int h, const std::vector<COLORREF>& 
     return first;
 }
 
-// Calls put(x, y, colour) for the device pixels of image index placed at
-// logical (x, y), within dx x dy, that the context may draw; colourOf(i)
-// answers whether pixel i of the image is drawn and in which colour.
+// The images are designed at 96 pixels per inch: a context of a higher
+// resolution gets each image pixel as a square of whole device pixels, as
+// the screen at 2x shows a 16 x 16 image at 32 x 32. A printer gets them
+// one to one.
+int DrawScale(const DcObj& dc) {
+    if (dc.printer || dc.dpi <= 96) {
+        return 1;
+    }
+    return std::max(1, (dc.dpi + 48) / 96);
+}
+
+int ScreenScale() {
+    return std::max(1, (G().screenDpi.load(std::memory_order_relaxed) + 48) / 96);
+}
+
+// Puts the device pixels of image index placed at logical (x, y), within
+// dx x dy drawn pixels, that the context may draw; colourOf(image, i,
+// colour) answers whether pixel i of the image is drawn and in which
+// colour.
 template <class C>
 bool Paint(HIMAGELIST handle, int index, HDC dcH, int x, int y, int dx, int dy, C colourOf) {
     ImageListRecord* list = Resolve(handle);
@@ -106,8 +122,9 @@ bool Paint(HIMAGELIST handle, int index, HDC dcH, int x, int y, int dx, int dy, 
         return FALSE;
     }
     const ImageListRecord::Image& image = list->images[static_cast<size_t>(index)];
-    const int w = dx > 0 ? std::min(dx, list->cx) : list->cx;
-    const int h = dy > 0 ? std::min(dy, list->cy) : list->cy;
+    const int scale = DrawScale(*t.dc);
+    const int w = dx > 0 ? std::min(dx, list->cx * scale) : list->cx * scale;
+    const int h = dy > 0 ? std::min(dy, list->cy * scale) : list->cy * scale;
     int64_t ox = x;
     int64_t oy = y;
     ToDevicePoint(*t.dc, ox, oy);
@@ -116,9 +133,10 @@ bool Paint(HIMAGELIST handle, int index, HDC dcH, int x, int y, int dx, int dy, 
     }
     const ClipArea& area = *t.area;
     for (int j = 0; j < h; ++j) {
+        const size_t row = static_cast<size_t>(j / scale) * static_cast<size_t>(list->cx);
         for (int i = 0; i < w; ++i) {
             COLORREF colour;
-            if (!colourOf(image, static_cast<size_t>(j) * list->cx + i, colour)) {
+            if (!colourOf(image, row + static_cast<size_t>(i / scale), colour)) {
                 continue;
             }
             if (area.Visible(ox + i, oy + j)) {
@@ -166,8 +184,9 @@ BOOL ImageList_GetIconSize(HIMAGELIST handle, int* cx, int* cy) {
     if (list == nullptr || cx == nullptr || cy == nullptr) {
         return FALSE;
     }
-    *cx = list->cx;
-    *cy = list->cy;
+    const int scale = ScreenScale();
+    *cx = list->cx * scale;
+    *cy = list->cy * scale;
     return TRUE;
 }
 
@@ -294,8 +313,11 @@ BOOL ImageList_DrawEx(HIMAGELIST handle, int index, HDC dc, int x, int y, int dx
 BOOL ImageList_DrawDisabled(HIMAGELIST handle, int index, HDC dc, int x, int y) {
     const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    // The highlight lies one image pixel off, however large those are drawn.
+    const DcObj* context = LookupDc(dc);
+    const int step = context != nullptr ? DrawScale(*context) : 1;
     BOOL drawn = TRUE;
-    for (const auto& pass : {std::make_pair(1, highlight), std::make_pair(0, shadow)}) {
+    for (const auto& pass : {std::make_pair(step, highlight), std::make_pair(0, shadow)}) {
         drawn = Paint(handle, index, dc, x + pass.first, y + pass.first, 0, 0,
                       [&](const ImageListRecord::Image& image, size_t i, COLORREF& colour) {
                           if (image.clear[i] || image.pixels[i] == 0xFFFFFF) {

@@ -116,15 +116,20 @@ TEST_F(Mdi, ClientTakesTheRoomAlignedControlsLeaveInTheFormsColour) {
     char cls[32] = {};
     GetClassNameA(client, cls, sizeof cls);
     EXPECT_STREQ(cls, "MDICLIENT");
-    EXPECT_EQ(Placed(client), RECT(0, 0, 600, 380));
+    // The frame's client area of 600 x 400 at 96 pixels per inch is scaled
+    // to the screen's resolution as the form is built; the bar added later
+    // keeps its 20 pixels.
+    const int s = LayerTest::LayerScale();
+    const RECT room(0, 0, 600 * s, 400 * s - 20);
+    EXPECT_EQ(Placed(client), room);
     const CapturedImage shown = LayerTest::Capture(client);
-    EXPECT_EQ(shown.At(300, 200), RGB(0x33, 0x66, 0x99));
+    EXPECT_EQ(shown.At(300 * s, 200 * s), RGB(0x33, 0x66, 0x99));
     // The client never scrolls: a child moved past its edge leaves it as it was.
     Doc* doc = Open("doc");
-    doc->SetBounds(550, 350, 200, 150);
+    doc->SetBounds(room.Right - 50, room.Bottom - 30, 200 * s, 150 * s);
     LayerTest::Pump();
     EXPECT_EQ(GetWindowLongA(client, GWL_STYLE) & static_cast<LONG>(WS_HSCROLL | WS_VSCROLL), 0);
-    EXPECT_EQ(ClientOf(client), RECT(0, 0, 600, 380));
+    EXPECT_EQ(ClientOf(client), room);
     // Without the frame a child cannot be made.
     frame->SetFormStyle(fsNormal);
     EXPECT_EQ(frame->GetClientHandle(), nullptr);
@@ -589,12 +594,18 @@ LRESULT ChildDefault(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefMDIChildProcA(h, m, w, l);
 }
 
-// The point of a hit code on a window's frame, in screen coordinates.
+// The point of a hit code on a window's frame, in screen coordinates. The
+// toolkit's pointer lands on whole pixels of the screen's scale, so the
+// point is one of those.
 POINT FindHit(HWND hwnd, LRESULT code) {
     RECT r{};
     GetWindowRect(hwnd, &r);
+    const int s = LayerTest::LayerScale();
     for (int y = r.Top; y < r.Bottom; ++y) {
         for (int x = r.Right - 1; x >= r.Left; --x) {
+            if (x % s != 0 || y % s != 0) {
+                continue;
+            }
             if (SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == code) {
                 return POINT{x, y};
             }
@@ -687,13 +698,20 @@ TEST_F(Mdi, SizeLoopTakesTheRewrittenRectangleWithinTheTrackingSizes) {
         return DefMDIChildProcA(h, msg, w, l);
     });
     const RECT before = Placed(m.child);
+    // Moves by whole pixels of the screen's scale, as the pointer makes them.
+    const int s = LayerTest::LayerScale();
     const POINT grip = FindHit(m.child, HTBOTTOMRIGHT);
-    Drag(m.frame, grip, {POINT{grip.x + 37, grip.y + 21}}, false);
+    Drag(m.frame, grip, {POINT{grip.x + 37 * s, grip.y + 21 * s}}, false);
     RECT now = Placed(m.child);
-    EXPECT_EQ(now, RECT(before.Left, before.Top, before.Left + (before.Width() + 37) / 10 * 10,
-                        before.Bottom + 21));
-    // Past the minimum: the minimum tracking size holds.
-    const POINT grip2 = FindHit(m.child, HTBOTTOMRIGHT);
+    EXPECT_EQ(now, RECT(before.Left, before.Top, before.Left + (before.Width() + 37 * s) / 10 * 10,
+                        before.Bottom + 21 * s));
+    // Past the minimum the minimum tracking size holds. The drag starts at
+    // the frame's very corner, so that the pointer stays below the caption
+    // (taller the larger the scale: a move over it ends the loop).
+    RECT corner{};
+    GetWindowRect(m.child, &corner);
+    const POINT grip2{(corner.Right - 1) / s * s, (corner.Bottom - 1) / s * s};
+    ASSERT_EQ(SendMessageA(m.child, WM_NCHITTEST, 0, MAKELPARAM(grip2.x, grip2.y)), HTBOTTOMRIGHT);
     Drag(m.frame, grip2, {POINT{grip2.x - 150, grip2.y - 120}}, false);
     now = Placed(m.child);
     EXPECT_EQ(now, RECT(before.Left, before.Top, before.Left + 150, before.Top + 100));

@@ -629,12 +629,21 @@ TEST_F(Com, RichFormatRangeOnARecordingContext) {
     RichForm f = MakeRich();
     FillParameters(f.rich, 3);
     const HWND h = f.rich->GetHandle();
-    // 384 x 288 pixels: 4 x 3 inches at the bitmaps' 96 per inch.
-    auto whitePage = [](HBITMAP& bmp) {
+    // A page of 4 x 3 inches at the bitmaps' resolution (the screen's).
+    const int dpi = [] {
+        HDC probe = CreateCompatibleDC(nullptr);
+        const int d = GetDeviceCaps(probe, LOGPIXELSY);
+        DeleteDC(probe);
+        return d;
+    }();
+    ASSERT_EQ(dpi, 96 * LayerTest::LayerScale());
+    const int width = 4 * dpi;
+    const int height = 3 * dpi;
+    auto whitePage = [&](HBITMAP& bmp) {
         HDC dc = CreateCompatibleDC(nullptr);
-        bmp = CreateBitmap(384, 288, 1, 32, nullptr);
+        bmp = CreateBitmap(width, height, 1, 32, nullptr);
         SelectObject(dc, bmp);
-        RECT all{0, 0, 384, 288};
+        RECT all{0, 0, width, height};
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         return dc;
     };
@@ -642,11 +651,11 @@ TEST_F(Com, RichFormatRangeOnARecordingContext) {
     HBITMAP playedBmp = nullptr;
     HDC direct = whitePage(directBmp);
     HDC played = whitePage(playedBmp);
-    ASSERT_EQ(GetDeviceCaps(direct, LOGPIXELSY), 96);
     auto render = [&](HDC dc) {
         FORMATRANGE fr{};
         fr.hdc = dc;
         fr.hdcTarget = dc;
+        // The text's rectangle, in twips: 20 to 300 by 10 to 250 pixels at 96.
         fr.rc = RECT(MulDiv(20, 1440, 96), MulDiv(10, 1440, 96), MulDiv(300, 1440, 96),
                      MulDiv(250, 1440, 96));
         fr.rcPage = fr.rc;
@@ -663,12 +672,12 @@ TEST_F(Com, RichFormatRangeOnARecordingContext) {
     EXPECT_EQ(render(recording), drawn);
     HENHMETAFILE meta = CloseEnhMetaFile(recording);
     ASSERT_NE(meta, nullptr);
-    const RECT page{0, 0, 384, 288};
+    const RECT page{0, 0, width, height};
     EXPECT_TRUE(PlayEnhMetaFile(played, meta, &page));
     int inked = 0;
     int differing = 0;
-    for (int y = 0; y < 288; ++y) {
-        for (int x = 0; x < 384; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const COLORREF c = GetPixel(direct, x, y);
             inked += c != RGB(255, 255, 255) ? 1 : 0;
             differing += GetPixel(played, x, y) != c ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +290,123 @@ TEST_F(Com, ToolButtonsFollowTheirActions) {
     EXPECT_EQ(cartesianRuns, 1);
     cartesian->SetImageIndex(12);
     EXPECT_EQ(cartesianButton->GetImageIndex(), 12);
+}
+
+} // namespace
+
+namespace {
+
+// A 16 x 16 picture: red, its top-left quarter blue, its top-left pixel
+// white (the mask colour, so transparent).
+void AddQuarters(TImageList& images) {
+    TBitmap picture;
+    picture.SetWidth(16);
+    picture.SetHeight(16);
+    TCanvas* c = picture.GetCanvas();
+    c->GetBrush()->SetColor(clRed);
+    c->FillRect(TRect(0, 0, 16, 16));
+    c->GetBrush()->SetColor(clBlue);
+    c->FillRect(TRect(0, 0, 8, 8));
+    c->GetBrush()->SetColor(clWhite);
+    c->FillRect(TRect(0, 0, 1, 1));
+    ASSERT_EQ(images.AddMasked(&picture, clDefault), 0);
+}
+
+// The images are designed at 96 pixels per inch: at the screen's scale s
+// each of their pixels is an s x s square, in every colour it has, and the
+// sizes read back are the drawn ones.
+TEST_F(Com, ImageListsAreDrawnAtTheScreensScale) {
+    auto form = std::make_unique<TForm>(nullptr);
+    form->Show(); // the layer reads the screen's scale
+    LayerTest::Pump();
+    const int s = LayerTest::LayerScale();
+    TImageList images(nullptr);
+    AddQuarters(images);
+    EXPECT_EQ(images.GetWidth(), 16 * s);
+    EXPECT_EQ(images.GetHeight(), 16 * s);
+    int cx = 0;
+    int cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(images.GetHandle(), &cx, &cy));
+    EXPECT_EQ(cx, 16 * s);
+    EXPECT_EQ(cy, 16 * s);
+
+    const COLORREF green = RGB(0, 255, 0);
+    const auto draw = [&](bool enabled) {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetWidth(24 * s);
+        bitmap->SetHeight(24 * s);
+        bitmap->GetCanvas()->GetBrush()->SetColor(static_cast<TColor>(green));
+        bitmap->GetCanvas()->FillRect(TRect(0, 0, 24 * s, 24 * s));
+        images.Draw(bitmap->GetCanvas(), 4, 4, 0, enabled);
+        return bitmap;
+    };
+    // Every device pixel of the square of image pixel (x, y) drawn at (4, 4).
+    const auto square = [&](TBitmap& b, int x, int y) {
+        std::vector<COLORREF> seen;
+        for (int j = 0; j < s; ++j) {
+            for (int i = 0; i < s; ++i) {
+                const COLORREF c =
+                    ColorToRGB(b.GetCanvas()->GetPixel(4 + x * s + i, 4 + y * s + j));
+                if (std::find(seen.begin(), seen.end(), c) == seen.end()) {
+                    seen.push_back(c);
+                }
+            }
+        }
+        return seen;
+    };
+    using Colours = std::vector<COLORREF>;
+    const COLORREF red = RGB(255, 0, 0);
+    const COLORREF blue = RGB(0, 0, 255);
+    auto shown = draw(true);
+    struct Case {
+        const char* what;
+        int x;
+        int y;
+        COLORREF colour;
+    };
+    const Case cases[] = {
+        {"the transparent corner", 0, 0, green}, {"blue beside it", 1, 0, blue},
+        {"blue's last pixel", 7, 7, blue},       {"red's first pixel", 8, 8, red},
+        {"red's last pixel", 15, 15, red},       {"past the right edge", 16, 15, green},
+        {"past the bottom edge", 15, 16, green},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(square(*shown, c.x, c.y), Colours{c.colour}) << c.what;
+    }
+    // Disabled: the highlight lies one image pixel off, however large.
+    auto disabled = draw(false);
+    const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    EXPECT_EQ(square(*disabled, 15, 15), Colours{shadow});
+    EXPECT_EQ(square(*disabled, 16, 16), Colours{highlight});
+    EXPECT_EQ(square(*disabled, 0, 0), Colours{green});
+}
+
+// A tool bar scaled with its form makes its buttons large enough for the
+// images drawn at the same scale.
+TEST_F(Com, ToolBarsScaleTheirButtonsWithTheirForm) {
+    auto b = MakeBar();
+    TImageList images(nullptr);
+    AddQuarters(images);
+    b->bar->SetButtonWidth(26);
+    b->bar->SetImages(&images);
+    b->plain->SetImageIndex(0);
+    const int s = LayerTest::LayerScale();
+    b->form->ChangeScale(96 * s, 96);
+    LayerTest::Pump();
+    EXPECT_EQ(b->bar->GetButtonWidth(), 26 * s);
+    EXPECT_EQ(b->bar->GetButtonHeight(), 22 * s);
+    EXPECT_EQ(b->plain->GetWidth(), 26 * s);
+    EXPECT_EQ(b->plain->GetHeight(), 22 * s);
+    // The picture's outer pixels lie inside the button: blue at the top
+    // left (after the transparent corner), red at the bottom right.
+    const CapturedImage shot = LayerTest::Capture(b->form->GetHandle());
+    const TPoint origin = b->form->ScreenToClient(b->plain->ClientToScreen(TPoint(0, 0)));
+    const int left = origin.x + (b->plain->GetWidth() - 16 * s) / 2;
+    const int top = origin.y + (b->plain->GetHeight() - 16 * s) / 2;
+    EXPECT_EQ(shot.At(left + s, top), RGB(0, 0, 255));
+    EXPECT_EQ(shot.At(left + 16 * s - 1, top + 16 * s - 1), RGB(255, 0, 0));
+    EXPECT_NE(shot.At(left + 16 * s, top + 16 * s - 1), RGB(255, 0, 0));
 }
 
 } // namespace

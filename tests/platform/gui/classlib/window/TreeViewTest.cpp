@@ -336,7 +336,8 @@ TEST_F(TreeView, HitTestsNameTheParts) {
     EXPECT_GT(asked, 0) << "the window asks for the image when it shows the node";
 
     // Across Beta's row, left to right: the indent, the button, the state
-    // image and the image (16 pixels each), the label, the space beside.
+    // image and the image (16 pixels each at 96 per inch), the label, the
+    // space beside.
     const TRect row = s.beta->DisplayRect(false);
     const TRect label = s.beta->DisplayRect(true);
     const int y = Middle(row).y;
@@ -373,10 +374,15 @@ TEST_F(TreeView, HitTestsNameTheParts) {
     const std::vector<THitTest> expected = {htOnIndent, htOnButton, htOnStateIcon,
                                             htOnIcon,   htOnLabel,  htOnRight};
     ASSERT_EQ(order, expected);
-    EXPECT_EQ(parts[0].second, 19) << "one indent step before Beta's button";
-    EXPECT_EQ(parts[1].second, 19) << "the button takes the next step";
-    EXPECT_EQ(parts[2].second, 16);
-    EXPECT_EQ(parts[3].second, 16);
+    // The pictures grow with the screen's scale; the indent keeps its
+    // pixels as far as whole pixels of the scale allow, and the tree tells
+    // the indent it draws.
+    const int scale = LayerTest::LayerScale();
+    EXPECT_EQ(tree->GetIndent(), 19 / scale * scale);
+    EXPECT_EQ(parts[0].second, tree->GetIndent()) << "one indent step before Beta's button";
+    EXPECT_EQ(parts[1].second, tree->GetIndent()) << "the button takes the next step";
+    EXPECT_EQ(parts[2].second, 16 * scale);
+    EXPECT_EQ(parts[3].second, 16 * scale);
     EXPECT_EQ(parts[4].second, label.Right - label.Left);
     EXPECT_TRUE(tree->GetHitTestInfoAt(label.Left + 1, y).Contains(htOnItem));
     EXPECT_FALSE(tree->GetHitTestInfoAt(label.Right + 5, y).Contains(htOnItem));
@@ -392,8 +398,8 @@ TEST_F(TreeView, HitTestsNameTheParts) {
         stateLeft = tree->GetHitTestInfoAt(x, y).Contains(htOnStateIcon) ? x : 0;
     }
     const CapturedImage shot = LayerTest::Capture(tree->GetHandle());
-    EXPECT_EQ(shot.At(stateLeft + 8, y), RGB(0, 255, 255));
-    EXPECT_EQ(shot.At(stateLeft + 24, y), RGB(0, 255, 0));
+    EXPECT_EQ(shot.At(stateLeft + 8 * scale, y), RGB(0, 255, 255));
+    EXPECT_EQ(shot.At(stateLeft + 24 * scale, y), RGB(0, 255, 0));
 }
 
 TEST_F(TreeView, ChangesPassTheWindowProcedure) {
