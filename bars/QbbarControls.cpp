@@ -454,8 +454,8 @@ void TqbBarItemControl::DrawGlyph(TRect r, TqbBarPaintType paintType, bool noIma
         int gw = 0;
         int gh = 0;
         if (glyph != nullptr && !glyph->GetEmpty()) {
-            gw = glyph->GetWidth();
-            gh = glyph->GetHeight();
+            gw = glyph->GetWidth() * qbGlyphScale();
+            gh = glyph->GetHeight() * qbGlyphScale();
         } else if (TCustomImageList* images = GetImages()) {
             gw = images->GetWidth();
             gh = images->GetHeight();

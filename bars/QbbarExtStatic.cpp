@@ -597,7 +597,7 @@ TSize TqbBarLargeButtonControl::ImageSize(bool Hot) {
     int index = -1;
     GetCurrentImage(Hot, glyph, images, index);
     if (glyph != nullptr) {
-        return TSize(glyph->GetWidth(), glyph->GetHeight());
+        return TSize(glyph->GetWidth() * qbGlyphScale(), glyph->GetHeight() * qbGlyphScale());
     }
     if (images != nullptr) {
         return TSize(images->GetWidth(), images->GetHeight());
@@ -717,8 +717,8 @@ void TqbBarLargeButtonControl::Paint(const TRect& r, TqbBarPaintType paintType) 
     int w = kNoImageSize;
     int h = kNoImageSize;
     if (glyph != nullptr) {
-        w = glyph->GetWidth();
-        h = glyph->GetHeight();
+        w = glyph->GetWidth() * qbGlyphScale();
+        h = glyph->GetHeight() * qbGlyphScale();
     } else if (images != nullptr) {
         w = images->GetWidth();
         h = images->GetHeight();

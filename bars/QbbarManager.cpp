@@ -583,11 +583,14 @@ void TqbBarManager::HideAll() {
 // Metrics
 
 void TqbBarManager::CalcButtonsConsts() {
+    // The buttons grow with the glyphs they hold on a screen of a higher
+    // resolution.
+    const int s = qbGlyphScale();
     const int k = largeIcons_ ? 2 : 1;
-    glyphSize_ = 16 * k;
-    buttonWidth_ = 16 * k + 7;
-    buttonHeight_ = 16 * k + 6;
-    arrowWidth_ = k * buttonArrowWidth_;
+    glyphSize_ = 16 * k * s;
+    buttonWidth_ = (16 * k + 7) * s;
+    buttonHeight_ = (16 * k + 6) * s;
+    arrowWidth_ = k * s * buttonArrowWidth_;
     if (arrowWidth_ % 2 == 0) {
         ++arrowWidth_;
     }

@@ -715,6 +715,10 @@ void PaintThroughMask(HDC dest, int x, int y, int width, int height, HDC mask, i
 
 } // namespace
 
+int qbGlyphScale() {
+    return std::max(1, (Screen->GetPixelsPerInch() + 48) / 96);
+}
+
 void TransparentDraw(HDC dc, HBRUSH brush, const RECT& target, const RECT& glyphRect,
                      TBitmap* bitmap, TCustomImageList* images, int imageIndex, bool enabled,
                      bool greyed, bool flat, bool selected, bool down, TColor imageBkColor) {

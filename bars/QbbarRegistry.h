@@ -192,6 +192,11 @@ void qbBarDrawButtonTriangle(HDC dc, const POINT (&corners)[3], bool enabled, bo
                              int enabledColor);
 void DrawVerticalGradient(TCanvas* canvas, const RECT& rect, uint8_t red1, uint8_t red2,
                           uint8_t green1, uint8_t green2, uint8_t blue1, uint8_t blue2);
+// How many device pixels a glyph pixel takes on the screen: the glyphs are
+// drawn at 96 pixels per inch and shown at the screen's resolution (an
+// image list's Width and Height already answer the drawn size; a glyph
+// bitmap's size is its own).
+int qbGlyphScale();
 // One glyph cell: the target filled with the brush and the glyph (the
 // bitmap when it is given and not empty, else image `imageIndex` of the
 // list) stretched into glyphRect, transparent where it has the colour of

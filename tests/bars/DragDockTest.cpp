@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -302,6 +303,72 @@ TEST_F(ToolbarWindowLayout, SeparatorOfTheLook) {
         ASSERT_FALSE(third.IsEmpty());
         EXPECT_EQ(third.Left - second.Right, c.gap);
     }
+}
+
+// The glyphs are designed at 96 pixels per inch: at the screen's scale s a
+// docked bar's buttons are s times their size, and each glyph, from the
+// image list or a button's own bitmap, is drawn s times as wide and high in
+// its colours.
+class BarGlyphs : public DragDock {};
+
+TEST_F(BarGlyphs, ButtonsAndGlyphsTakeTheScreensScale) {
+    // Each glyph's bottom-left pixel is its transparent one.
+    const auto picture = [](TBitmap& b, COLORREF colour, COLORREF clear) {
+        b.SetWidth(16);
+        b.SetHeight(16);
+        b.GetCanvas()->GetBrush()->SetColor(TColor(colour));
+        b.GetCanvas()->FillRect(TRect(0, 0, 16, 16));
+        b.GetCanvas()->GetBrush()->SetColor(TColor(clear));
+        b.GetCanvas()->FillRect(TRect(0, 15, 1, 16));
+    };
+    TBitmap blueGlyph;
+    picture(blueGlyph, RGB(0, 0, 255), RGB(255, 0, 255));
+    images_->Clear();
+    ASSERT_EQ(images_->AddMasked(&blueGlyph, TColor(RGB(255, 0, 255))), 0);
+    auto* own = new TqbBarButton(form_);
+    TBitmap red;
+    picture(red, RGB(255, 0, 0), RGB(255, 255, 255));
+    own->SetGlyph(&red);
+    bar_->GetItemLinks()->Add()->SetItem(own);
+    Show(dsTop, 0, 0);
+    const int s = LayerTest::LayerScale();
+    EXPECT_EQ(manager_->GetButtonWidth(), 23 * s);
+    EXPECT_EQ(manager_->GetButtonHeight(), 22 * s);
+    EXPECT_EQ(manager_->GetGlyphSize(), 16 * s);
+
+    const CapturedImage shot = LayerTest::Capture(form_->GetHandle());
+    struct Extent {
+        int count = 0;
+        int left = 1 << 30;
+        int right = -1;
+        int top = 1 << 30;
+        int bottom = -1;
+    };
+    const auto extent = [&](COLORREF colour) {
+        Extent e;
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                if (shot.At(x, y) == colour) {
+                    ++e.count;
+                    e.left = std::min(e.left, x);
+                    e.right = std::max(e.right, x + 1);
+                    e.top = std::min(e.top, y);
+                    e.bottom = std::max(e.bottom, y + 1);
+                }
+            }
+        }
+        return e;
+    };
+    // Three buttons of the list's blue glyph side by side, then the red one.
+    const Extent blue = extent(RGB(0, 0, 255));
+    EXPECT_EQ(blue.count, 3 * (16 * 16 - 1) * s * s);
+    EXPECT_EQ(blue.bottom - blue.top, 16 * s);
+    EXPECT_EQ(blue.right - blue.left, 2 * 23 * s + 16 * s);
+    const Extent redShown = extent(RGB(255, 0, 0));
+    EXPECT_EQ(redShown.count, (16 * 16 - 1) * s * s);
+    EXPECT_EQ(redShown.right - redShown.left, 16 * s);
+    EXPECT_EQ(redShown.bottom - redShown.top, 16 * s);
+    EXPECT_EQ(redShown.top, blue.top);
 }
 
 } // namespace
