@@ -46,7 +46,7 @@ bool UsesSource(DWORD rop) {
     return ((t >> 2) & 0x33) != (t & 0x33);
 }
 
-class Painter : public emf::Visitor {
+class Painter : public emf::ObjectVisitor {
 public:
     Painter(QPainter& painter, const uint8_t* data, size_t size)
         : p_(painter), data_(data), size_(size) {}
@@ -63,23 +63,6 @@ public:
     bool On(const emf::Box& v) override;
     bool On(const emf::Poly& v) override;
     bool On(const emf::PolyPolyline& v) override;
-    bool On(const emf::Pen& v) override {
-        objects_.Make(v);
-        return true;
-    }
-    bool On(const emf::Brush& v) override {
-        objects_.Make(v);
-        return true;
-    }
-    bool On(const emf::PatternBrush& v) override {
-        objects_.Make(v);
-        return true;
-    }
-    bool On(const emf::Font& v) override {
-        objects_.Make(v);
-        return true;
-    }
-    bool On(const emf::Object& v) override;
     bool On(const emf::FillRgn& v) override;
     bool On(const emf::ClipRgn& v) override;
     bool On(const emf::BitBlt& v) override;
@@ -92,6 +75,7 @@ public:
     }
 
 private:
+    HDC ObjectDc() const override { return shadow_; }
     std::vector<QPointF> DevicePoints(const emf::Points& points) const;
     void Picture(const QImage& decoded, int64_t x, int64_t y, int64_t w, int64_t h, QRect source,
                  const uint32_t* key);
@@ -129,7 +113,6 @@ private:
     HDC shadow_ = nullptr;
     DcObj* dc_ = nullptr;
     int baseDepth_ = 0;
-    emf::Objects objects_;
     bool clipOn_ = false;
     QRegion clip_;
     std::unordered_map<QString, QRawFont> rawFonts_;
@@ -511,24 +494,12 @@ bool Painter::Run() {
 
 bool Painter::On(const emf::Value& v) {
     HDC dc = shadow_;
+    if (emf::SetPlainValue(dc, v)) {
+        return true;
+    }
     switch (v.type) {
-    case emf::kSetTextColor:
-        SetTextColor(dc, v.value);
-        break;
-    case emf::kSetBkColor:
-        SetBkColor(dc, v.value);
-        break;
-    case emf::kSetBkMode:
-        SetBkMode(dc, v.Signed());
-        break;
     case emf::kSetRop2:
         // Every binary raster operation paints as copying the pen.
-        break;
-    case emf::kSetPolyFillMode:
-        SetPolyFillMode(dc, v.Signed());
-        break;
-    case emf::kSetTextAlign:
-        SetTextAlign(dc, v.value);
         break;
     case emf::kSetMapMode:
         SetMapMode(dc, v.Signed());
@@ -649,17 +620,8 @@ bool Painter::On(const emf::PolyPolyline& v) {
     return true;
 }
 
-bool Painter::On(const emf::Object& v) {
-    if (v.type == emf::kDeleteObject) {
-        objects_.Delete(shadow_, v.index);
-    } else if (HGDIOBJ o = objects_.At(v.index)) {
-        SelectObject(shadow_, o);
-    }
-    return true;
-}
-
 bool Painter::On(const emf::FillRgn& v) {
-    const BrushObj* brush = LookupBrush(static_cast<HBRUSH>(objects_.At(v.brush)));
+    const BrushObj* brush = LookupBrush(static_cast<HBRUSH>(ObjectAt(v.brush)));
     if (brush == nullptr) {
         return true;
     }

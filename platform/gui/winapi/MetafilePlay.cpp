@@ -44,7 +44,7 @@ void Reduce(int64_t& num, int64_t& den) {
     }
 }
 
-class Player : public emf::Visitor {
+class Player : public emf::ObjectVisitor {
 public:
     Player(HDC dest, const uint8_t* data, size_t size, const RECT& rect)
         : dest_(dest), data_(data), size_(size), rect_(rect) {}
@@ -58,23 +58,6 @@ public:
     bool On(const emf::Box& v) override;
     bool On(const emf::Poly& v) override;
     bool On(const emf::PolyPolyline& v) override;
-    bool On(const emf::Pen& v) override {
-        objects_.Make(v);
-        return true;
-    }
-    bool On(const emf::Brush& v) override {
-        objects_.Make(v);
-        return true;
-    }
-    bool On(const emf::PatternBrush& v) override {
-        objects_.Make(v);
-        return true;
-    }
-    bool On(const emf::Font& v) override {
-        objects_.Make(v);
-        return true;
-    }
-    bool On(const emf::Object& v) override;
     bool On(const emf::FillRgn& v) override;
     bool On(const emf::ClipRgn& v) override;
     bool On(const emf::BitBlt& v) override;
@@ -83,6 +66,7 @@ public:
     bool On(const emf::Text& v) override;
 
 private:
+    HDC ObjectDc() const override { return dest_; }
     void Apply();
     // The picture's device pixels of a region to the destination's.
     QRegion RegionOf(const emf::Region& region) const;
@@ -103,7 +87,6 @@ private:
     double pxOff_ = 0, pyOff_ = 0;
     HRGN initialClip_ = nullptr;
     int baseDepth_ = 0;
-    emf::Objects objects_;
 };
 
 void Player::Apply() {
@@ -249,24 +232,12 @@ bool Player::Run() {
 }
 
 bool Player::On(const emf::Value& v) {
+    if (emf::SetPlainValue(dest_, v)) {
+        return true;
+    }
     switch (v.type) {
-    case emf::kSetTextColor:
-        SetTextColor(dest_, v.value);
-        break;
-    case emf::kSetBkColor:
-        SetBkColor(dest_, v.value);
-        break;
-    case emf::kSetBkMode:
-        SetBkMode(dest_, v.Signed());
-        break;
     case emf::kSetRop2:
         SetROP2(dest_, v.Signed());
-        break;
-    case emf::kSetPolyFillMode:
-        SetPolyFillMode(dest_, v.Signed());
-        break;
-    case emf::kSetTextAlign:
-        SetTextAlign(dest_, v.value);
         break;
     case emf::kSetMapMode:
         SetMapMode(shadow_, v.Signed());
@@ -379,17 +350,8 @@ bool Player::On(const emf::PolyPolyline& v) {
     return true;
 }
 
-bool Player::On(const emf::Object& v) {
-    if (v.type == emf::kDeleteObject) {
-        objects_.Delete(dest_, v.index);
-    } else if (HGDIOBJ o = objects_.At(v.index)) {
-        SelectObject(dest_, o);
-    }
-    return true;
-}
-
 bool Player::On(const emf::FillRgn& v) {
-    HGDIOBJ brush = objects_.At(v.brush);
+    HGDIOBJ brush = ObjectAt(v.brush);
     if (brush == nullptr) {
         return true;
     }

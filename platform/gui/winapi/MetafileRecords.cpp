@@ -344,6 +344,37 @@ void Objects::Delete(HDC dc, uint32_t index) {
     objects_[index] = nullptr;
 }
 
+bool SetPlainValue(HDC dc, const Value& v) {
+    switch (v.type) {
+    case kSetTextColor:
+        SetTextColor(dc, v.value);
+        return true;
+    case kSetBkColor:
+        SetBkColor(dc, v.value);
+        return true;
+    case kSetBkMode:
+        SetBkMode(dc, v.Signed());
+        return true;
+    case kSetPolyFillMode:
+        SetPolyFillMode(dc, v.Signed());
+        return true;
+    case kSetTextAlign:
+        SetTextAlign(dc, v.value);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ObjectVisitor::On(const Object& v) {
+    if (v.type == kDeleteObject) {
+        objects_.Delete(ObjectDc(), v.index);
+    } else if (HGDIOBJ o = objects_.At(v.index)) {
+        SelectObject(ObjectDc(), o);
+    }
+    return true;
+}
+
 bool Read(const uint8_t* data, size_t size, Visitor& visitor) {
     if (!Valid(data, size)) {
         return false;

@@ -198,6 +198,46 @@ private:
     std::vector<HGDIOBJ> objects_;
 };
 
+// Sets what a value record sets on the context when it is one of the
+// colours or modes every drawing of the records keeps as it is (text and
+// background colours, background mode, fill mode, text alignment); false
+// for a record of another kind.
+bool SetPlainValue(HDC dc, const Value& v);
+
+// A visitor that draws through contexts of the layer: the pens, brushes and
+// fonts the records make kept by their indexes, and selected into or
+// deleted from the context ObjectDc names.
+class ObjectVisitor : public Visitor {
+public:
+    bool On(const Pen& v) override {
+        objects_.Make(v);
+        return true;
+    }
+    bool On(const Brush& v) override {
+        objects_.Make(v);
+        return true;
+    }
+    bool On(const PatternBrush& v) override {
+        objects_.Make(v);
+        return true;
+    }
+    bool On(const Font& v) override {
+        objects_.Make(v);
+        return true;
+    }
+    bool On(const Object& v) override;
+    using Visitor::On;
+
+protected:
+    // The context whose selection the records change.
+    virtual HDC ObjectDc() const = 0;
+    // The object a record made at `index`, or nullptr.
+    HGDIOBJ ObjectAt(uint32_t index) const { return objects_.At(index); }
+
+private:
+    Objects objects_;
+};
+
 // Hands the records of an enhanced metafile, from the one after its header
 // to its end record, to the visitor; records of other kinds are passed
 // over. False for bytes that are no enhanced metafile (Valid), a record
