@@ -9,10 +9,17 @@
 //   emf_cut      the enhanced bytes cut inside a record
 //   wmf_cut      the placeable bytes cut inside a record
 //   text         text that is no metafile
+//   emf_short_N  the enhanced bytes with the first record of kind N cut to
+//                its kind and size, one seed for each kind they hold
+//   emf_overcount  the enhanced bytes with the first polygon's or
+//                polyline's point count beyond its record
 // Exit status 0 when every seed was written, 1 otherwise.
 #include "platform/gui/Graphics.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -28,6 +35,49 @@ bool WriteSeed(const std::string& dir, const char* name, const std::string& byte
     }
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+uint32_t Word(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+void SetWord(std::string& bytes, size_t at, uint32_t v) {
+    std::memcpy(&bytes[at], &v, 4);
+}
+
+// Framed records whose fields do not fit them, so that the reader's checks
+// of each record against its length are where the fuzzing starts.
+bool WriteBrokenRecords(const std::string& dir, const std::string& emf) {
+    constexpr uint32_t kEof = 14, kPolygon = 3, kPolyline = 4;
+    bool ok = true;
+    bool overcount = false;
+    std::set<uint32_t> kinds;
+    for (size_t at = Word(emf, 4); at + 8 <= emf.size();) {
+        const uint32_t kind = Word(emf, at), size = Word(emf, at + 4);
+        if (kind == kEof || size < 8 || size > emf.size() - at) {
+            break;
+        }
+        if (size > 8 && kinds.insert(kind).second) {
+            std::string cut = emf.substr(0, at) + emf.substr(at, 8) + emf.substr(at + size);
+            SetWord(cut, at + 4, 8);
+            const std::string name = "emf_short_" + std::to_string(kind);
+            ok = WriteSeed(dir, name.c_str(), cut) && ok;
+        }
+        if (!overcount && (kind == kPolygon || kind == kPolyline) && size >= 28) {
+            std::string over = emf;
+            SetWord(over, at + 24, 0x10000000);
+            ok = WriteSeed(dir, "emf_overcount", over) && ok;
+            overcount = true;
+        }
+        at += size;
+    }
+    if (kinds.empty() || !overcount) {
+        std::fprintf(stderr, "make_metafile_seeds: the drawing made no records to break\n");
+        return false;
+    }
+    return ok;
 }
 
 } // namespace
@@ -80,6 +130,7 @@ int main(int argc, char** argv) {
     ok = WriteSeed(dir, "wmf_plain", wmf.substr(22)) && ok;
     ok = WriteSeed(dir, "emf_cut", emf.substr(0, emf.size() * 2 / 3)) && ok;
     ok = WriteSeed(dir, "wmf_cut", wmf.substr(0, wmf.size() * 2 / 3 + 1)) && ok;
+    ok = WriteBrokenRecords(dir, emf) && ok;
     ok = WriteSeed(dir, "text", "A picture of records, in words only.\n") && ok;
     return ok ? 0 : 1;
 }
