@@ -3,8 +3,10 @@
 // link the drawing layer. Header only: the test_support library itself does
 // not depend on it.
 
+#include "platform/gui/GdiExtra.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/Windows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +80,28 @@ inline std::vector<TColor> Snapshot(TBitmap& bmp) {
     }
     return pixels;
 }
+
+// A 32-bit bitmap selected into a memory context of its own, for drawing
+// through the window layer's calls and reading the pixels back.
+struct MemoryPage {
+    MemoryPage(int width, int height) {
+        bmp = CreateBitmap(width, height, 1, 32, nullptr);
+        dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, bmp);
+    }
+    ~MemoryPage() {
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+    MemoryPage(const MemoryPage&) = delete;
+    MemoryPage& operator=(const MemoryPage&) = delete;
+    COLORREF At(int x, int y) const {
+        const BYTE* p = GetBitmapRow(bmp, y) + 4 * x;
+        return RGB(p[2], p[1], p[0]);
+    }
+    HBITMAP bmp;
+    HDC dc;
+};
 
 // A white bitmap of the size and format.
 inline void MakeBitmap(TBitmap& bmp, int width, int height, TPixelFormat format = pf24bit) {

@@ -5,6 +5,7 @@
 
 #include "platform/gui/GdiExtra.h"
 #include "platform/gui/Windows.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +21,8 @@ constexpr int kW = 120;
 constexpr int kH = 80;
 const RECT kFrame(0, 0, kW * 2540 / 96, kH * 2540 / 96);
 
-struct Page {
-    Page() {
-        bmp = CreateBitmap(kW, kH, 1, 32, nullptr);
-        dc = CreateCompatibleDC(nullptr);
-        SelectObject(dc, bmp);
-    }
-    ~Page() {
-        DeleteDC(dc);
-        DeleteObject(bmp);
-    }
-    Page(const Page&) = delete;
-    Page& operator=(const Page&) = delete;
-    COLORREF At(int x, int y) const {
-        const BYTE* p = GetBitmapRow(bmp, y) + 4 * x;
-        return RGB(p[2], p[1], p[0]);
-    }
-    HBITMAP bmp;
-    HDC dc;
+struct Page : MemoryPage {
+    Page() : MemoryPage(kW, kH) {}
 };
 
 // Pixels that differ, the first few reported.

@@ -4,6 +4,7 @@
 
 #include "platform/gui/GdiExtra.h"
 #include "platform/gui/Windows.h"
+#include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
@@ -93,24 +94,8 @@ void Scene(HDC dc, bool mapped = true) {
     DeleteObject(font);
 }
 
-struct Page {
-    Page() {
-        bmp = CreateBitmap(kW, kH, 1, 32, nullptr);
-        dc = CreateCompatibleDC(nullptr);
-        SelectObject(dc, bmp);
-    }
-    ~Page() {
-        DeleteDC(dc);
-        DeleteObject(bmp);
-    }
-    Page(const Page&) = delete;
-    Page& operator=(const Page&) = delete;
-    COLORREF At(int x, int y) const {
-        const BYTE* p = GetBitmapRow(bmp, y) + 4 * x;
-        return RGB(p[2], p[1], p[0]);
-    }
-    HBITMAP bmp;
-    HDC dc;
+struct Page : MemoryPage {
+    Page() : MemoryPage(kW, kH) {}
 };
 
 // The scene recorded with a frame of exactly kW x kH screen pixels.
