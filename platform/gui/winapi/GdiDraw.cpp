@@ -610,6 +610,27 @@ BOOL gdi::LineToOn(DcObj& dc, int x, int y) {
     return TRUE;
 }
 
+namespace {
+
+// One line through the points (logical), its dash pattern starting afresh;
+// false at the first point the mapping takes out of range, with the
+// segments before it drawn.
+bool StrokeRun(Target& t, const PenInk& pen, const POINT* points, size_t count) {
+    int64_t style = 0;
+    for (size_t i = 0; i + 1 < count; ++i) {
+        int64_t x0 = points[i].x, y0 = points[i].y, x1 = points[i + 1].x, y1 = points[i + 1].y;
+        ToDevicePoint(*t.dc, x0, y0);
+        ToDevicePoint(*t.dc, x1, y1);
+        if (!InRange(x0) || !InRange(y0) || !InRange(x1) || !InRange(y1)) {
+            return false;
+        }
+        DrawSegment(t.s, *t.area, pen, x0, y0, x1, y1, style);
+    }
+    return true;
+}
+
+} // namespace
+
 BOOL Polyline(HDC dcH, const POINT* points, int count) {
     Target t;
     if (points == nullptr || count < 2 || !Open(dcH, t)) {
@@ -619,18 +640,7 @@ BOOL Polyline(HDC dcH, const POINT* points, int count) {
     if (dc.rec) {
         RecPoly(dc, emr::kPolyline, points, count);
     }
-    const PenInk pen = PenOf(dc, t.s.bpp);
-    int64_t style = 0;
-    for (int i = 0; i + 1 < count; ++i) {
-        int64_t x0 = points[i].x, y0 = points[i].y, x1 = points[i + 1].x, y1 = points[i + 1].y;
-        ToDevicePoint(dc, x0, y0);
-        ToDevicePoint(dc, x1, y1);
-        if (!InRange(x0) || !InRange(y0) || !InRange(x1) || !InRange(y1)) {
-            return FALSE;
-        }
-        DrawSegment(t.s, *t.area, pen, x0, y0, x1, y1, style);
-    }
-    return TRUE;
+    return StrokeRun(t, PenOf(dc, t.s.bpp), points, static_cast<size_t>(count)) ? TRUE : FALSE;
 }
 
 BOOL PolyPolyline(HDC dcH, const POINT* points, const DWORD* counts, DWORD polylines) {
@@ -649,18 +659,10 @@ BOOL PolyPolyline(HDC dcH, const POINT* points, const DWORD* counts, DWORD polyl
     }
     const PenInk pen = PenOf(dc, t.s.bpp);
     for (DWORD k = 0; k < polylines; ++k) {
-        const DWORD count = counts[k];
-        int64_t style = 0;
-        for (DWORD i = 0; i + 1 < count; ++i) {
-            int64_t x0 = points[i].x, y0 = points[i].y, x1 = points[i + 1].x, y1 = points[i + 1].y;
-            ToDevicePoint(dc, x0, y0);
-            ToDevicePoint(dc, x1, y1);
-            if (!InRange(x0) || !InRange(y0) || !InRange(x1) || !InRange(y1)) {
-                return FALSE;
-            }
-            DrawSegment(t.s, *t.area, pen, x0, y0, x1, y1, style);
+        if (!StrokeRun(t, pen, points, counts[k])) {
+            return FALSE;
         }
-        points += count;
+        points += counts[k];
     }
     return TRUE;
 }
