@@ -5,27 +5,35 @@
 
 namespace raster {
 
-RowShape RectShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFrom, int64_t rowTo) {
-    RowShape shape;
+namespace {
+
+// The rows of the box (both ends included) within rowFrom ... rowTo: the
+// shape starts at the first of them; 0 when there are none.
+size_t BoxRows(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFrom, int64_t rowTo,
+               RowShape& shape) {
     const int64_t from = std::max(t, rowFrom);
     const int64_t to = std::min(b, rowTo);
     shape.top = from;
-    if (to < from || r < l) {
-        return shape;
-    }
-    shape.left.assign(static_cast<size_t>(to - from + 1), l);
-    shape.right.assign(static_cast<size_t>(to - from + 1), r);
+    return to < from || r < l ? 0 : static_cast<size_t>(to - from + 1);
+}
+
+} // namespace
+
+RowShape RectShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFrom, int64_t rowTo) {
+    RowShape shape;
+    const size_t rows = BoxRows(l, t, r, b, rowFrom, rowTo, shape);
+    shape.left.assign(rows, l);
+    shape.right.assign(rows, r);
     return shape;
 }
 
 RowShape EllipseShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFrom, int64_t rowTo) {
     RowShape shape;
-    const int64_t from = std::max(t, rowFrom);
-    const int64_t to = std::min(b, rowTo);
-    shape.top = from;
-    if (to < from || r < l) {
+    const size_t rows = BoxRows(l, t, r, b, rowFrom, rowTo, shape);
+    if (rows == 0) {
         return shape;
     }
+    const int64_t from = shape.top;
     // Half a pixel beyond the outer pixel centres, so that the outline
     // reaches every side of the box.
     const double cx = (static_cast<double>(l) + static_cast<double>(r)) / 2.0;
@@ -34,7 +42,6 @@ RowShape EllipseShape(int64_t l, int64_t t, int64_t r, int64_t b, int64_t rowFro
     const double bb = (static_cast<double>(b) - static_cast<double>(t)) / 2.0 + 0.5;
     const int64_t centreLeft = static_cast<int64_t>(std::floor(cx));
     const int64_t centreRight = static_cast<int64_t>(std::ceil(cx));
-    const size_t rows = static_cast<size_t>(to - from + 1);
     shape.left.resize(rows);
     shape.right.resize(rows);
     for (size_t i = 0; i < rows; ++i) {
