@@ -9,6 +9,7 @@
 
 #include "ZuroRova.h"
 #include "ZuroRovaA1.h"
+#include "ZuroRovaCellDraw_p.h"
 #include "ZuroRovaRTF.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
@@ -18,27 +19,7 @@
 #include <string>
 #include <vector>
 
-using zurorova_detail::Guarded;
-
-namespace {
-
-constexpr TColor kHeading2000 = RGB(212, 208, 200);
-constexpr TColor kHeadingXP = RGB(239, 237, 222);
-constexpr TColor kHeadingXPPartly = RGB(193, 210, 238);
-constexpr TColor kHeadingLine = RGB(128, 128, 128);
-constexpr TColor kHeadingLineXPPartly = RGB(49, 106, 197);
-constexpr TColor kHeadingLineXPWhole = RGB(206, 149, 58);
-constexpr TColor kSortShadow = RGB(128, 128, 128);
-constexpr TColor kSortHighlightOnWhite = RGB(192, 192, 192);
-constexpr uint32_t kButtonPushed = 0x80000000u;
-
-TRect Inflated(const TRect& r, int d) {
-    return TRect(r.Left - d, r.Top - d, r.Right + d, r.Bottom + d);
-}
-
-TRect Shifted(const TRect& r, int dx, int dy) {
-    return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
-}
+namespace zurorova_detail {
 
 bool HasCrLf(const WideString& text) {
     return text.view().find(u"\r\n") != std::u16string_view::npos;
@@ -63,10 +44,33 @@ int DrawWide(TCanvas* canvas, const WideString& text, TRect& r, UINT flags) {
                         flags);
 }
 
-// The height a text takes in the rectangle's width with the flags.
 int MeasureHeight(TCanvas* canvas, const WideString& text, const TRect& r, UINT flags) {
     TRect m = r;
     return DrawWide(canvas, text, m, (flags | DT_CALCRECT | DT_NOCLIP) & ~DT_MODIFYSTRING);
+}
+
+} // namespace zurorova_detail
+
+using namespace zurorova_detail;
+
+namespace {
+
+constexpr TColor kHeading2000 = RGB(212, 208, 200);
+constexpr TColor kHeadingXP = RGB(239, 237, 222);
+constexpr TColor kHeadingXPPartly = RGB(193, 210, 238);
+constexpr TColor kHeadingLine = RGB(128, 128, 128);
+constexpr TColor kHeadingLineXPPartly = RGB(49, 106, 197);
+constexpr TColor kHeadingLineXPWhole = RGB(206, 149, 58);
+constexpr TColor kSortShadow = RGB(128, 128, 128);
+constexpr TColor kSortHighlightOnWhite = RGB(192, 192, 192);
+constexpr uint32_t kButtonPushed = 0x80000000u;
+
+TRect Inflated(const TRect& r, int d) {
+    return TRect(r.Left - d, r.Top - d, r.Right + d, r.Bottom + d);
+}
+
+TRect Shifted(const TRect& r, int dx, int dy) {
+    return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
 }
 
 void DrawButtonCaption(TCanvas* canvas, const WideString& text, TRect r, bool endEllipsis,

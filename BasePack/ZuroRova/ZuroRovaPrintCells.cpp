@@ -4,6 +4,7 @@
 // scaled and rounded; text takes the vertical scale.
 
 #include "ZuroRovaA1.h"
+#include "ZuroRovaCellDraw_p.h"
 #include "ZuroRovaPrinter.h"
 #include "ZuroRovaRTF.h"
 #include "ZuroRovaValues.h"
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <string>
 
+using namespace zurorova_detail;
+
 namespace {
 
 int Scaled(int value, long double scale) {
@@ -21,31 +24,7 @@ int Scaled(int value, long double scale) {
 }
 
 void Fill(TCanvas* canvas, const TRect& r, TColor colour) {
-    if (r.Left >= r.Right || r.Top >= r.Bottom) {
-        return;
-    }
-    HBRUSH brush = CreateSolidBrush(ColorToRGB(colour));
-    RECT rr{r.Left, r.Top, r.Right, r.Bottom};
-    FillRect(canvas->GetHandle(), &rr, brush);
-    DeleteObject(brush);
-}
-
-int DrawWide(TCanvas* canvas, const WideString& text, TRect& r, UINT flags) {
-    return DrawTextWide(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &r,
-                        flags);
-}
-
-int MeasureHeight(TCanvas* canvas, const WideString& text, const TRect& r, UINT flags) {
-    TRect m = r;
-    return DrawWide(canvas, text, m, (flags | DT_CALCRECT | DT_NOCLIP) & ~DT_MODIFYSTRING);
-}
-
-bool HasCrLf(const WideString& text) {
-    return text.view().find(u"\r\n") != std::u16string_view::npos;
-}
-
-bool EndsWithCrLf(const WideString& text) {
-    return text.view().ends_with(u"\r\n");
+    FillWith(canvas->GetHandle(), r, colour);
 }
 
 // The eight pieces of a border around (outer) or inside (inner) the
