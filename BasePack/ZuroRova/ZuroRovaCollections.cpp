@@ -22,6 +22,32 @@ int CompareCells(const TZuroRovaDualCollectionItem* a, int32_t col, int32_t row,
     return a->AbsoluteNumber < col ? -1 : (a->AbsoluteNumber > col ? 1 : 0);
 }
 
+// A binary search of `count` sorted entries, where compare(i) is below 0
+// for an entry before the key, 0 for one equal to it and above 0 after it.
+// `index` is where the key stands or would go; true when an entry equals it.
+template <class Compare> bool SearchSorted(int count, int& index, Compare compare) {
+    int lo = 0;
+    int hi = count - 1;
+    bool found = false;
+    while (lo <= hi) {
+        const int mid =
+            static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) / 2);
+        const int64_t d = compare(mid);
+        if (d < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (d == 0) {
+                found = true;
+                lo = mid;
+                break;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
 // Where an axis keeps its numbers in a cell: the position along the axis,
 // the position across it, the span along it and across it, the setter of the
 // span along it and the collection's highest position on it.
@@ -184,28 +210,11 @@ TZuroRovaCollectionItem* TZuroRovaCollection::GetHiddenItems(int32_t index) cons
 
 bool TZuroRovaCollection::FindItemID(int32_t number, int& index,
                                      TZuroRovaCollectionItem*& item) const {
-    int lo = 0;
-    int hi = Count() - 1;
-    bool found = false;
     item = nullptr;
-    while (lo <= hi) {
-        const int mid =
-            static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) / 2);
+    return SearchSorted(Count(), index, [&](int mid) {
         item = items_[static_cast<std::size_t>(mid)].get();
-        const int64_t d = static_cast<int64_t>(item->AbsoluteNumber) - number;
-        if (d < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (d == 0) {
-                found = true;
-                lo = mid;
-                break;
-            }
-        }
-    }
-    index = lo;
-    return found;
+        return static_cast<int64_t>(item->AbsoluteNumber) - number;
+    });
 }
 
 TZuroRovaCollectionItem* TZuroRovaCollection::Add(int32_t number, int index) {
@@ -549,28 +558,11 @@ bool TZuroRovaDualCollection::FindItemIDs(int32_t col, int32_t row, int& index,
         SetSortOrder(2);
     }
     EnsureSorted();
-    int lo = 0;
-    int hi = Count() - 1;
-    bool found = false;
     cell = nullptr;
-    while (lo <= hi) {
-        const int mid =
-            static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) / 2);
+    return SearchSorted(Count(), index, [&](int mid) {
         cell = Cell(mid);
-        const int d = CompareCells(cell, col, row, SortOrder);
-        if (d < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (d == 0) {
-                found = true;
-                lo = mid;
-                break;
-            }
-        }
-    }
-    index = lo;
-    return found;
+        return static_cast<int64_t>(CompareCells(cell, col, row, SortOrder));
+    });
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::FindItemID(int32_t id) const {
