@@ -1,4 +1,5 @@
 #include "ZuroRova.h"
+#include "ZuroRovaCalc.h"
 #include "ZuroRovaClipboard.h"
 #include "ZuroRova_p.h"
 

@@ -1,5 +1,6 @@
 // Formula bookkeeping shared by all grids: the formula cells, the pass
 // number, who refers to whom, and the order in which formulas are calculated.
+#include "ZuroRovaCalc.h"
 #include "ZuroRova.h"
 #include "ZuroRovaCalcData.h"
 #include "ZuroRovaExpression.h"

@@ -1,5 +1,6 @@
 // Cells: attributes with their fallback, values, text and merging.
 #include "ZuroRova.h"
+#include "ZuroRovaCalc.h"
 
 #include "ZuroRovaA1.h"
 #include "ZuroRovaCalcData.h"

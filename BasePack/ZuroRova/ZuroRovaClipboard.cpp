@@ -1,6 +1,7 @@
 // Clipboard exchange of cells: the text form, and the copy and paste of a
 // cell, of the selection and of the grid.
 #include "ZuroRovaClipboard.h"
+#include "ZuroRovaCalc.h"
 
 #include "ZuroRovaA1.h"
 #include "ZuroRovaSelection.h"

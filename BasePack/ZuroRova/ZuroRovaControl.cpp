@@ -8,6 +8,7 @@
 // control's Visible field and the lock count, never the window.
 
 #include "ZuroRova.h"
+#include "ZuroRovaCalc.h"
 #include "ZuroRovaCalcData.h"
 #include "ZuroRovaInplaceEdit.h"
 #include "ZuroRovaRTF.h"

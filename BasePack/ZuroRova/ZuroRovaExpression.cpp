@@ -1,4 +1,5 @@
 #include "ZuroRovaExpression.h"
+#include "ZuroRovaCalc.h"
 
 #include "ZuroRova.h"
 #include "ZuroRovaA1.h"

@@ -5,6 +5,7 @@
 
 #include "ZuroRovaImport.h"
 #include "ZuroRovaA1.h"
+#include "ZuroRovaCalc.h"
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
 

@@ -9,6 +9,7 @@
 // column and cell, count, size and setting as before.
 
 #include "ZuroRova.h"
+#include "ZuroRovaCalc.h"
 #include "ZuroRovaIniFile.h"
 #include "ZuroRovaIniLoad_p.h"
 #include "ZuroRova_p.h"

@@ -7,6 +7,7 @@
 // supersedes.
 
 #include "ZuroRova.h"
+#include "ZuroRovaCalc.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"

@@ -5,6 +5,7 @@
 // the axis (0 columns, 1 rows) wherever the two behave alike.
 
 #include "ZuroRova.h"
+#include "ZuroRovaCalc.h"
 #include "ZuroRovaCalcData.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"

@@ -9,6 +9,7 @@
 // references follow the cells.
 
 #include "ZuroRova.h"
+#include "ZuroRovaCalc.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 

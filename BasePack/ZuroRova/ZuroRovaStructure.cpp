@@ -4,6 +4,7 @@
 // the selection and every formula of every grid in step.
 
 #include "ZuroRova.h"
+#include "ZuroRovaCalc.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
 

@@ -13,6 +13,7 @@
 // Windows-1252. The reader finds the rows and columns the text needs, and
 // the memory its cells would take, before it stores anything; it grows the
 // counts once, and an empty field makes no cell.
+#include "ZuroRovaCalc.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRovaTextFile.h"
 #include "ZuroRovaValues.h"
