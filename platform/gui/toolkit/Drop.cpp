@@ -96,11 +96,13 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
 }
 
 // The window that takes files dropped at a screen point over `top`: the
-// deepest one there, or its nearest parent, that accepts files; null when
-// none does or it cannot take input now.
+// deepest one of top's there, or its nearest parent, that accepts files;
+// null when none does or it cannot take input now. The desktop chose `top`
+// by what the screen shows, so another top-level window the layer stacks
+// above it does not take the drop.
 HWND DropTarget(HWND top, POINT point) {
-    HWND hit = WindowFromPoint(point);
-    if (hit == nullptr || GetAncestor(hit, GA_ROOT) != top) {
+    HWND hit = WindowFromPointIn(top, point);
+    if (hit == nullptr) {
         return nullptr;
     }
     for (HWND h = hit; h != nullptr;) {

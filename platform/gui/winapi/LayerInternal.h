@@ -398,6 +398,11 @@ void ClearWorkArea();
 // The desktop activated a host: its window becomes active unless it is a
 // never-activated one, whose activation goes back to the layer's own.
 void DesktopActivated(HWND top);
+// The deepest window of `top`'s tree under a screen point, or null: what
+// the desktop delivers to top's host lies there, whatever the layer's
+// z-order puts above it (without a window manager, a window shown later
+// covers a topmost one on the screen).
+HWND WindowFromPointIn(HWND top, POINT point);
 // The first visible, enabled top-level window owned (directly or not) by
 // `owner`, top of the z-order first; null when none.
 HWND EnabledPopup(HWND owner);

@@ -316,6 +316,15 @@ HWND WindowFromPoint(POINT point) {
     return nullptr;
 }
 
+namespace winlayer {
+
+HWND WindowFromPointIn(HWND top, POINT point) {
+    RequireUIThread("WindowFromPointIn");
+    return HitDown(top, point);
+}
+
+} // namespace winlayer
+
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     RequireUIThread("ChildWindowFromPointEx");
     WindowRecord* w = Find(parent);

@@ -1,7 +1,9 @@
 // xdnd_drop TITLE PATH...: drops files on the top-level window titled TITLE
 // as a file manager does, by the X drag-and-drop protocol straight on the X
 // connection, so that a test sees the program from outside as a desktop
-// does. Prints "class INSTANCE,CLASS icon I xdnd V" (WM_CLASS, 1 when
+// does. The drop goes where a user would let go: on a part of the window
+// that no window above it covers (a splash over the centre takes no drop),
+// waiting while it is covered whole. Prints "class INSTANCE,CLASS icon I xdnd V" (WM_CLASS, 1 when
 // _NET_WM_ICON is set, the XdndAware version), then "drop accepted" (exit
 // 0), "drop refused" or "drop not taken" (exit 1). Exit 2: a usage error, no
 // display, or no window of that title within the wait.
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,6 +105,101 @@ xcb_window_t FindTitled(xcb_connection_t* c, const Atoms& a, xcb_window_t w,
         }
     }
     return XCB_WINDOW_NONE;
+}
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Holds(int px, int py) const {
+        return px >= x && py >= y && px < x + width && py < y + height;
+    }
+};
+
+// A window's place on the screen, its border included.
+std::optional<Box> ScreenBox(xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
+    auto geometry = Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+    auto origin = Own(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr));
+    if (!geometry || !origin) {
+        return std::nullopt;
+    }
+    const int border = geometry->border_width;
+    return Box{origin->dst_x - border, origin->dst_y - border, geometry->width + 2 * border,
+               geometry->height + 2 * border};
+}
+
+// The child of root that holds w: the program's window, or the frame a
+// window manager put it in.
+xcb_window_t TopLevel(xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
+    for (;;) {
+        auto tree = Own(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE) {
+            return w;
+        }
+        w = tree->parent;
+    }
+}
+
+// The viewable windows stacked above the target's top level.
+std::vector<Box> Covering(xcb_connection_t* c, xcb_window_t root, xcb_window_t target) {
+    const xcb_window_t top = TopLevel(c, root, target);
+    auto tree = Own(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    std::vector<Box> above;
+    if (!tree) {
+        return above;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = count - 1; i >= 0 && children[i] != top; --i) {
+        auto attributes = Own(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
+            continue;
+        }
+        if (std::optional<Box> box = ScreenBox(c, root, children[i])) {
+            above.push_back(*box);
+        }
+    }
+    return above;
+}
+
+// A point of the target no window above covers, in screen coordinates: the
+// centre when it is free, else the first free point of a grid over the
+// window, nearest the centre first.
+std::optional<std::pair<int, int>> FreePoint(xcb_connection_t* c, xcb_window_t root,
+                                             xcb_window_t target) {
+    const std::optional<Box> box = ScreenBox(c, root, target);
+    if (!box || box->width <= 0 || box->height <= 0) {
+        return std::nullopt;
+    }
+    const std::vector<Box> above = Covering(c, root, target);
+    constexpr int kSteps = 16;
+    std::vector<std::pair<int, int>> points;
+    for (int i = 1; i < kSteps; ++i) {
+        for (int j = 1; j < kSteps; ++j) {
+            points.emplace_back(box->x + box->width * i / kSteps,
+                                box->y + box->height * j / kSteps);
+        }
+    }
+    const int cx = box->x + box->width / 2;
+    const int cy = box->y + box->height / 2;
+    std::stable_sort(points.begin(), points.end(), [&](const auto& p, const auto& q) {
+        const auto distance = [&](const auto& r) {
+            const long dx = r.first - cx;
+            const long dy = r.second - cy;
+            return dx * dx + dy * dy;
+        };
+        return distance(p) < distance(q);
+    });
+    for (const auto& point : points) {
+        const bool covered = std::any_of(above.begin(), above.end(), [&](const Box& b) {
+            return b.Holds(point.first, point.second);
+        });
+        if (!covered) {
+            return point;
+        }
+    }
+    return std::nullopt;
 }
 
 // An absolute path without "." and ".." parts, as a file manager names it.
@@ -322,14 +420,18 @@ int Run(xcb_connection_t* c, xcb_screen_t* screen, const std::string& title,
     const xcb_timestamp_t time = ServerTime(c, a, source);
     xcb_set_selection_owner(c, source, a.xdndSelection, time);
 
-    auto geometry = Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, target), nullptr));
-    auto centre = Own(xcb_translate_coordinates_reply(
-        c,
-        xcb_translate_coordinates(c, target, screen->root, geometry ? geometry->width / 2 : 0,
-                                  geometry ? geometry->height / 2 : 0),
-        nullptr));
-    const uint32_t x = centre ? static_cast<uint16_t>(centre->dst_x) : 0;
-    const uint32_t y = centre ? static_cast<uint16_t>(centre->dst_y) : 0;
+    // A window covering the target whole (a splash still up) is waited out.
+    std::optional<std::pair<int, int>> point;
+    while (!(point = FreePoint(c, screen->root, target))) {
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "xdnd_drop: the window titled \"%s\" stays covered\n",
+                         title.c_str());
+            return 2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const uint32_t x = static_cast<uint16_t>(point->first);
+    const uint32_t y = static_cast<uint16_t>(point->second);
 
     Drag drag(c, a, source, target, uris);
     const uint32_t used = std::min(version, kVersion);

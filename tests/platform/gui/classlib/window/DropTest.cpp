@@ -223,4 +223,34 @@ TEST_F(Drop, GoesToTheDeepestWindowThatAcceptsFilesElseIsRefused) {
     }
 }
 
+// The desktop sends a drag to the window the screen shows under the
+// pointer. Without a window manager a window shown later covers a topmost
+// one on the screen, while the layer still stacks the topmost one above:
+// the drop belongs to the window it arrived at all the same.
+TEST_F(Drop, GoesToTheWindowItArrivedAtWhateverTheLayerStacksAbove) {
+    HWND top = Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE);
+    HWND splash = CreateWindowExA(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, wintest::TestClass(),
+                                  "splash", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 10, 100, 60,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(splash, nullptr);
+    std::vector<Dropped> log;
+    Handlers()[top] = Recorder(log);
+    Handlers()[splash] = Recorder(log);
+    DragAcceptFiles(top, TRUE);
+    LayerTest::Pump();
+    ASSERT_EQ(WindowFromPoint(POINT{100, 40}), splash);
+    ASSERT_TRUE(LayerTest::QtDrop(top, POINT{100, 40}, {"file:///tmp/a.raw"}));
+    LayerTest::Pump();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].window, top);
+    EXPECT_EQ(log[0].point.x, 100);
+    EXPECT_EQ(log[0].point.y, 40);
+    // The topmost window, which takes no files, refuses what arrives at it.
+    log.clear();
+    EXPECT_FALSE(LayerTest::QtDrop(splash, POINT{20, 20}, {"file:///tmp/a.raw"}));
+    LayerTest::Pump();
+    EXPECT_TRUE(log.empty());
+    DestroyWindow(splash);
+}
+
 } // namespace
