@@ -992,8 +992,15 @@ int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, const TFont
     if (text.IsEmpty() || width <= 0) {
         return 0;
     }
-    if (const int height = OneLineHeight(text, font, width, wordWrap); height >= 0) {
+    if (const int height = OneLineHeight(text.view(), font, width, wordWrap); height >= 0) {
         return height;
+    }
+    TLineMetrics* shapes = wordWrap ? WrappedShape(text.view(), font, width) : nullptr;
+    if (shapes != nullptr) {
+        if (const auto it = shapes->wrappedHeights.find(shapeKey_);
+            it != shapes->wrappedHeights.end()) {
+            return it->second;
+        }
     }
     TCanvas* canvas = MeasureCanvas(font);
     RECT rect{0, 0, width, 0};
@@ -1001,8 +1008,17 @@ int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, const TFont
     if (wordWrap) {
         flags |= DT_WORDBREAK | DT_EDITCONTROL;
     }
-    return DrawTextWide(canvas->GetHandle(), text.c_bstr(), static_cast<int>(text.Length()), &rect,
-                        flags);
+    const int height = DrawTextWide(canvas->GetHandle(), text.c_bstr(),
+                                    static_cast<int>(text.Length()), &rect, flags);
+    if (shapes != nullptr) {
+        // Texts of many shapes (not numbers) would only fill the memory.
+        constexpr std::size_t kMostShapes = 4096;
+        if (shapes->wrappedHeights.size() >= kMostShapes) {
+            shapes->wrappedHeights.clear();
+        }
+        shapes->wrappedHeights.emplace(shapeKey_, height);
+    }
+    return height;
 }
 
 int TZuroRovaHeadlessHost::CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) {

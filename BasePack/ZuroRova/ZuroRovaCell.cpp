@@ -4,6 +4,7 @@
 
 #include "ZuroRovaA1.h"
 #include "ZuroRovaCalcData.h"
+#include "platform/rtl/FloatText.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -1299,7 +1300,26 @@ int TZuroRovaCell::CalcHeight() {
         }
     }
     const bool plainNumber = plainLength > 0;
-    if (plainNumber) {
+    // Any other real shown without a format reads as FloatToStr's text, put
+    // here without making a string: the host mostly knows its height from
+    // a text of its shape.
+    char16_t realText[kFloatTextMax];
+    std::size_t realLength = 0;
+    if (!plainNumber && !editing && Value.VType() == varDouble && !grid->RTFMode &&
+        GetFormat().IsEmpty()) {
+        char bytes[kFloatTextMax];
+        const char* end = FloatToChars(Value.AsDouble(), bytes, FormatSettings);
+        for (const char* b = bytes; b < end && realLength < kFloatTextMax; ++b) {
+            // A byte above 0x7F (a decimal separator) is for the code page.
+            if (static_cast<unsigned char>(*b) >= 0x80) {
+                realLength = 0;
+                break;
+            }
+            realText[realLength++] = static_cast<char16_t>(*b);
+        }
+    }
+    const std::u16string_view realView(realText, realLength);
+    if (plainNumber || !realView.empty()) {
         // The text is formatted below only when the host must measure it.
     } else if (!editing) {
         text = GetPlainText();
@@ -1315,7 +1335,7 @@ int TZuroRovaCell::CalcHeight() {
     }
     const TInnerBorderWidths inner = InnerBorderWidths(editing);
     int height = 0;
-    if (plainNumber || !text.IsEmpty() || !rtf.IsEmpty()) {
+    if (plainNumber || !realView.empty() || !text.IsEmpty() || !rtf.IsEmpty()) {
         if (rtf.IsEmpty() && text.view().ends_with(u"\r\n")) {
             // The final empty line is measured too.
             text += u' ';
@@ -1345,13 +1365,15 @@ int TZuroRovaCell::CalcHeight() {
         int lineHeight = -1;
         if (plainNumber) {
             lineHeight = host->PlainLineHeight(font, kNumberChars, plainLength, width, wordWrap);
+        } else if (!realView.empty()) {
+            lineHeight = host->KnownTextHeight(realView, font, width, wordWrap);
         }
         if (lineHeight >= 0) {
             height = lineHeight;
         } else if (!rtf.IsEmpty()) {
             height = host->CalcRTFHeight(rtf, font, width);
         } else {
-            if (plainNumber) {
+            if (plainNumber || !realView.empty()) {
                 text = GetPlainText();
             }
             height = MeasureFittedHeight(host, text, font, width, wordWrap);

@@ -85,6 +85,17 @@ public:
         (void)wordWrap;
         return -1;
     }
+    // Height in pixels that MeasureTextHeight gives the text, when the host
+    // knows it without laying the text out (a line that fits, a text of a
+    // shape measured before); -1 otherwise.
+    virtual int KnownTextHeight(std::u16string_view text, const TFont& font, int width,
+                                bool wordWrap) {
+        (void)text;
+        (void)font;
+        (void)width;
+        (void)wordWrap;
+        return -1;
+    }
     // Height in pixels that rich text needs at the width, the font being its
     // default character format.
     virtual int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) = 0;
@@ -133,6 +144,8 @@ public:
                           bool wordWrap) override;
     int PlainLineHeight(const TFont& font, std::u16string_view chars, int length, int width,
                         bool wordWrap) override;
+    int KnownTextHeight(std::u16string_view text, const TFont& font, int width,
+                        bool wordWrap) override;
     int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) override;
     int TextHeight(const TFont& font, const WideString& text) override;
 
@@ -168,6 +181,14 @@ private:
         // every plain number), or -1 when one of them has no width here.
         std::u16string widestOf;
         long widest = 0;
+        // Whether every advance of U+0021 .. U+00FF is a whole number of
+        // pixels, so that equal widths above are equal advances; the first
+        // character of each advance stands for the others (shape keys).
+        bool wholeAdvances = false;
+        char16_t sameAdvance[0xE0] = {};
+        // Heights of word-wrapped texts by shape: the width and the text with
+        // each character replaced by the one standing for its advance.
+        std::unordered_map<std::u16string, int> wrappedHeights;
     };
     std::unordered_map<std::string, std::unique_ptr<TLineMetrics>> lineMetrics_;
     TLineMetrics& LineMetricsOf(const TFont& font);
@@ -177,5 +198,10 @@ private:
     TLineMetrics* lastMetrics_ = nullptr;
     // The height of a text of one line that fits, or -1 where only the
     // layer's text drawing can tell.
-    int OneLineHeight(const WideString& text, const TFont& font, int width, bool wordWrap);
+    int OneLineHeight(std::u16string_view text, const TFont& font, int width, bool wordWrap);
+    // The shape key of a word-wrapped text in shapeKey_ and the font's
+    // metrics that keep its height, or null where the text's characters
+    // do more than advance (spaces, controls, wider characters).
+    TLineMetrics* WrappedShape(std::u16string_view text, const TFont& font, int width);
+    std::u16string shapeKey_;
 };

@@ -9,6 +9,8 @@
 #include "ZuroRova.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Measuring
@@ -69,14 +71,31 @@ TZuroRovaHeadlessHost::TLineMetrics& TZuroRovaHeadlessHost::LineMetricsOf(const 
         const char16_t ch = static_cast<char16_t>(c);
         metrics->widths[c - 0x20] = SingleLineExtent(dc, &ch, 1, false);
     }
+    // A run of 1024 of a character is 1024 times its width only when its
+    // advance is within 1/2048 pixel of that whole number; advances come in
+    // far coarser steps, so then it is that number.
+    constexpr int kRun = 1024;
+    std::u16string run;
+    metrics->wholeAdvances = true;
+    for (int c = 0x21; c < 0x100 && metrics->wholeAdvances; ++c) {
+        run.assign(kRun, static_cast<char16_t>(c));
+        metrics->wholeAdvances =
+            SingleLineExtent(dc, run.data(), kRun, false) == kRun * metrics->widths[c - 0x20];
+    }
+    for (int c = 0x21; c < 0x100; ++c) {
+        int first = 0x21;
+        while (metrics->widths[first - 0x20] != metrics->widths[c - 0x20]) {
+            ++first;
+        }
+        metrics->sameAdvance[c - 0x20] = static_cast<char16_t>(first);
+    }
     lastFontKey_ = key;
     lastMetrics_ = metrics.get();
     return *lineMetrics_.emplace(std::move(key), std::move(metrics)).first->second;
 }
 
-int TZuroRovaHeadlessHost::OneLineHeight(const WideString& text, const TFont& font, int width,
+int TZuroRovaHeadlessHost::OneLineHeight(std::u16string_view view, const TFont& font, int width,
                                          bool wordWrap) {
-    const std::u16string_view view = text.view();
     for (const char16_t c : view) {
         // Controls break lines or draw as the layer decides; wider characters
         // have no width in the table.
@@ -126,4 +145,47 @@ int TZuroRovaHeadlessHost::PlainLineHeight(const TFont& font, std::u16string_vie
         }
     }
     return metrics.lineHeight;
+}
+
+TZuroRovaHeadlessHost::TLineMetrics*
+TZuroRovaHeadlessHost::WrappedShape(std::u16string_view view, const TFont& font, int width) {
+    // Without spaces, tabs and line breaks a text breaks between characters
+    // only by their advances: texts whose characters advance alike, one for
+    // one, take the same lines at the same width. Numbers of one form (all
+    // digits advance alike in most fonts) then share one measurement.
+    constexpr std::size_t kLongestShape = 64;
+    if (view.empty() || view.size() > kLongestShape || font.GetOrientation() != 0) {
+        return nullptr;
+    }
+    TLineMetrics& metrics = LineMetricsOf(font);
+    if (!metrics.wholeAdvances) {
+        return nullptr;
+    }
+    shapeKey_.clear();
+    shapeKey_ += static_cast<char16_t>(static_cast<uint32_t>(width) >> 16);
+    shapeKey_ += static_cast<char16_t>(static_cast<uint32_t>(width) & 0xFFFF);
+    for (const char16_t c : view) {
+        if (c <= 0x20 || c > 0xFF) {
+            return nullptr;
+        }
+        shapeKey_ += metrics.sameAdvance[c - 0x20];
+    }
+    return &metrics;
+}
+
+int TZuroRovaHeadlessHost::KnownTextHeight(std::u16string_view text, const TFont& font, int width,
+                                           bool wordWrap) {
+    if (text.empty() || width <= 0) {
+        return -1;
+    }
+    if (const int height = OneLineHeight(text, font, width, wordWrap); height >= 0) {
+        return height;
+    }
+    if (TLineMetrics* shapes = wordWrap ? WrappedShape(text, font, width) : nullptr) {
+        if (const auto it = shapes->wrappedHeights.find(shapeKey_);
+            it != shapes->wrappedHeights.end()) {
+            return it->second;
+        }
+    }
+    return -1;
 }

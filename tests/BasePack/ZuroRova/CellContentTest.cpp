@@ -1,5 +1,6 @@
 #include "ZuroRovaTestSupport.h"
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -94,6 +95,94 @@ TEST_F(CellContentTest, LongTextsMeasureAsWholeUpToTheHighestRow) {
     }
     cell->SetValue(Variant(WideString(tall)));
     EXPECT_EQ(cell->CalcHeight(), 65535 + 1);
+}
+
+TEST_F(CellContentTest, TextsOfOneShapeMeasureAsEachAlone) {
+    // A word-wrapped text measured after another of its shape (characters
+    // of equal advances, one for one) is as high as measured on its own;
+    // texts of other shapes, spaces or wider characters are measured anew.
+    const TFont& font = grid_->GetAbsoluteCells(2, 2)->CalcFont();
+    struct Case {
+        const char* name;
+        std::u16string first;
+        std::u16string then;
+        int width;
+        bool shaped;
+    };
+    const Case cases[] = {
+        {"reals of one form", u"-123456.789012345", u"-987654.321098765", 40, true},
+        {"reals with exponents", u"1.23456789012345E-100", u"9.87654321098765E+200", 30, true},
+        {"same length, wider characters", u"iiiiiiiiiiiiiiiiiiiiiii", u"WWWWWWWWWWWWWWWWWWWWWWW",
+         45, true},
+        {"same length, narrower characters", u"WWWWWWWWWWWWWWWWWWWWWWW", u"iiiiiiiiiiiiiiiiiiiiiii",
+         45, true},
+        {"a space breaks where a digit does not", u"12345678901234567890", u"1234567890 234567890",
+         50, false},
+        {"one character wider than the width", u"0000", u"WWWW", 8, true},
+        {"the same text at another width", u"-123456.789012345", u"-123456.789012345", 20, true},
+        {"characters above U+00FF", u"abcdefghijklmnopqrst",
+         u"\u0410\u0411\u0412\u0413\u0414\u0415\u0416\u0417\u0418\u0419\u041A\u041B\u041C\u041D"
+         u"\u041E\u041F\u0420\u0421\u0422\u0423",
+         40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZuroRovaHeadlessHost alone(grid_);
+        const int expected = alone.MeasureTextHeight(WideString(c.then), font, c.width, true);
+        host_->MeasureTextHeight(WideString(c.first), font, c.width, true);
+        host_->MeasureTextHeight(WideString(c.first), font, c.width + 20, true);
+        EXPECT_EQ(host_->MeasureTextHeight(WideString(c.then), font, c.width, true), expected);
+        const int known = host_->KnownTextHeight(c.then, font, c.width, true);
+        // Known without measuring where the shape was measured before.
+        EXPECT_EQ(known, c.shaped ? expected : -1);
+    }
+    // The table tells shapes apart: the wide and the narrow text of one
+    // length take different heights at that width.
+    TZuroRovaHeadlessHost narrow(grid_);
+    TZuroRovaHeadlessHost wide(grid_);
+    EXPECT_NE(narrow.MeasureTextHeight(WideString(cases[2].first), font, 45, true),
+              wide.MeasureTextHeight(WideString(cases[2].then), font, 45, true));
+}
+
+TEST_F(CellContentTest, RealsMeasureAsTheirShownText) {
+    // Reals without a format are measured from their digits; their rows are
+    // as high as the text the cell shows, measured alone.
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    cell->SetWordWrap(true);
+    const struct {
+        const char* name;
+        double value;
+        int colWidth;
+    } cases[] = {
+        {"a long real in a narrow column", -123456.789012345, 40},
+        {"another of its form", 987654.321098765, 40},
+        {"a short real that fits", 1.5, 64},
+        {"an exponent form", 1.25e-120, 30},
+        {"a whole number", 123456789012.0, 30},
+        {"not a number", std::nan(""), 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_->SetColWidths(2, c.colWidth);
+        cell->SetValue(Variant(c.value));
+        const int width = c.colWidth - grid_->CellMargins.Left - grid_->CellMargins.Right - 1;
+        TZuroRovaHeadlessHost alone(grid_);
+        const int expected =
+            alone.MeasureTextHeight(cell->GetPlainText(), cell->CalcFont(), width, true) + 1;
+        // Twice: the second time the shape is known.
+        EXPECT_EQ(cell->CalcHeight(), expected);
+        EXPECT_EQ(cell->CalcHeight(), expected);
+    }
+    // In a locale whose decimal separator is a comma, the shown text has it.
+    SetFormatSettingsPreset("de");
+    grid_->SetColWidths(2, 40);
+    cell->SetValue(Variant(-123456.789012345));
+    EXPECT_EQ(Utf8(cell->GetPlainText()), "-123456,789012345");
+    TZuroRovaHeadlessHost alone(grid_);
+    const int width = 40 - grid_->CellMargins.Left - grid_->CellMargins.Right - 1;
+    EXPECT_EQ(cell->CalcHeight(),
+              alone.MeasureTextHeight(cell->GetPlainText(), cell->CalcFont(), width, true) + 1);
+    SetFormatSettingsPreset("en");
 }
 
 TEST_F(CellContentTest, RichTextIsMeasuredByItsPlainText) {

@@ -528,6 +528,13 @@ TEST_F(GridText, LoadDelimitedReadsEachFieldAsTypedText) {
         {"German thousands", "de", "1.234,5"},
         {"euro", "de", "5\x80"},
         {"blanks around", "en", " 42 "},
+        {"a blank after", "en", "42 "},
+        {"hex-looking text", "en", "0x1A"},
+        {"infinity as text", "en", "inf"},
+        {"not a number as text", "en", "nan"},
+        {"more digits than a real holds", "en", "123456789012345678901234567890.5"},
+        {"more characters than read straight", "en",
+         "1.000000000000000000000000000000000000000000000000000000000000000001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
