@@ -186,10 +186,22 @@ public:
             return;
         }
         const int s = DeviceScale();
+        // Where the platform's ratio is the layer's, each logical pixel is a
+        // square of whole device pixels and the drawn box covers exactly the
+        // logical pixels it touches: a pixel more would reach the scroll bars
+        // beside a client area and repaint them with every paint of it. A
+        // smooth scaling reads the neighbours of each pixel, so there the box
+        // keeps a pixel of margin.
+        const int margin = std::abs(devicePixelRatioF() - s) > 1e-6 ? 1 : 0;
+        const auto down = [s](int v) { return v >= 0 ? v / s : -((-v + s - 1) / s); };
+        const auto up = [s](int v) { return v >= 0 ? (v + s - 1) / s : -(-v / s); };
         QRegion logical;
         for (const QRect& r : dirty_) {
-            logical += QRect(r.x() / s, r.y() / s, (r.width() + s - 1) / s + 1,
-                             (r.height() + s - 1) / s + 1);
+            const int left = down(r.x()) - margin;
+            const int top = down(r.y()) - margin;
+            const int right = up(r.x() + r.width()) + margin;
+            const int bottom = up(r.y() + r.height()) + margin;
+            logical += QRect(left, top, right - left, bottom - top);
         }
         dirty_ = QRegion();
         if (now) {

@@ -394,14 +394,20 @@ int DrawFormatted(HDC dcH, const QString& text, int count, RECT* rect, UINT form
     }
 
     Layout layout;
-    const bool plain = (format & (DT_SINGLELINE | kEllipsisFlags)) == DT_SINGLELINE &&
-                       ((format & DT_NOPREFIX) || !text.contains(u'&')) && !text.contains(u'\t') &&
-                       !text.contains(u'\r') && !text.contains(u'\n');
-    if (plain) {
-        // A single line as it stands: one measure, no copies.
+    // A text of one line, without prefixes or tabs, that no ellipsis would
+    // shorten and no word break would wrap, is laid out as it stands: one
+    // measure, no copies. Grids draw most of their cells this way. The
+    // wrapping sums the same advances in steps of their own, so a text is
+    // taken as unwrapped only with a pixel to spare.
+    const bool oneLine = ((format & DT_NOPREFIX) || !text.contains(u'&')) &&
+                         !text.contains(u'\t') && !text.contains(u'\r') && !text.contains(u'\n');
+    const int oneLineWidth = oneLine ? TextWidthOf(real, text) : 0;
+    const bool wraps = (format & (DT_WORDBREAK | DT_SINGLELINE)) == DT_WORDBREAK;
+    if (oneLine && (!wraps || oneLineWidth < avail) &&
+        ((format & kEllipsisFlags) == 0 || oneLineWidth <= avail)) {
         Line line;
         line.text = text;
-        line.width = TextWidthOf(real, text);
+        line.width = oneLineWidth;
         layout.width = line.width;
         layout.lines.push_back(std::move(line));
     } else {

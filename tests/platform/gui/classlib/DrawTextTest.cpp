@@ -281,6 +281,66 @@ TEST(DrawText, AMeasuredRectangleDrawsTheSameLinesUnclipped) {
     }
 }
 
+TEST(DrawText, AOneLineTextDrawsWhereTextOutPutsIt) {
+    // A text of one line, with or without DT_SINGLELINE and with an ellipsis
+    // allowed, lands on the pixels TextOut gives it at the place its
+    // alignment says; a text wider than its place is shortened first, one
+    // exactly as wide is not.
+    struct Case {
+        const char* name;
+        const char* text;
+        UINT flags;
+        int slack; // the rectangle's width less the text's
+    };
+    const Case cases[] = {
+        {"right, ellipsis, several lines allowed", "12.345", DT_RIGHT | DT_END_ELLIPSIS, 40},
+        {"right, exactly as wide", "12.345", DT_RIGHT | DT_END_ELLIPSIS | DT_NOPREFIX, 0},
+        {"centred on one line", "1,000.5", DT_CENTER | DT_SINGLELINE | DT_END_ELLIPSIS, 31},
+        {"left, an ampersand taken as it is", "R & D", DT_NOPREFIX | DT_PATH_ELLIPSIS, 10},
+        {"left, no ellipsis, narrower than the text", "Overflowing", 0, -20},
+        {"right, one pixel too narrow", "12.345", DT_RIGHT | DT_END_ELLIPSIS, -1},
+        {"left, far too narrow", "A rather long caption", DT_END_ELLIPSIS, -60},
+        {"right, words may break, room to spare", "12 345",
+         DT_RIGHT | DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, 25},
+        {"right, words may break, one pixel to spare", "12 345",
+         DT_RIGHT | DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS, 1},
+        {"words may break, exactly as wide", "12 345", DT_WORDBREAK | DT_NOPREFIX, 0},
+    };
+    for (const Case& k : cases) {
+        TextCanvas drawn;
+        const int width = drawn.Width(k.text) + k.slack;
+        const RECT box{30, 10, 30 + width, 10 + drawn.tm.tmHeight + 8};
+        drawn.Draw(k.text, box, k.flags);
+        // What a text too wide for its place shows with an ellipsis.
+        const bool ellipsis = (k.flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
+        const std::string shown = ellipsis ? Shown(drawn, k.text, width, k.flags) : k.text;
+        EXPECT_EQ(shown != k.text, ellipsis && k.slack < 0) << k.name << ": " << shown;
+
+        TextCanvas expected;
+        const int w = expected.Width(shown.c_str());
+        int x = box.Left;
+        if (k.flags & DT_RIGHT) {
+            x = box.Right - w;
+        } else if (k.flags & DT_CENTER) {
+            x = box.Left + (width - w) / 2;
+        }
+        // TextOut does not clip: the rectangle's clip is the only
+        // difference where the text overflows.
+        HRGN clip = CreateRectRgn(box.Left, box.Top, box.Right, box.Bottom);
+        SelectClipRgn(expected.dc, clip);
+        DeleteObject(clip);
+        TextOutA(expected.dc, x, box.Top, shown.c_str(), static_cast<int>(shown.size()));
+        SelectClipRgn(expected.dc, nullptr);
+        EXPECT_GT(CountOf(expected.bmp, clBlack), 10) << k.name;
+        EXPECT_EQ(Snapshot(drawn.bmp), Snapshot(expected.bmp)) << k.name;
+
+        // Measured, the text is one line of its shown width.
+        const RECT m = drawn.Measure(k.text, k.flags, width);
+        EXPECT_EQ(m.Bottom - m.Top, drawn.tm.tmHeight) << k.name;
+        EXPECT_EQ(m.Right - m.Left, w) << k.name;
+    }
+}
+
 TEST(DrawText, AnEditControlLeavesOutAPartlyVisibleLine) {
     const RECT box{5, 5, 190, 5};
     TextCanvas all;

@@ -17,6 +17,42 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
+// A repaint of a window with scroll bars shows on the screen to the last
+// pixel of its client area, the pixels next to it left as they were. (The
+// screen is read a logical pixel at a time, by its first device pixel: the
+// window starts on an even one.)
+TEST_F(Painting, ARepaintShowsOnTheScreenToTheClientAreasLastPixel) {
+    HWND top = Top(0, 0, 81, 61, WS_POPUP | WS_VISIBLE);
+    Handlers()[top] = Painter(kGreen);
+    HWND child = Child(top, 8, 6, 63, 47, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL);
+    COLORREF colour = kRed;
+    Handlers()[child] = [&colour](HWND h, UINT m, WPARAM w, LPARAM l) {
+        return Painter(colour)(h, m, w, l);
+    };
+    LayerTest::Pump();
+    RECT client;
+    GetClientRect(child, &client);
+    ASSERT_GT(client.Right, 2);
+    ASSERT_GT(client.Bottom, 2);
+    // The last whole logical pixel: at a scale above 1 a native scroll bar
+    // covers the logical pixel a client area ends part way through.
+    const int scale = LayerTest::LayerScale();
+    POINT corners[2] = {{0, 0},
+                        {client.Right / scale * scale - 1, client.Bottom / scale * scale - 1}};
+    MapWindowPoints(child, top, corners, 2);
+    ASSERT_EQ(LayerTest::ScreenPixel(top, corners[0].x, corners[0].y), kRed);
+    for (const COLORREF next : {kBlue, kRed}) {
+        colour = next;
+        InvalidateRect(child, nullptr, FALSE);
+        UpdateWindow(child);
+        for (const POINT& p : corners) {
+            EXPECT_EQ(LayerTest::ScreenPixel(top, p.x, p.y), next) << p.x << "," << p.y;
+        }
+        EXPECT_EQ(LayerTest::ScreenPixel(top, corners[0].x - 1, corners[0].y), kGreen);
+        EXPECT_EQ(LayerTest::ScreenPixel(top, corners[0].x, corners[0].y - 1), kGreen);
+    }
+}
+
 TEST_F(Painting, EraseUsesTheClassBrushAndTheRegionIsEmptiedBeforeThePaint) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
