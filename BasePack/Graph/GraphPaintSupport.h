@@ -285,6 +285,60 @@ private:
         unsigned int k = i;
         double fx = prevX_;
         double fy = prevY_;
+        // A dense trace puts hundreds of points into one column: they are
+        // mapped and tested a block at a time, without a branch per point,
+        // and a block that stays inside the column's rows so far changes
+        // only its last row and whether the last point moved. A block that
+        // leaves the column, or any value that maps to no row, is taken
+        // point by point below.
+        constexpr unsigned int kBlock = 8;
+        constexpr unsigned int kPairs = kBlock / 2;
+        using Pair = double __attribute__((vector_size(16)));
+        using PairMask = long long __attribute__((vector_size(16)));
+        // The maps' own steps in the same order, two values at once.
+        const auto mapPair = [](Pair v, const TLinearPixelMap& m) {
+            return (v / 2 - m.minHalf) * m.factor2 + m.origin + 0.5;
+        };
+        while (n - k >= kBlock) {
+            Pair bx[kPairs];
+            Pair by[kPairs];
+            PairMask inside = {-1, -1};
+            for (unsigned int j = 0; j < kPairs; ++j) {
+                Pair vx;
+                Pair vy;
+                std::memcpy(&vx, xs + k + 2 * j, sizeof vx);
+                std::memcpy(&vy, ys + k + 2 * j, sizeof vy);
+                bx[j] = mapPair(vx, mx);
+                by[j] = mapPair(vy, my);
+                inside &= (bx[j] > below) & (bx[j] < above) & (by[j] >= -kBox) & (by[j] <= kBox);
+            }
+            if ((inside[0] & inside[1]) == 0) {
+                break;
+            }
+            int rows[kBlock];
+            for (unsigned int j = 0; j < kBlock; ++j) {
+                rows[j] = static_cast<int>(by[j / 2][j % 2]);
+            }
+            int lowest = rows[0];
+            int highest = rows[0];
+            bool moved = rows[0] != c.lastY;
+            for (unsigned int j = 1; j < kBlock; ++j) {
+                lowest = std::min(lowest, rows[j]);
+                highest = std::max(highest, rows[j]);
+                moved |= rows[j] != rows[j - 1];
+            }
+            if (lowest >= c.minY && highest <= c.maxY) {
+                c.lastSet = moved ? 0 : c.lastSet;
+                c.lastY = rows[kBlock - 1];
+            } else {
+                for (const int y : rows) {
+                    c.Step(y);
+                }
+            }
+            fx = bx[kPairs - 1][1];
+            fy = by[kPairs - 1][1];
+            k += kBlock;
+        }
         for (; k < n; ++k) {
             const double px = mx(xs[k]);
             const double py = my(ys[k]);

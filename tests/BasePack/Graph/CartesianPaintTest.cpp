@@ -740,6 +740,18 @@ std::vector<ReductionCase> ReductionCases() {
     }
     cases.push_back(repeats);
 
+    // Dozens of points per column on a few rows: most runs of eight points
+    // stay inside the rows the column has seen, some repeat one row
+    // throughout, and now and then one point sets a new extreme anywhere in
+    // a run, or a column ends part way through one.
+    ReductionCase plateaus{"plateaus with single spikes inside runs of points", {}, {}, true};
+    for (int i = 0; i < 9000; ++i) {
+        plateaus.x.push_back(i * 0.0061);
+        const int k = i % 97;
+        plateaus.y.push_back(k == 13 ? 4.5 : k == 58 ? -4.5 : (i / 23) % 3 == 0 ? 1.0 : noise());
+    }
+    cases.push_back(plateaus);
+
     ReductionCase clipped{"leaving the plot far and coming back", {}, {}};
     for (int i = 0; i < 4000; ++i) {
         clipped.x.push_back(i * 0.015);
