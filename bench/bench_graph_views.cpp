@@ -21,8 +21,8 @@
 //                            from its data
 // After the runs each map at 800 x 600 is printed as a ratio to the plain
 // per-pixel map of the same run, and against its time target; the 1 degree
-// spherical frame against its time target and beside the plain painter of
-// its faces.
+// spherical frame as a ratio to the plain painter of its faces, against its
+// target.
 // The paint runs on the thread that starts the program, which the engine
 // takes as the UI thread.
 
@@ -316,14 +316,10 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // The frame, tick included, in a fifth of the time the plain painter
+    // takes for its faces alone.
     qvbench::PrintRatio(reporter, "spherical frame of 1 degree at 800 x 600, edges drawn",
                         "BM_SphericalFrame/step:1", "plain painter of its faces",
-                        "BM_PlainSphereFaces", "ms", 0);
-    const double sphere = reporter.Time("BM_SphericalFrame/step:1");
-    if (sphere > 0) {
-        std::printf("spherical frame of 1 degree at 800 x 600, edges drawn: %.3g ms (target < 12 "
-                    "ms: %s)\n",
-                    sphere, sphere < 12 ? "met" : "NOT met");
-    }
+                        "BM_PlainSphereFaces", "ms", 0.2);
     return 0;
 }

@@ -650,15 +650,25 @@ bool Within(double v, double lo, double hi) {
 
 namespace {
 
+// RotateVertex's sums, kept in registers: a whole vertex built and copied
+// through memory made each point wait for its own store to be read back.
 void ProjectPoint(const TGraph& g, TProjectedGrid& grid, std::size_t i) {
-    const TVertex r = g.RotateVertex(grid.model[i]);
-    grid.rotated[i] = r;
-    const double d = static_cast<double>(g.Aspect) - r.z;
+    const TVertex& v = grid.model[i];
+    const float* m = g.ViewMatrix;
+    const float rx = m[0] * v.x + m[1] * v.y + m[2] * v.z;
+    const float ry = m[3] * v.x + m[4] * v.y + m[5] * v.z;
+    const float rz = m[6] * v.x + m[7] * v.y + m[8] * v.z;
+    TVertex& r = grid.rotated[i];
+    r.x = rx;
+    r.y = ry;
+    r.z = rz;
+    r.Valid = v.Valid;
+    const double d = static_cast<double>(g.Aspect) - rz;
     const double s = g.ProjectionScale / d;
-    const double px = g.CenterXPixel + s * r.x;
-    const double py = g.CenterYPixel - s * r.y;
-    grid.usable[i] = grid.model[i].Valid && d > 0 && std::isfinite(px) && std::isfinite(py) &&
-                     std::isfinite(r.z);
+    const double px = g.CenterXPixel + s * rx;
+    const double py = g.CenterYPixel - s * ry;
+    grid.usable[i] =
+        v.Valid && d > 0 && std::isfinite(px) && std::isfinite(py) && std::isfinite(rz);
     grid.pixels[i] = TPoint(ClampPixel(px), ClampPixel(py));
 }
 
