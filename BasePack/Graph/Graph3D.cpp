@@ -766,6 +766,9 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
             p.z = static_cast<float>(r * ct);
             points.values[k] = static_cast<float>(v);
             ProjectPoint(*this, points, k);
+            // The cuts once per point rather than once per face it corners.
+            points.usable[k] = points.usable[k] && !CutFails(XCut, p.x) && !CutFails(YCut, p.y) &&
+                               !CutFails(ZCut, p.z);
         }
     }
 
@@ -782,9 +785,7 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
             float sum = 0;
             float depth = 0;
             for (std::size_t k : c) {
-                const TVertex& p = points.model[k];
-                ok = ok && points.usable[k] && !CutFails(XCut, p.x) && !CutFails(YCut, p.y) &&
-                     !CutFails(ZCut, p.z);
+                ok = ok && points.usable[k];
                 sum += points.values[k];
                 depth += points.rotated[k].z;
             }
@@ -930,7 +931,6 @@ void TGraph::DrawSurface(T3DElements& elements) {
     // keys (depth part above the element index), without comparing them.
     static thread_local std::vector<uint32_t> counts;
     static thread_local std::vector<uint16_t> parts;
-    static thread_local std::vector<uint32_t> order;
     counts.assign(65537, 0);
     parts.resize(elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -943,50 +943,55 @@ void TGraph::DrawSurface(T3DElements& elements) {
     for (std::size_t i = 1; i < counts.size(); ++i) {
         counts[i] += counts[i - 1];
     }
-    order.resize(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        order[counts[parts[i]]++] = static_cast<uint32_t>(i);
-    }
-
-    // The faces go to the drawing layer in batches, one call each, with the
-    // pixels of one Polygon per face; a text ends a batch, so that it is
-    // painted over what lies behind it and under what lies in front.
-    TDrawCanvas* c = DrawCanvas;
-    TBrush* brush = c->GetBrush();
-    brush->SetStyle(bsSolid);
+    // Each element goes straight to its place in depth order, a face as the
+    // drawing layer takes it with its corners in four slots of its own, a
+    // text as a mark: the elements are read in the order they were made and
+    // only the writes land far apart. The faces then go to the drawing layer
+    // in batches, one call each, with the pixels of one Polygon per face; a
+    // text ends a batch, so that it is painted over what lies behind it and
+    // under what lies in front.
     static thread_local std::vector<POINT> points;
     static thread_local std::vector<PolygonFace> faces;
-    points.clear();
-    faces.clear();
-    const auto flush = [&]() {
-        if (!faces.empty()) {
-            PolygonFaces(c->GetHandle(), points.data(), static_cast<int>(points.size()),
-                         faces.data(), static_cast<int>(faces.size()));
-            points.clear();
-            faces.clear();
-        }
-    };
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        // The elements are read in depth order, far apart in memory: ask for
-        // one a few places ahead while this one is copied.
-        if (i + 8 < order.size()) {
-            __builtin_prefetch(&elements[order[i + 8]]);
-        }
-        const T3DElement& e = elements[order[i]];
+    const std::size_t total = elements.size();
+    faces.resize(total);
+    points.resize(total * 4);
+    for (std::size_t i = 0; i < total; ++i) {
+        const T3DElement& e = elements[i];
+        const uint32_t slot = counts[parts[i]]++;
+        PolygonFace& f = faces[slot];
         if (e.LastIndex > 0) {
-            PolygonFace& f = faces.emplace_back();
-            f.first = static_cast<int>(points.size());
+            f.first = static_cast<int>(slot * 4);
             f.count = e.LastIndex + 1;
+            f.filled = true;
             f.brushColor = static_cast<COLORREF>(e.BrushColor);
             f.penStyle = static_cast<int>(e.PenStyle);
             f.penWidth = e.PenWidth;
             f.penColor = static_cast<COLORREF>(e.PenColor);
-            points.insert(points.end(), e.Points, e.Points + e.LastIndex + 1);
+            std::copy(e.Points, e.Points + e.LastIndex + 1, points.begin() + f.first);
         } else {
-            flush();
+            f.first = -1 - static_cast<int>(i);
+            f.count = 0;
+        }
+    }
+
+    TDrawCanvas* c = DrawCanvas;
+    TBrush* brush = c->GetBrush();
+    brush->SetStyle(bsSolid);
+    std::size_t start = 0;
+    const auto flush = [&](std::size_t end) {
+        if (end > start) {
+            PolygonFaces(c->GetHandle(), points.data(), static_cast<int>(points.size()),
+                         faces.data() + start, static_cast<int>(end - start));
+        }
+    };
+    for (std::size_t s = 0; s < total; ++s) {
+        if (faces[s].count == 0) {
+            flush(s);
+            start = s + 1;
+            const T3DElement& e = elements[static_cast<std::size_t>(-1 - faces[s].first)];
             brush->SetColor(e.BrushColor);
             c->TextOut(e.Points[0].x, e.Points[0].y, AnsiString(e.Label != nullptr ? e.Label : ""));
         }
     }
-    flush();
+    flush(total);
 }
