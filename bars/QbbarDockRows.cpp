@@ -8,6 +8,7 @@
 #include "bars/Qbbar_p.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,71 @@ constexpr int kMarkAllowance = 11;
 
 int BandOffset(int zone) {
     return (zone - kBandWidth) / 2;
+}
+
+// A bar window of a dock row as the row's layout sees it: its lengths along
+// the row with the bar's frame, and where and how long it ends up.
+struct Slot {
+    TqbDockCol* col;
+    TqbBarControl* window;
+    TqbBar* bar;
+    int ncAlong, ncAcross;
+    int min, max;
+    int left = 0, len = 0;
+    bool truncated = false;
+    bool multiLine = false;
+};
+
+// The row's windows, each untruncated and told its least and greatest
+// length along the row.
+std::vector<Slot> RowSlots(const std::vector<TqbDockCol*>& cols, TqbBarDockingStyle style,
+                           bool horizontal) {
+    std::vector<Slot> slots;
+    for (TqbDockCol* col : cols) {
+        TqbBarControl* window = col->GetBarControl();
+        TqbBar* bar = window->GetBar();
+        Slot s{col, window, bar, 0, 0, 0, 0};
+        s.ncAlong = bar == nullptr ? 0
+                    : horizontal   ? bar->BarNCSizeX(style)
+                                   : bar->BarNCSizeY(style);
+        s.ncAcross = bar == nullptr ? 0
+                     : horizontal   ? bar->BarNCSizeY(style)
+                                    : bar->BarNCSizeX(style);
+        s.multiLine = bar != nullptr && bar->GetMultiLine();
+        window->SetTruncated(false);
+        if (window->GetItemLinks() != nullptr) {
+            window->GetItemLinks()->SetRecentItemCount(-1);
+        }
+        s.min = (horizontal ? window->GetMinWidth(style) : window->GetMinHeight(style)) + s.ncAlong;
+        s.max = (horizontal ? window->GetMaxWidth(style) : window->GetMaxHeight(style)) + s.ncAlong;
+        if (!window->MarkExists() && s.min != s.max) {
+            s.min += kMarkAllowance;
+        }
+        window->FMinLength = s.min;
+        window->FMaxLength = s.max;
+        slots.push_back(s);
+    }
+    return slots;
+}
+
+// Each window takes its place in the row, all of the row's thickness.
+void PlaceSlots(std::vector<Slot>& slots, bool horizontal, int rowTop, int thickness) {
+    for (Slot& s : slots) {
+        s.window->SetTruncated(s.truncated);
+        s.window->FDockLeft = horizontal ? s.left : rowTop;
+        s.window->FDockTop = horizontal ? rowTop : s.left;
+        s.window->FDockLength = s.len;
+        s.window->FDockThickness = thickness;
+        const int x = horizontal ? s.left : rowTop;
+        const int y = horizontal ? rowTop : s.left;
+        const int w = horizontal ? s.len : thickness;
+        const int h = horizontal ? thickness : s.len;
+        if (s.window->GetLeft() != x || s.window->GetTop() != y || s.window->GetWidth() != w ||
+            s.window->GetHeight() != h) {
+            s.window->SetBounds(x, y, w, h);
+        }
+        s.window->CalcControlsPositions();
+    }
 }
 
 } // namespace
@@ -262,49 +328,15 @@ void TqbDockControl::PaintBarControls() {
     const int length = horizontal ? GetClientWidth() : GetClientHeight();
     TqbBarControl* dragged = bars->GetMoving() ? bars->GetMovingBarControl() : nullptr;
 
-    struct Slot {
-        TqbDockCol* col;
-        TqbBarControl* window;
-        TqbBar* bar;
-        int ncAlong, ncAcross;
-        int min, max;
-        int left = 0, len = 0;
-        bool truncated = false;
-        bool multiLine = false;
-    };
     for (int ri = 0; ri < GetRowCount(); ++ri) {
         TqbDockRow* row = FRows[static_cast<size_t>(ri)];
         if (row->FCols.empty()) {
             continue;
         }
-        std::vector<Slot> slots;
+        std::vector<Slot> slots = RowSlots(row->FCols, style, horizontal);
         int sumMax = 0;
-        for (TqbDockCol* col : row->FCols) {
-            TqbBarControl* window = col->GetBarControl();
-            TqbBar* bar = window->GetBar();
-            Slot s{col, window, bar, 0, 0, 0, 0};
-            s.ncAlong = bar == nullptr ? 0
-                        : horizontal   ? bar->BarNCSizeX(style)
-                                       : bar->BarNCSizeY(style);
-            s.ncAcross = bar == nullptr ? 0
-                         : horizontal   ? bar->BarNCSizeY(style)
-                                        : bar->BarNCSizeX(style);
-            s.multiLine = bar != nullptr && bar->GetMultiLine();
-            window->SetTruncated(false);
-            if (window->GetItemLinks() != nullptr) {
-                window->GetItemLinks()->SetRecentItemCount(-1);
-            }
-            s.min =
-                (horizontal ? window->GetMinWidth(style) : window->GetMinHeight(style)) + s.ncAlong;
-            s.max =
-                (horizontal ? window->GetMaxWidth(style) : window->GetMaxHeight(style)) + s.ncAlong;
-            if (!window->MarkExists() && s.min != s.max) {
-                s.min += kMarkAllowance;
-            }
-            window->FMinLength = s.min;
-            window->FMaxLength = s.max;
+        for (const Slot& s : slots) {
             sumMax += s.max;
-            slots.push_back(s);
         }
         const TRect rowRect = GetRectForRow(ri);
         const int rowTop = horizontal ? rowRect.Top : rowRect.Left;
@@ -425,23 +457,7 @@ void TqbDockControl::PaintBarControls() {
             sizeFor(s, s.len);
             thickness = std::max(saved, thickness);
         }
-        for (int i = 0; i < n; ++i) {
-            Slot& s = slots[static_cast<size_t>(i)];
-            s.window->SetTruncated(s.truncated);
-            s.window->FDockLeft = horizontal ? s.left : rowTop;
-            s.window->FDockTop = horizontal ? rowTop : s.left;
-            s.window->FDockLength = s.len;
-            s.window->FDockThickness = thickness;
-            const int x = horizontal ? s.left : rowTop;
-            const int y = horizontal ? rowTop : s.left;
-            const int w = horizontal ? s.len : thickness;
-            const int h = horizontal ? thickness : s.len;
-            if (s.window->GetLeft() != x || s.window->GetTop() != y || s.window->GetWidth() != w ||
-                s.window->GetHeight() != h) {
-                s.window->SetBounds(x, y, w, h);
-            }
-            s.window->CalcControlsPositions();
-        }
+        PlaceSlots(slots, horizontal, rowTop, thickness);
     }
     EnableAlign();
     Invalidate();

@@ -338,6 +338,238 @@ void DropItem(TqbBarManager* manager, TqbBarItem* item, TqbBarItemLink* dragged,
 
 } // namespace
 
+namespace {
+
+// What a drag's mouse moves found: the bar window under the pointer, the
+// place on it and the insertion mark shown there; at design time, the
+// category a command of the customising form's list is dropped on. Holds
+// no capture and runs no loop: the drag's loop hands it each move.
+class DragTracker {
+public:
+    DragTracker(TqbBarManager* manager, TqbBarItem* item, TqbBarItemLink* link)
+        : manager_(manager), item_(item), link_(link), linkLife_(link),
+          designForm_(manager->GetIsDesigning() && link == nullptr ? qbBarCustomizingForm()
+                                                                   : nullptr),
+          designFormLife_(designForm_) {}
+
+    void MouseMoved(POINT p);
+    void EraseMark();
+
+    bool Moved() const { return moved_; }
+    int CategoryDrop() const { return categoryDrop_; }
+    const DropPlace& Place() const { return place_; }
+    TqbBarItemLink* Dragged() const { return linkLife_.Alive() ? link_ : nullptr; }
+    TCustomqbBarControl* AliveTarget() const {
+        return target_ != nullptr && targetLife_.Alive() && target_->HandleAllocated() ? target_
+                                                                                       : nullptr;
+    }
+    // The customising form's category list shows the category it ended on.
+    void ShowCategories() {
+        if (designFormLife_.Alive()) {
+            designForm_->LCategoriesClick(designForm_->LCategories);
+        }
+    }
+
+private:
+    void ForgetPlace() {
+        EraseMark();
+        place_ = DropPlace();
+        placeKnown_ = false;
+    }
+    void SelectCategory(int index);
+    bool OverCategoryList(HWND under, POINT p);
+    TCustomqbBarControl* BarUnder(HWND under) const;
+    bool ShowPlace(const DropPlace& now, bool copying);
+
+    TqbBarManager* manager_;
+    TqbBarItem* item_;
+    TqbBarItemLink* link_;
+    TqbLifeToken linkLife_;
+    TqbBarCustomizingForm* designForm_;
+    TqbLifeToken designFormLife_;
+    TCustomqbBarControl* target_ = nullptr;
+    TqbLifeToken targetLife_;
+    DropPlace place_;
+    bool placeCopying_ = false;
+    bool placeKnown_ = false;
+    ShownMark mark_;
+    bool moved_ = false;
+    int categoryDrop_ = -1;
+};
+
+void DragTracker::EraseMark() {
+    if (mark_.control != nullptr && mark_.life.Alive()) {
+        manager_->DrawDraggingLine(mark_.control, mark_.place.outside, mark_.place.vertical,
+                                   mark_.place.before);
+    }
+    mark_.control = nullptr;
+}
+
+void DragTracker::SelectCategory(int index) {
+    TListBox* list = designForm_->LCategories;
+    if (list != nullptr && index >= 0 && index < list->Count() && list->GetItemIndex() != index) {
+        list->SetItemIndex(index);
+        designForm_->LCategoriesClick(list);
+    }
+}
+
+// At design time a command of the customising form's list dropped on its
+// category list changes the command's category: true while the pointer is
+// over that list.
+bool DragTracker::OverCategoryList(HWND under, POINT p) {
+    if (designForm_ == nullptr || !designFormLife_.Alive() || designForm_->LCategories == nullptr) {
+        return false;
+    }
+    TListBox* list = designForm_->LCategories;
+    if (list->HandleAllocated() &&
+        (under == list->GetHandle() || IsChildWindowOf(under, list->GetHandle()))) {
+        ForgetPlace();
+        target_ = nullptr;
+        POINT client = p;
+        ScreenToClient(list->GetHandle(), &client);
+        const int index = list->ItemAtPos(TPoint(client.x, client.y), true);
+        if (index >= 0) {
+            SelectCategory(index);
+            categoryDrop_ = manager_->GetCategoryRealIndex(index);
+            ::SetCursor(Screen->Cursors[crqbBarDragCursor]);
+        } else {
+            SelectCategory(item_->GetCategory());
+            categoryDrop_ = -1;
+            ::SetCursor(Screen->Cursors[crqbBarDragNoDropCursor]);
+        }
+        return true;
+    }
+    SelectCategory(item_->GetCategory());
+    categoryDrop_ = -1;
+    return false;
+}
+
+// The bar window that takes a drop over `under`: the manager's own there,
+// else a bar that wants the mouse wherever it is; null over the
+// customising form or where nothing can be customised.
+TCustomqbBarControl* DragTracker::BarUnder(HWND under) const {
+    TCustomqbBarControl* over = BarWindowOf(under);
+    if (over != nullptr && over->GetBarManager() != manager_) {
+        // Another manager's bars take nothing of this one's.
+        over = nullptr;
+    }
+    TCustomqbBarControl* found = over;
+    TqbBarSubMenuEditor* editor = qbBarSubMenuEditor();
+    if (editor != nullptr && over == nullptr && WindowOfForm(under, editor)) {
+        // The editor shows its menu, which then takes the drop.
+        editor->FormActivate(editor);
+    } else if (found == nullptr && !WindowOfForm(under, qbBarCustomizingForm())) {
+        TqbBars* bars = manager_->GetBars();
+        for (int i = 0; bars != nullptr && i < bars->GetCount(); ++i) {
+            TqbBarControl* window = bars->GetItem(i)->GetControl();
+            if (window != nullptr && window->WantMouse()) {
+                found = window;
+                break;
+            }
+        }
+    }
+    if (found != nullptr && (!found->HandleAllocated() || !found->CanCustomizing())) {
+        found = nullptr;
+    }
+    return found;
+}
+
+void DragTracker::MouseMoved(POINT p) {
+    moved_ = true;
+    const bool copying = CtrlDown();
+    HWND under = WindowAtScreenPoint(p);
+    if (OverCategoryList(under, p)) {
+        return;
+    }
+    TCustomqbBarControl* found = BarUnder(under);
+    if (found != target_ || !targetLife_.Alive()) {
+        ForgetPlace();
+    }
+    target_ = found;
+    targetLife_ = TqbLifeToken(found);
+
+    DropPlace now;
+    POINT client = p;
+    if (target_ != nullptr) {
+        ScreenToClient(target_->GetHandle(), &client);
+        now.control =
+            target_->ItemAtPosEx(TPoint(client.x, client.y), now.outside, now.vertical, now.before);
+    }
+    const bool hasVisible = target_ != nullptr && target_->GetItemLinks() != nullptr &&
+                            target_->GetItemLinks()->GetVisibleItemCount() > 0;
+    int cursorSlot = crqbBarDragCopyCursor;
+    if (target_ == nullptr || (hasVisible && now.control == nullptr)) {
+        cursorSlot = crqbBarDragNoDropCursor;
+    } else if (Dragged() != nullptr && !copying) {
+        cursorSlot = crqbBarDragCursor;
+    }
+    // Set last: selecting a control on the way may reset the cursor.
+    struct CursorAtEnd {
+        int slot;
+        ~CursorAtEnd() { ::SetCursor(Screen->Cursors[slot]); }
+    } cursorAtEnd{cursorSlot};
+
+    if (target_ == nullptr) {
+        ForgetPlace();
+        return;
+    }
+    auto* menu = dynamic_cast<TqbBarSubMenuControl*>(target_);
+    if ((menu == nullptr || !menu->IsScrolling()) && !ShowPlace(now, copying)) {
+        return;
+    }
+    if (menu != nullptr) {
+        // The menu scrolls or opens its sub-menus as the mouse goes.
+        menu->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+        if (targetLife_.Alive() && menu->IsScrolling()) {
+            ForgetPlace();
+        }
+    }
+}
+
+// A new place (or a switch between moving and copying) selects the control
+// there and moves the insertion mark to it. False when selecting it took
+// the bar window or the control away.
+bool DragTracker::ShowPlace(const DropPlace& now, bool copying) {
+    const bool controlChanged = !placeKnown_ || now.control != place_.control;
+    if (!controlChanged && now.outside == place_.outside && now.vertical == place_.vertical &&
+        now.before == place_.before && copying == placeCopying_) {
+        return true;
+    }
+    // The mark goes before anything repaints and comes back after.
+    EraseMark();
+    if (controlChanged && now.control != nullptr) {
+        const TqbLifeToken controlLife(now.control);
+        const bool subItem =
+            dynamic_cast<TqbBarSubItemControl*>(now.control) != nullptr ||
+            dynamic_cast<TqbBarSubItemControl*>(target_->GetSelectedItem()) != nullptr;
+        if (subItem) {
+            target_->SetMouseSelectedItem(now.control);
+        } else {
+            manager_->SetSelectedItem(now.control);
+            if (targetLife_.Alive()) {
+                target_->SetSelectedItem(now.control);
+            }
+        }
+        if (!targetLife_.Alive() || !controlLife.Alive()) {
+            placeKnown_ = false;
+            return false;
+        }
+        UpdateWindow(target_->GetHandle());
+    }
+    place_ = now;
+    placeCopying_ = copying;
+    placeKnown_ = true;
+    if (MarkAllowed(Dragged(), copying, now)) {
+        manager_->DrawDraggingLine(now.control, now.outside, now.vertical, now.before);
+        mark_.control = now.control;
+        mark_.life = TqbLifeToken(now.control);
+        mark_.place = now;
+    }
+    return true;
+}
+
+} // namespace
+
 void TqbBarManager::SetDraggingItem(TqbBarItem* item, TqbBarItemLink* link) {
     draggingItem_ = item;
     draggingItemLink_ = link;
@@ -365,7 +597,6 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
     }
     const TqbLifeToken self(this);
     const TqbLifeToken itemLife(item);
-    const TqbLifeToken linkLife(link);
     dragging_ = true;
     draggingItem_ = item;
     draggingItemLink_ = link;
@@ -388,174 +619,9 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
     const HWND outerCaptureWindow = dragCaptureWindow;
     dragCaptureWindow = captureWindow;
 
-    // What the last mouse move found: the target window and the place on it.
-    TCustomqbBarControl* target = nullptr;
-    TqbLifeToken targetLife;
-    DropPlace place;
-    bool placeCopying = false;
-    bool placeKnown = false;
-    ShownMark mark;
-    bool moved = false;
+    DragTracker tracker(this, item, link);
     bool dropped = false;
     POINT dropPoint = cursor;
-
-    auto dragged = [&]() -> TqbBarItemLink* { return linkLife.Alive() ? link : nullptr; };
-    auto targetAlive = [&] {
-        return target != nullptr && targetLife.Alive() && target->HandleAllocated();
-    };
-    auto eraseMark = [&] {
-        if (mark.control != nullptr && mark.life.Alive()) {
-            DrawDraggingLine(mark.control, mark.place.outside, mark.place.vertical,
-                             mark.place.before);
-        }
-        mark.control = nullptr;
-    };
-    auto forgetPlace = [&] {
-        eraseMark();
-        place = DropPlace();
-        placeKnown = false;
-    };
-
-    // At design time a command of the customising form's list dropped on
-    // its category list changes the command's category.
-    TqbBarCustomizingForm* designForm =
-        GetIsDesigning() && link == nullptr ? qbBarCustomizingForm() : nullptr;
-    const TqbLifeToken designFormLife(designForm);
-    int categoryDrop = -1;
-    auto selectCategory = [&](int index) {
-        TListBox* list = designForm->LCategories;
-        if (list != nullptr && index >= 0 && index < list->Count() &&
-            list->GetItemIndex() != index) {
-            list->SetItemIndex(index);
-            designForm->LCategoriesClick(list);
-        }
-    };
-
-    auto mouseMoved = [&](POINT p) {
-        moved = true;
-        const bool copying = CtrlDown();
-        HWND under = WindowAtScreenPoint(p);
-        if (designForm != nullptr && designFormLife.Alive() && designForm->LCategories != nullptr) {
-            TListBox* list = designForm->LCategories;
-            if (list->HandleAllocated() &&
-                (under == list->GetHandle() || IsChildWindowOf(under, list->GetHandle()))) {
-                forgetPlace();
-                target = nullptr;
-                POINT client = p;
-                ScreenToClient(list->GetHandle(), &client);
-                const int index = list->ItemAtPos(TPoint(client.x, client.y), true);
-                if (index >= 0) {
-                    selectCategory(index);
-                    categoryDrop = GetCategoryRealIndex(index);
-                    ::SetCursor(Screen->Cursors[crqbBarDragCursor]);
-                } else {
-                    selectCategory(item->GetCategory());
-                    categoryDrop = -1;
-                    ::SetCursor(Screen->Cursors[crqbBarDragNoDropCursor]);
-                }
-                return;
-            }
-            selectCategory(item->GetCategory());
-            categoryDrop = -1;
-        }
-        TCustomqbBarControl* over = BarWindowOf(under);
-        if (over != nullptr && over->GetBarManager() != this) {
-            // Another manager's bars take nothing of this one's.
-            over = nullptr;
-        }
-        TCustomqbBarControl* found = over;
-        TqbBarSubMenuEditor* editor = qbBarSubMenuEditor();
-        if (editor != nullptr && over == nullptr && WindowOfForm(under, editor)) {
-            // The editor shows its menu, which then takes the drop.
-            editor->FormActivate(editor);
-        } else if (found == nullptr && !WindowOfForm(under, qbBarCustomizingForm())) {
-            for (int i = 0; bars_ != nullptr && i < bars_->GetCount(); ++i) {
-                TqbBarControl* window = bars_->GetItem(i)->GetControl();
-                if (window != nullptr && window->WantMouse()) {
-                    found = window;
-                    break;
-                }
-            }
-        }
-        if (found != nullptr && (!found->HandleAllocated() || !found->CanCustomizing())) {
-            found = nullptr;
-        }
-        if (found != target || !targetLife.Alive()) {
-            forgetPlace();
-        }
-        target = found;
-        targetLife = TqbLifeToken(found);
-
-        DropPlace now;
-        POINT client = p;
-        if (target != nullptr) {
-            ScreenToClient(target->GetHandle(), &client);
-            now.control = target->ItemAtPosEx(TPoint(client.x, client.y), now.outside, now.vertical,
-                                              now.before);
-        }
-        const bool hasVisible = target != nullptr && target->GetItemLinks() != nullptr &&
-                                target->GetItemLinks()->GetVisibleItemCount() > 0;
-        int cursorSlot = crqbBarDragCopyCursor;
-        if (target == nullptr || (hasVisible && now.control == nullptr)) {
-            cursorSlot = crqbBarDragNoDropCursor;
-        } else if (dragged() != nullptr && !copying) {
-            cursorSlot = crqbBarDragCursor;
-        }
-        // Set last: selecting a control on the way may reset the cursor.
-        struct CursorAtEnd {
-            int slot;
-            ~CursorAtEnd() { ::SetCursor(Screen->Cursors[slot]); }
-        } cursorAtEnd{cursorSlot};
-
-        if (target == nullptr) {
-            forgetPlace();
-            return;
-        }
-        auto* menu = dynamic_cast<TqbBarSubMenuControl*>(target);
-        if (menu == nullptr || !menu->IsScrolling()) {
-            const bool controlChanged = !placeKnown || now.control != place.control;
-            if (controlChanged || now.outside != place.outside || now.vertical != place.vertical ||
-                now.before != place.before || copying != placeCopying) {
-                // The mark goes before anything repaints and comes back after.
-                eraseMark();
-                if (controlChanged && now.control != nullptr) {
-                    const TqbLifeToken controlLife(now.control);
-                    const bool subItem =
-                        dynamic_cast<TqbBarSubItemControl*>(now.control) != nullptr ||
-                        dynamic_cast<TqbBarSubItemControl*>(target->GetSelectedItem()) != nullptr;
-                    if (subItem) {
-                        target->SetMouseSelectedItem(now.control);
-                    } else {
-                        SetSelectedItem(now.control);
-                        if (targetLife.Alive()) {
-                            target->SetSelectedItem(now.control);
-                        }
-                    }
-                    if (!targetLife.Alive() || !controlLife.Alive()) {
-                        placeKnown = false;
-                        return;
-                    }
-                    UpdateWindow(target->GetHandle());
-                }
-                place = now;
-                placeCopying = copying;
-                placeKnown = true;
-                if (MarkAllowed(dragged(), copying, now)) {
-                    DrawDraggingLine(now.control, now.outside, now.vertical, now.before);
-                    mark.control = now.control;
-                    mark.life = TqbLifeToken(now.control);
-                    mark.place = now;
-                }
-            }
-        }
-        if (menu != nullptr) {
-            // The menu scrolls or opens its sub-menus as the mouse goes.
-            menu->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
-            if (targetLife.Alive() && menu->IsScrolling()) {
-                forgetPlace();
-            }
-        }
-    };
 
     auto loop = [&] {
         while (self.Alive() && GetCapture() == captureWindow && captureWindow != nullptr) {
@@ -579,7 +645,7 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
                 // Ctrl switches between moving and copying where the cursor is.
                 POINT p{};
                 GetCursorPos(&p);
-                mouseMoved(p);
+                tracker.MouseMoved(p);
                 continue;
             }
             if ((m.message == WM_KEYDOWN || m.message == WM_KEYUP) && m.wParam == VK_ESCAPE) {
@@ -590,7 +656,7 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
                 if (m.hwnd != nullptr) {
                     ClientToScreen(m.hwnd, &p);
                 }
-                mouseMoved(p);
+                tracker.MouseMoved(p);
                 continue;
             }
             if (m.message == WM_LBUTTONUP) {
@@ -611,7 +677,7 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
         if (!self.Alive()) {
             return;
         }
-        eraseMark();
+        tracker.EraseMark();
         if (GetCapture() == captureWindow) {
             ReleaseCapture();
         }
@@ -637,21 +703,20 @@ void TqbBarManager::DragAndDrop(TqbBarItem* item, TqbBarItemLink* link) {
     if (!self.Alive()) {
         return;
     }
-    if (dropped && moved && itemLife.Alive() && categoryDrop >= 0) {
-        if (categoryDrop != item->GetCategory()) {
-            MoveItemToCategory(this, item, categoryDrop);
+    if (dropped && tracker.Moved() && itemLife.Alive() && tracker.CategoryDrop() >= 0) {
+        if (tracker.CategoryDrop() != item->GetCategory()) {
+            MoveItemToCategory(this, item, tracker.CategoryDrop());
             DesignerModified();
         }
-        if (designFormLife.Alive()) {
-            designForm->LCategoriesClick(designForm->LCategories);
-        }
-    } else if (dropped && moved && itemLife.Alive()) {
-        DropItem(this, item, dragged(), targetAlive() ? target : nullptr, place, dropPoint,
+        tracker.ShowCategories();
+    } else if (dropped && tracker.Moved() && itemLife.Alive()) {
+        DropItem(this, item, tracker.Dragged(), tracker.AliveTarget(), tracker.Place(), dropPoint,
                  draggingOffset_);
     }
     draggingItem_ = nullptr;
     draggingItemLink_ = nullptr;
-    if (TqbBarItemLink* left = dragged(); left != nullptr && left->GetControl() != nullptr) {
+    if (TqbBarItemLink* left = tracker.Dragged();
+        left != nullptr && left->GetControl() != nullptr) {
         left->GetControl()->Repaint();
     }
 }

@@ -299,6 +299,16 @@ int Clamp32(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
 }
 
+// A tag's name as the renderer tells tags apart: the first three letters
+// of the upper-cased name, and whether a name starts with a word.
+struct TagName {
+    std::string_view upper; // the whole tag, upper-cased
+    size_t start;           // where the name starts
+    bool full;              // the full variant's rules
+    char c0, c1, c2;
+    bool Is(std::string_view word) const { return upper.substr(start).rfind(word, 0) == 0; }
+};
+
 class Renderer {
 public:
     Renderer(TCanvas* canvas, const Params& p, const Outputs& out)
@@ -337,6 +347,7 @@ private:
     std::string DecodeValue(std::string_view raw) const;
     size_t LayoutLine(State& st, Pass& pass, size_t begin, size_t end);
     TagResult ApplyTag(State& st, Pass& pass, std::string_view tag);
+    TagResult CloseTag(State& st, Pass& pass, const TagName& name);
     void TextRun(State& st, Pass& pass, const std::string& run);
     void Image(State& st, Pass& pass, std::string_view tag, std::string_view upper,
                TagResult& result);
@@ -1223,6 +1234,91 @@ void Renderer::Image(State& st, Pass& pass, std::string_view tag, std::string_vi
     pass.lastBlank = false;
 }
 
+// An end tag undoes what its start tag set.
+TagResult Renderer::CloseTag(State& st, Pass& pass, const TagName& name) {
+    TagResult result = TagResult::Consumed;
+    const bool full = name.full;
+    const char c1 = name.c1;
+    const auto is = [&](std::string_view word) { return name.Is(word); };
+    switch (name.c0) {
+    case 'A':
+        CloseAnchor(st, pass);
+        break;
+    case 'B':
+        if (c1 == '>') {
+            st.font.bold = false;
+        } else if (pass.drawing) {
+            st.text = baseText_;
+        }
+        break;
+    case 'E':
+        if (full) {
+            st.error = false;
+        }
+        break;
+    case 'F':
+        st.font.face = base_.face;
+        st.font.height = base_.height;
+        if (pass.drawing && !p_.selected) {
+            st.text = baseText_;
+            st.brush = st.fontSavedBrush;
+        }
+        break;
+    case 'H':
+        if (full && c1 == 'I' && pass.drawing) {
+            st.text = st.hiSavedText;
+            st.brush = st.hiSavedBrush;
+        }
+        break;
+    case 'I':
+        if (full ? (c1 != 'N' && c1 != 'M') : is("I>")) {
+            st.font.italic = false;
+        }
+        break;
+    case 'L':
+        if (full) {
+            result = TagResult::EndLineAfter;
+        }
+        break;
+    case 'P':
+        result = TagResult::EndLineAfter;
+        if (pass.drawing) {
+            st.brush = st.paraSavedBrush;
+            st.paraBackground = false;
+        }
+        break;
+    case 'R':
+        st.font.escapement = 0;
+        break;
+    case 'S':
+        if (full ? c1 == 'U' : (is("SUB>") || is("SUP>"))) {
+            st.sub = st.sup = false;
+        } else if (full ? c1 == 'H' : is("SHAD")) {
+            st.shadow = false;
+        } else if (full || is("S>")) {
+            st.font.strike = false;
+        }
+        break;
+    case 'U':
+        if (c1 == 'L') {
+            if (st.listLevel > 0) {
+                --st.listLevel;
+            } else {
+                st.font.underline = false;
+            }
+        } else {
+            st.font.underline = false;
+        }
+        break;
+    case 'Z':
+        st.hidden = false;
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
 TagResult Renderer::ApplyTag(State& st, Pass& pass, std::string_view tag) {
     TagResult result = TagResult::Consumed;
     const std::string upperText = UpperOf(tag);
@@ -1233,88 +1329,12 @@ TagResult Renderer::ApplyTag(State& st, Pass& pass, std::string_view tag) {
     const char c0 = n0 < upper.size() ? upper[n0] : '\0';
     const char c1 = n0 + 1 < upper.size() ? upper[n0 + 1] : '\0';
     const char c2 = n0 + 2 < upper.size() ? upper[n0 + 2] : '\0';
-    // The status bar's variant knows some tags only written in full.
-    const auto is = [&](std::string_view word) { return upper.substr(n0).rfind(word, 0) == 0; };
-
+    const TagName name{upper, n0, full, c0, c1, c2};
     if (closing) {
-        switch (c0) {
-        case 'A':
-            CloseAnchor(st, pass);
-            break;
-        case 'B':
-            if (c1 == '>') {
-                st.font.bold = false;
-            } else if (pass.drawing) {
-                st.text = baseText_;
-            }
-            break;
-        case 'E':
-            if (full) {
-                st.error = false;
-            }
-            break;
-        case 'F':
-            st.font.face = base_.face;
-            st.font.height = base_.height;
-            if (pass.drawing && !p_.selected) {
-                st.text = baseText_;
-                st.brush = st.fontSavedBrush;
-            }
-            break;
-        case 'H':
-            if (full && c1 == 'I' && pass.drawing) {
-                st.text = st.hiSavedText;
-                st.brush = st.hiSavedBrush;
-            }
-            break;
-        case 'I':
-            if (full ? (c1 != 'N' && c1 != 'M') : is("I>")) {
-                st.font.italic = false;
-            }
-            break;
-        case 'L':
-            if (full) {
-                result = TagResult::EndLineAfter;
-            }
-            break;
-        case 'P':
-            result = TagResult::EndLineAfter;
-            if (pass.drawing) {
-                st.brush = st.paraSavedBrush;
-                st.paraBackground = false;
-            }
-            break;
-        case 'R':
-            st.font.escapement = 0;
-            break;
-        case 'S':
-            if (full ? c1 == 'U' : (is("SUB>") || is("SUP>"))) {
-                st.sub = st.sup = false;
-            } else if (full ? c1 == 'H' : is("SHAD")) {
-                st.shadow = false;
-            } else if (full || is("S>")) {
-                st.font.strike = false;
-            }
-            break;
-        case 'U':
-            if (c1 == 'L') {
-                if (st.listLevel > 0) {
-                    --st.listLevel;
-                } else {
-                    st.font.underline = false;
-                }
-            } else {
-                st.font.underline = false;
-            }
-            break;
-        case 'Z':
-            st.hidden = false;
-            break;
-        default:
-            break;
-        }
-        return result;
+        return CloseTag(st, pass, name);
     }
+    // The status bar's variant knows some tags only written in full.
+    const auto is = [&](std::string_view word) { return name.Is(word); };
 
     switch (c0) {
     case 'A': {

@@ -923,10 +923,8 @@ template <typename Write> void CellsWrite(const TRangeRef& ref, const Variant& v
     }
 }
 
-// The members of every range object, built once: a range object holds
-// only its rectangle of a sheet.
-std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
-    auto cls = std::make_shared<TOleClass<TRangeRef>>();
+// What a range holds: values, formulas, texts and number formats.
+void AddRangeContents(TOleClass<TRangeRef>& range) {
     auto value = [](const TCell& c) {
         // A formula without a stored result answers an empty text.
         if (!c.formula.empty() && c.value.IsEmpty()) {
@@ -934,7 +932,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         }
         return c.value;
     };
-    cls->AddProperty(
+    range.AddProperty(
         "Value",
         [value](const TRangeRef& ref, const std::vector<Variant>&) {
             return CellsRead(ref, value);
@@ -942,7 +940,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
             CellsWrite(ref, v, [](TCell& cell, const Variant& x) { StoreValue(cell, x); });
         });
-    cls->AddProperty(
+    range.AddProperty(
         "Formula",
         [](const TRangeRef& ref, const std::vector<Variant>&) {
             return CellsRead(ref, [](const TCell& c) {
@@ -980,11 +978,11 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
                 }
             });
         });
-    cls->AddProperty("Text", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("Text", [](const TRangeRef& ref, const std::vector<Variant>&) {
         const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
         return Wide(cell ? DisplayText(*cell) : std::string());
     });
-    cls->AddProperty(
+    range.AddProperty(
         "NumberFormat",
         [](const TRangeRef& ref, const std::vector<Variant>&) {
             return Uniform(ref, [](const TCell& c) { return Wide(c.format.numberFormat); });
@@ -993,15 +991,19 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
             const std::string format = Utf8(v);
             ForEach(ref, [&](TCell& c) { c.format.numberFormat = format; });
         });
-    cls->AddProperty(
+}
+
+// How a range looks: fonts, fills, borders, alignment, wrapping and merges.
+void AddRangeLooks(TOleClass<TRangeRef>& range) {
+    range.AddProperty(
         "Font", [](const TRangeRef& ref, const std::vector<Variant>&) { return FontObject(ref); });
-    cls->AddProperty("Interior", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("Interior", [](const TRangeRef& ref, const std::vector<Variant>&) {
         return InteriorObject(ref);
     });
-    cls->AddProperty("Borders", [](const TRangeRef& ref, const std::vector<Variant>& args) {
+    range.AddProperty("Borders", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         return BorderObject(ref, Missing(args, 0) ? 0 : args[0].AsInt());
     });
-    cls->AddMethod("BorderAround", [](const TRangeRef& ref, const std::vector<Variant>& args) {
+    range.AddMethod("BorderAround", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         const int style = Missing(args, 0) ? 1 : args[0].AsInt();
         const int weight = Missing(args, 1) ? 2 : args[1].AsInt();
         const int color = Missing(args, 3) ? 0 : static_cast<int>(args[3].AsDouble());
@@ -1016,7 +1018,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         return Variant(true);
     });
     auto intAttr = [&](const char* name, int TCellFormat::*field) {
-        cls->AddProperty(
+        range.AddProperty(
             name,
             [field](const TRangeRef& ref, const std::vector<Variant>&) {
                 return Uniform(ref, [field](const TCell& c) { return Variant(c.format.*field); });
@@ -1028,7 +1030,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
     };
     intAttr("HorizontalAlignment", &TCellFormat::horizontal);
     intAttr("VerticalAlignment", &TCellFormat::vertical);
-    cls->AddProperty(
+    range.AddProperty(
         "WrapText",
         [](const TRangeRef& ref, const std::vector<Variant>&) {
             return Uniform(ref, [](const TCell& c) { return Variant(c.format.wrap); });
@@ -1037,7 +1039,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
             const bool wrap = v.AsBool();
             ForEach(ref, [&](TCell& c) { c.format.wrap = wrap; });
         });
-    cls->AddMethod("Merge", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddMethod("Merge", [](const TRangeRef& ref, const std::vector<Variant>&) {
         auto& merges = ref.sheet->merges;
         merges.erase(std::remove_if(merges.begin(), merges.end(),
                                     [&](const TArea& m) { return m.Intersects(ref.rect); }),
@@ -1047,7 +1049,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         }
         return Variant();
     });
-    cls->AddProperty("MergeCells", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("MergeCells", [](const TRangeRef& ref, const std::vector<Variant>&) {
         Variant first;
         bool any = false;
         for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
@@ -1066,7 +1068,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         }
         return first;
     });
-    cls->AddProperty("MergeArea", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("MergeArea", [](const TRangeRef& ref, const std::vector<Variant>&) {
         TRangeRef area = ref;
         area.rect = TArea{ref.rect.r1, ref.rect.c1, ref.rect.r1, ref.rect.c1};
         for (const TArea& m : ref.sheet->merges) {
@@ -1075,12 +1077,16 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         }
         return MakeRange(area);
     });
-    cls->AddProperty("Address", [](const TRangeRef& ref, const std::vector<Variant>& args) {
+}
+
+// Where a range lies and its size: addresses, widths, heights, places.
+void AddRangeGeometry(TOleClass<TRangeRef>& range) {
+    range.AddProperty("Address", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         const bool rowAbsolute = Missing(args, 0) || args[0].AsBool();
         const bool columnAbsolute = Missing(args, 1) || args[1].AsBool();
         return Variant(AnsiString(Address(ref.rect, rowAbsolute, columnAbsolute)));
     });
-    cls->AddProperty(
+    range.AddProperty(
         "ColumnWidth",
         [](const TRangeRef& ref, const std::vector<Variant>&) {
             const double w = ColumnWidthPoints(*ref.sheet, ref.rect.c1);
@@ -1098,7 +1104,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
                 ref.sheet->columnWidths[c] = w * kPointsPerWidthUnit;
             }
         });
-    cls->AddProperty(
+    range.AddProperty(
         "RowHeight",
         [](const TRangeRef& ref, const std::vector<Variant>&) {
             const double h = RowHeightPoints(*ref.sheet, ref.rect.r1);
@@ -1121,31 +1127,31 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
             for (int r = ref.rect.r1; r <= ref.rect.r2; ++r)
                 ref.sheet->rowHeights[r] = h;
         });
-    cls->AddProperty("Width", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("Width", [](const TRangeRef& ref, const std::vector<Variant>&) {
         double w = 0;
         for (int c = ref.rect.c1; c <= ref.rect.c2; ++c)
             w += ColumnWidthPoints(*ref.sheet, c);
         return Variant(w);
     });
-    cls->AddProperty("Height", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("Height", [](const TRangeRef& ref, const std::vector<Variant>&) {
         double h = 0;
         for (int r = ref.rect.r1; r <= ref.rect.r2 && r <= ref.rect.r1 + 65536; ++r)
             h += RowHeightPoints(*ref.sheet, r);
         return Variant(h);
     });
-    cls->AddProperty("Left", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("Left", [](const TRangeRef& ref, const std::vector<Variant>&) {
         double x = 0;
         for (int c = 1; c < ref.rect.c1; ++c)
             x += ColumnWidthPoints(*ref.sheet, c);
         return Variant(x);
     });
-    cls->AddProperty("Top", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("Top", [](const TRangeRef& ref, const std::vector<Variant>&) {
         double y = 0;
         for (int r = 1; r < ref.rect.r1 && r < 65536; ++r)
             y += RowHeightPoints(*ref.sheet, r);
         return Variant(y);
     });
-    cls->AddProperty(
+    range.AddProperty(
         "Hidden", [](const TRangeRef&, const std::vector<Variant>&) { return Variant(false); },
         [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
             const bool hidden = v.AsBool();
@@ -1157,12 +1163,17 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
                     ref.sheet->hiddenRows[r] = hidden;
             }
         });
-    cls->AddProperty("Count", [](const TRangeRef& ref, const std::vector<Variant>&) {
+}
+
+// The parts of a range and what is done to it: counts, rows, columns,
+// cells, deleting, copying and comments.
+void AddRangeParts(TOleClass<TRangeRef>& range) {
+    range.AddProperty("Count", [](const TRangeRef& ref, const std::vector<Variant>&) {
         const long long rows = ref.rect.r2 - ref.rect.r1 + 1;
         const long long columns = ref.rect.c2 - ref.rect.c1 + 1;
         return Variant(static_cast<double>(rows * columns));
     });
-    cls->AddProperty("Columns", [](const TRangeRef& ref, const std::vector<Variant>& args) {
+    range.AddProperty("Columns", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         TRangeRef sub = ref;
         if (!Missing(args, 0)) {
             const int i = args[0].AsInt();
@@ -1187,7 +1198,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         });
         return Variant::FromDispatch(columnsObject);
     });
-    cls->AddProperty("Rows", [](const TRangeRef& ref, const std::vector<Variant>& args) {
+    range.AddProperty("Rows", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         TRangeRef sub = ref;
         if (!Missing(args, 0)) {
             const int i = args[0].AsInt();
@@ -1205,14 +1216,14 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         });
         return Variant::FromDispatch(rowsObject);
     });
-    cls->AddProperty("EntireRow", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("EntireRow", [](const TRangeRef& ref, const std::vector<Variant>&) {
         TRangeRef sub = ref;
         sub.rect.c1 = 1;
         sub.rect.c2 = 16384;
         return MakeRange(sub);
     });
     // Deleting cells shifts those after them left (a column) or up (rows).
-    cls->AddMethod("Delete", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddMethod("Delete", [](const TRangeRef& ref, const std::vector<Variant>&) {
         const bool wholeRows = ref.rect.c1 == 1 && ref.rect.c2 == 16384;
         const int rowsGone = ref.rect.r2 - ref.rect.r1 + 1;
         const int columnsGone = ref.rect.c2 - ref.rect.c1 + 1;
@@ -1255,27 +1266,27 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
                      merges.end());
         return Variant();
     });
-    cls->AddMethod("Select",
-                   [](const TRangeRef&, const std::vector<Variant>&) { return Variant(true); });
-    cls->AddMethod("Copy", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddMethod("Select",
+                    [](const TRangeRef&, const std::vector<Variant>&) { return Variant(true); });
+    range.AddMethod("Copy", [](const TRangeRef& ref, const std::vector<Variant>&) {
         TClipboardData data;
         data.Set("text/plain", TabText(ref));
         data.Set("text/html", HtmlTable(ref));
         GetClipboardBackend()->Write(data);
         return Variant(true);
     });
-    cls->AddMethod("CopyPicture", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddMethod("CopyPicture", [](const TRangeRef& ref, const std::vector<Variant>&) {
         CopyRangePicture(ref);
         return Variant(true);
     });
-    cls->AddMethod("AddComment", [](const TRangeRef& ref, const std::vector<Variant>& args) {
+    range.AddMethod("AddComment", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         TCell& cell = ref.sheet->At(ref.rect.r1, ref.rect.c1);
         if (!cell.comment.empty())
             Refuse("the cell already has a comment");
         cell.comment = Missing(args, 0) ? std::string() : Utf8(args[0]);
         return Variant();
     });
-    cls->AddProperty("Comment", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("Comment", [](const TRangeRef& ref, const std::vector<Variant>&) {
         const TCell* cell = ref.sheet->Find(ref.rect.r1, ref.rect.c1);
         if (!cell || cell->comment.empty())
             return Variant();
@@ -1289,7 +1300,7 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
     // the rows: an array of rows (row, first column, last column), top to
     // bottom; 0 when there is none. A reader that visits these visits what
     // the sheet has, whatever the extent of its used range.
-    cls->AddProperty("StoredCells", [](const TRangeRef& ref, const std::vector<Variant>&) {
+    range.AddProperty("StoredCells", [](const TRangeRef& ref, const std::vector<Variant>&) {
         std::vector<std::pair<int, int>> at;
         const TArea& rect = ref.rect;
         const auto& cells = ref.sheet->cells;
@@ -1337,13 +1348,23 @@ std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
         }
         return array;
     });
-    cls->AddProperty("Cells", [](const TRangeRef& ref, const std::vector<Variant>& args) {
+    range.AddProperty("Cells", [](const TRangeRef& ref, const std::vector<Variant>& args) {
         TRangeRef sub = ref;
         sub.rect.r1 = sub.rect.r2 = ref.rect.r1 + NeedInt(args, 0, "Cells") - 1;
         sub.rect.c1 = sub.rect.c2 = ref.rect.c1 + NeedInt(args, 1, "Cells") - 1;
         CheckCell(sub.rect.r1, sub.rect.c1);
         return MakeRange(sub);
     });
+}
+
+// The members of every range object, built once: a range object holds
+// only its rectangle of a sheet.
+std::shared_ptr<TOleClass<TRangeRef>> RangeClass() {
+    auto cls = std::make_shared<TOleClass<TRangeRef>>();
+    AddRangeContents(*cls);
+    AddRangeLooks(*cls);
+    AddRangeGeometry(*cls);
+    AddRangeParts(*cls);
     return cls;
 }
 
