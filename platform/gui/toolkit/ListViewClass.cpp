@@ -1412,8 +1412,7 @@ public:
         case WM_NCDESTROY:
             return Forget();
         case WM_PAINT:
-            PaintList(hwnd_, s_);
-            return 0;
+            return Paint();
         case WM_ERASEBKGND:
             return 1;
         case WM_SIZE:
@@ -1434,26 +1433,22 @@ public:
             return HeaderNotice();
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            OnPress(hwnd_, s_, Point(), msg_ == WM_LBUTTONDBLCLK);
-            return 0;
+            return Press();
         case WM_LBUTTONUP:
-            OnRelease(hwnd_, s_, Point());
-            return 0;
+            return Release();
         case WM_RBUTTONDOWN:
             return RightPress();
         case WM_RBUTTONUP:
             return RightRelease();
         case WM_CAPTURECHANGED:
-            s_.pressed = false;
-            return 0;
+            return CaptureLost();
         case WM_TIMER:
             return EditTimer();
         case WM_KEYDOWN:
-            return OnKey(hwnd_, s_, wParam_) ? 0 : Default();
+            return Key();
         case WM_VSCROLL:
         case WM_HSCROLL:
-            OnScroll(hwnd_, s_, msg_ == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam_));
-            return 0;
+            return ScrollByBar();
         case WM_MOUSEWHEEL:
             return Wheel();
 
@@ -1463,9 +1458,9 @@ public:
         case LVM_INSERTITEMA:
             return InsertItem();
         case LVM_SETITEMA:
-            return lParam_ != 0 && SetItem(hwnd_, s_, *reinterpret_cast<const LVITEMA*>(lParam_));
+            return SetItemOf();
         case LVM_GETITEMA:
-            return lParam_ != 0 && GetItem(s_, *reinterpret_cast<LVITEMA*>(lParam_));
+            return GetItemOf();
         case LVM_SETITEMTEXTA:
             return SetItemText();
         case LVM_GETITEMTEXTA:
@@ -1475,8 +1470,7 @@ public:
         case LVM_GETITEMSTATE:
             return GetItemState();
         case LVM_GETNEXTITEM:
-            return NextItem(s_, static_cast<int>(static_cast<LONG_PTR>(wParam_)),
-                            static_cast<UINT>(lParam_));
+            return FindNextItem();
         case LVM_GETSELECTEDCOUNT:
             return SelectedCount();
         case LVM_DELETEITEM:
@@ -1548,19 +1542,16 @@ public:
         case LVM_GETTOOLTIPS:
             return reinterpret_cast<LRESULT>(s_.tooltips);
         case LVM_SETBKCOLOR:
-            s_.back = static_cast<COLORREF>(lParam_);
-            return Repaint(TRUE);
+            return SetColour(s_.back);
         case LVM_GETBKCOLOR:
             return static_cast<LRESULT>(Resolve(s_.back, COLOR_WINDOW));
         case LVM_SETTEXTBKCOLOR:
-            s_.textBack = static_cast<COLORREF>(lParam_);
-            return Repaint(TRUE);
+            return SetColour(s_.textBack);
         case LVM_GETTEXTBKCOLOR:
             return static_cast<LRESULT>(
                 s_.textBack == CLR_NONE ? CLR_NONE : Resolve(s_.textBack, COLOR_WINDOW));
         case LVM_SETTEXTCOLOR:
-            s_.text = static_cast<COLORREF>(lParam_);
-            return Repaint(TRUE);
+            return SetColour(s_.text);
         case LVM_GETTEXTCOLOR:
             return static_cast<LRESULT>(Resolve(s_.text, COLOR_WINDOWTEXT));
         default:
@@ -1576,6 +1567,43 @@ private:
     LRESULT Repaint(LRESULT result) const {
         InvalidateRect(hwnd_, nullptr, TRUE);
         return result;
+    }
+
+    // A colour of the list from the message, the list repainted.
+    LRESULT SetColour(COLORREF& colour) {
+        colour = static_cast<COLORREF>(lParam_);
+        return Repaint(TRUE);
+    }
+    LRESULT Paint() {
+        PaintList(hwnd_, s_);
+        return 0;
+    }
+    LRESULT Press() {
+        OnPress(hwnd_, s_, Point(), msg_ == WM_LBUTTONDBLCLK);
+        return 0;
+    }
+    LRESULT Release() {
+        OnRelease(hwnd_, s_, Point());
+        return 0;
+    }
+    LRESULT CaptureLost() {
+        s_.pressed = false;
+        return 0;
+    }
+    LRESULT Key() { return OnKey(hwnd_, s_, wParam_) ? 0 : Default(); }
+    LRESULT ScrollByBar() {
+        OnScroll(hwnd_, s_, msg_ == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam_));
+        return 0;
+    }
+    LRESULT SetItemOf() {
+        return lParam_ != 0 && SetItem(hwnd_, s_, *reinterpret_cast<const LVITEMA*>(lParam_));
+    }
+    LRESULT GetItemOf() {
+        return lParam_ != 0 && GetItem(s_, *reinterpret_cast<LVITEMA*>(lParam_));
+    }
+    LRESULT FindNextItem() const {
+        return NextItem(s_, static_cast<int>(static_cast<LONG_PTR>(wParam_)),
+                        static_cast<UINT>(lParam_));
     }
 
     LRESULT Create() {

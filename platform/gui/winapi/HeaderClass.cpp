@@ -880,8 +880,7 @@ public:
         case WM_NCDESTROY:
             return Forget();
         case WM_PAINT:
-            Paint(hwnd_, s_);
-            return 0;
+            return PaintHeader();
         case WM_ERASEBKGND:
             return 1;
         case WM_SIZE:
@@ -898,14 +897,11 @@ public:
             return SetDividerCursor();
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            MouseDown(hwnd_, s_, Point(), msg_ == WM_LBUTTONDBLCLK);
-            return 0;
+            return Press();
         case WM_MOUSEMOVE:
-            MouseMove(hwnd_, s_, Point());
-            return 0;
+            return Move();
         case WM_LBUTTONUP:
-            MouseUp(hwnd_, s_, Point());
-            return 0;
+            return Release();
         case WM_MOUSELEAVE:
             return LeaveHot();
         case WM_RBUTTONUP:
@@ -958,6 +954,23 @@ private:
     POINT Point() const { return PointOf(lParam_); }
     int Index() const { return static_cast<int>(wParam_); }
     bool IsItem(int index) const { return index >= 0 && index < count_; }
+
+    LRESULT PaintHeader() {
+        Paint(hwnd_, s_);
+        return 0;
+    }
+    LRESULT Press() {
+        MouseDown(hwnd_, s_, Point(), msg_ == WM_LBUTTONDBLCLK);
+        return 0;
+    }
+    LRESULT Move() {
+        MouseMove(hwnd_, s_, Point());
+        return 0;
+    }
+    LRESULT Release() {
+        MouseUp(hwnd_, s_, Point());
+        return 0;
+    }
     void Repaint() const { InvalidateRect(hwnd_, nullptr, TRUE); }
 
     LRESULT Create() {
