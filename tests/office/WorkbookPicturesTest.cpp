@@ -4,6 +4,7 @@
 // would lead the .xls reader past its buffers, refused before it reads.
 
 #include "OfficeServersFixture.h"
+#include "tests/support/CommonTest.h"
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Graphics.h"
@@ -11,54 +12,34 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
-
-std::string RunPython(const std::string& script) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("office_pictures_" + std::to_string(::getpid()) + ".py");
-    std::ofstream(file) << script;
-    std::string out;
-    FILE* pipe = ::popen(("/usr/bin/python3 " + file.string() + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    if (pipe)
-        ::pclose(pipe);
-    std::filesystem::remove(file);
-    return out;
-}
 
 // A workbook of two pictures another program made: one at C3 of a sheet
 // whose column A is wider and row 2 taller, one at A1 with an offset.
 std::string MakeBook(const std::string& path) {
-    return RunPython("import openpyxl\n"
-                     "from openpyxl.drawing.image import Image\n"
-                     "from PIL import Image as P\n"
-                     "wb = openpyxl.Workbook(); ws = wb.active\n"
-                     "ws['A1'] = 1\n"
-                     "ws.column_dimensions['A'].width = 20\n"
-                     "ws.row_dimensions[2].height = 30\n"
-                     "P.new('RGB', (12, 6), (255, 0, 0)).save(r'" +
-                     path +
-                     ".png')\n"
-                     "P.new('RGB', (5, 7), (0, 0, 255)).save(r'" +
-                     path +
-                     ".jpg')\n"
-                     "ws.add_image(Image(r'" +
-                     path +
-                     ".png'), 'C3')\n"
-                     "ws.add_image(Image(r'" +
-                     path +
-                     ".jpg'), 'A1')\n"
-                     "wb.save(r'" +
-                     path + "')\n");
+    return qvtest::RunPython3("import openpyxl\n"
+                              "from openpyxl.drawing.image import Image\n"
+                              "from PIL import Image as P\n"
+                              "wb = openpyxl.Workbook(); ws = wb.active\n"
+                              "ws['A1'] = 1\n"
+                              "ws.column_dimensions['A'].width = 20\n"
+                              "ws.row_dimensions[2].height = 30\n"
+                              "P.new('RGB', (12, 6), (255, 0, 0)).save(r'" +
+                              path +
+                              ".png')\n"
+                              "P.new('RGB', (5, 7), (0, 0, 255)).save(r'" +
+                              path +
+                              ".jpg')\n"
+                              "ws.add_image(Image(r'" +
+                              path +
+                              ".png'), 'C3')\n"
+                              "ws.add_image(Image(r'" +
+                              path +
+                              ".jpg'), 'A1')\n"
+                              "wb.save(r'" +
+                              path + "')\n");
 }
 
 TEST_F(OfficeServers, PicturesOfOpenedWorkbooks) {
@@ -128,7 +109,7 @@ TEST_F(OfficeServers, BadPictures) {
         ".far.xlsx', far)\n"
         "rewrite(r'" +
         path + ".junk.xlsx', junk)\n";
-    ASSERT_EQ(RunPython(edit), "");
+    ASSERT_EQ(qvtest::RunPython3(edit), "");
     Variant app = CreateOleObject("Excel.Application");
     const Variant books = app.OlePropertyGet("Workbooks");
     ExpectRefused(
@@ -164,7 +145,7 @@ TEST_F(OfficeServers, XlsCompoundDirectory) {
         "fat = struct.unpack_from('<I', d, 0x4C)[0]\n"
         "e = bytearray(d); struct.pack_into('<I', e, (fat + 1) * ss + 4 * first, first)\n"
         "save('looping_directory.xls', e)\n";
-    ASSERT_EQ(RunPython(patch), "");
+    ASSERT_EQ(qvtest::RunPython3(patch), "");
     Variant app = CreateOleObject("Excel.Application");
     const Variant books = app.OlePropertyGet("Workbooks");
     struct Case {

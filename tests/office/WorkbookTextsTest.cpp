@@ -4,40 +4,21 @@
 // texts and a formula's text result alike.
 
 #include "OfficeServersFixture.h"
+#include "tests/support/CommonTest.h"
 
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Utf8.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
-
-std::string RunPython(const std::string& script) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("office_texts_" + std::to_string(::getpid()) + ".py");
-    std::ofstream(file) << script;
-    std::string out;
-    FILE* pipe = ::popen(("/usr/bin/python3 " + file.string() + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    if (pipe)
-        ::pclose(pipe);
-    std::filesystem::remove(file);
-    return out;
-}
 
 // A workbook of one sheet: A1..A9 the shared texts in order, B1 an inline
 // text, C1 a formula's text result and D1 an inline text of two runs.
 std::string MakeEscapedBook(const std::string& path) {
-    return RunPython(R"PY(
+    return qvtest::RunPython3(R"PY(
 import zipfile
 parts = {
 '[Content_Types].xml': '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
@@ -55,9 +36,8 @@ rows = ''.join('<row r="%d"><c r="A%d" t="s"><v>%d</v></c>%s</row>' % (i + 1, i 
         '<c r="D1" t="inlineStr"><is><r><t>_x00</t></r><r><t>41_</t></r></is></c>' if i == 0 else '')
         for i in range(len(shared)))
 parts['xl/worksheets/sheet1.xml'] = '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' + rows + '</sheetData></worksheet>'
-with zipfile.ZipFile(r')PY" +
-                     path +
-                     R"PY(', 'w', zipfile.ZIP_DEFLATED) as z:
+with zipfile.ZipFile(r')PY" + path +
+                              R"PY(', 'w', zipfile.ZIP_DEFLATED) as z:
     for name, text in parts.items():
         z.writestr(name, text)
 )PY");

@@ -124,6 +124,15 @@ std::string RunPython3(const std::string& script, const std::vector<std::string>
     return out;
 }
 
+std::string RunPython3(const std::string& script) {
+    int status = 0;
+    std::string out = RunPython3(script, {}, status);
+    if (status != 0 && out.empty()) {
+        out = "python3 ended with status " + std::to_string(status);
+    }
+    return out;
+}
+
 TempFolder::TempFolder() {
     // Named by process and count rather than by mkdtemp's random letters,
     // so the name has no capitals: some readers try a path lower-cased.

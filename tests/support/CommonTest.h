@@ -65,6 +65,11 @@ bool PathExists(const std::string& path);
 // Outside readers of the files we write (openpyxl, python-docx) run so.
 std::string RunPython3(const std::string& script, const std::vector<std::string>& args,
                        int& status);
+// The same for a script without arguments whose output alone tells how it
+// went (a failing script leaves its traceback there): one that ends with a
+// status other than 0 and prints nothing answers that status, so it never
+// passes for a quiet success.
+std::string RunPython3(const std::string& script);
 
 // A new empty folder under the test's temporary directory, removed with
 // everything in it when the guard goes. Its own name has no capitals.

@@ -54,36 +54,8 @@ protected:
     }
 };
 
-class GridEditControl : public zrtest::GridWindowTest {
+class GridEditControl : public zrtest::LentControlTest {
 public:
-    // A grid of 5 x 6 in the upper part of the form; the control the test
-    // makes is lent for every cell.
-    OpenGrid* Show() {
-        grid_ = ShowGrid(5, 6, 600, 400);
-        grid_->SetAlign(alNone);
-        grid_->SetBounds(0, 0, 600, 300);
-        grid_->OnGetEditControl = [this](TComponent*, int, int, TWinControl*& control) {
-            control = control_;
-        };
-        grid_->SetFocus();
-        grid_->FocusCell(1, 1);
-        LayerTest::Pump();
-        return grid_;
-    }
-    // A control of the form, hidden until the grid shows it.
-    template <class C, class... A> C* Lend(A&&... args) {
-        auto* control = new C(form_.get(), std::forward<A>(args)...);
-        control->SetVisible(false);
-        control->SetParent(form_.get());
-        control_ = control;
-        return control;
-    }
-    HWND Top() { return form_->GetHandle(); }
-    void Key(UINT vk) {
-        LayerTest::QtKey(Top(), true, vk);
-        LayerTest::QtKey(Top(), false, vk);
-        LayerTest::Pump();
-    }
     // A left click in the middle of a control.
     void Click(TControl* control) {
         const TPoint p = form_->ScreenToClient(
@@ -91,14 +63,6 @@ public:
         LayerTest::QtMouse(Top(), RawMouseKind::Press, POINT{p.x, p.y}, 1);
         LayerTest::QtMouse(Top(), RawMouseKind::Release, POINT{p.x, p.y}, 1);
         LayerTest::Pump();
-    }
-    void Open() {
-        grid_->SetEditorMode(true);
-        LayerTest::Pump();
-    }
-    WideString Cell(int col, int row) { return grid_->GetCells(col, row)->GetPlainText(); }
-    void SetCell(int col, int row, const WideString& text) {
-        grid_->GetCells(col, row)->SetValue(Variant(text));
     }
     // The keys the grid's window received since the trace started.
     std::vector<WPARAM> KeysAt(HWND hwnd) {
@@ -110,9 +74,6 @@ public:
         }
         return keys;
     }
-
-    OpenGrid* grid_ = nullptr;
-    TWinControl* control_ = nullptr;
 };
 
 TStrings* Colours(TStrings* items) {

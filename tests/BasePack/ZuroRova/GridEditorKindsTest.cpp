@@ -17,47 +17,7 @@
 
 namespace {
 
-using zrtest::OpenGrid;
-
-class GridEditorKinds : public zrtest::GridWindowTest {
-public:
-    // A 5 x 6 grid in the upper part of the form, lending the control to
-    // every cell, with cell (1, 1) current.
-    void Show() {
-        grid_ = ShowGrid(5, 6, 600, 400);
-        grid_->SetAlign(alNone);
-        grid_->SetBounds(0, 0, 600, 300);
-        grid_->OnGetEditControl = [this](TComponent*, int, int, TWinControl*& control) {
-            control = control_;
-        };
-        grid_->SetFocus();
-        grid_->FocusCell(1, 1);
-        LayerTest::Pump();
-    }
-    template <class C> C* Lend() {
-        auto* control = new C(form_.get());
-        control->SetVisible(false);
-        control->SetParent(form_.get());
-        control_ = control;
-        return control;
-    }
-    void Key(UINT vk) {
-        LayerTest::QtKey(form_->GetHandle(), true, vk);
-        LayerTest::QtKey(form_->GetHandle(), false, vk);
-        LayerTest::Pump();
-    }
-    void Open() {
-        grid_->SetEditorMode(true);
-        LayerTest::Pump();
-    }
-    WideString Cell(int col, int row) { return grid_->GetCells(col, row)->GetPlainText(); }
-    void SetCell(int col, int row, const WideString& text) {
-        grid_->GetCells(col, row)->SetValue(Variant(text));
-    }
-
-    OpenGrid* grid_ = nullptr;
-    TWinControl* control_ = nullptr;
-};
+using GridEditorKinds = zrtest::LentControlTest;
 
 TDateTime Day(int year, int month, int day) {
     return EncodeDate(year, month, day);

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -606,23 +605,6 @@ protected:
     TFormatSettings saved_;
 };
 
-std::string RunPython(const std::string& script) {
-    const fs::path file =
-        fs::temp_directory_path() / ("grid_import_" + std::to_string(::getpid()) + ".py");
-    std::ofstream(file) << script;
-    std::string out;
-    FILE* pipe = ::popen(("/usr/bin/python3 " + file.string() + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
-        out += buffer;
-    }
-    if (pipe) {
-        ::pclose(pipe);
-    }
-    fs::remove(file);
-    return out;
-}
-
 std::string Shown(TZuroRova* grid, int col, int row) {
     const TZuroRovaCell* cell = grid->ReadCell(col, row);
     return cell != nullptr ? Utf8(cell->GetPlainText()) : std::string();
@@ -630,25 +612,25 @@ std::string Shown(TZuroRova* grid, int col, int row) {
 
 TEST_F(GridImportFiles, Files) {
     const std::string xlsx = (dir_ / "made.xlsx").string();
-    ASSERT_EQ(RunPython("import openpyxl, datetime\n"
-                        "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Data'\n"
-                        "ws['A1'] = 'Name'; ws['B1'] = 'Value'; ws['A2'] = 'x'\n"
-                        "ws['B2'] = 1.5; ws['B2'].number_format = '0.000'\n"
-                        "ws['B3'] = '=B2*2'\n"
-                        "ws.merge_cells('C1:D1'); ws['C1'] = 'merged'\n"
-                        "ws['A4'] = datetime.date(2024, 5, 17)\n"
-                        "ws['A4'].number_format = 'dd/mm/yyyy'\n"
-                        "ws.freeze_panes = 'A2'\n"
-                        "from openpyxl.drawing.image import Image\n"
-                        "from PIL import Image as P\n"
-                        "P.new('RGB', (12, 6), (255, 0, 0)).save(r'" +
-                        xlsx +
-                        ".png')\n"
-                        "ws.add_image(Image(r'" +
-                        xlsx +
-                        ".png'), 'C3')\n"
-                        "wb.save(r'" +
-                        xlsx + "')\n"),
+    ASSERT_EQ(qvtest::RunPython3("import openpyxl, datetime\n"
+                                 "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Data'\n"
+                                 "ws['A1'] = 'Name'; ws['B1'] = 'Value'; ws['A2'] = 'x'\n"
+                                 "ws['B2'] = 1.5; ws['B2'].number_format = '0.000'\n"
+                                 "ws['B3'] = '=B2*2'\n"
+                                 "ws.merge_cells('C1:D1'); ws['C1'] = 'merged'\n"
+                                 "ws['A4'] = datetime.date(2024, 5, 17)\n"
+                                 "ws['A4'].number_format = 'dd/mm/yyyy'\n"
+                                 "ws.freeze_panes = 'A2'\n"
+                                 "from openpyxl.drawing.image import Image\n"
+                                 "from PIL import Image as P\n"
+                                 "P.new('RGB', (12, 6), (255, 0, 0)).save(r'" +
+                                 xlsx +
+                                 ".png')\n"
+                                 "ws.add_image(Image(r'" +
+                                 xlsx +
+                                 ".png'), 'C3')\n"
+                                 "wb.save(r'" +
+                                 xlsx + "')\n"),
               "");
     struct Case {
         const char* name;
@@ -701,12 +683,12 @@ TEST_F(GridImportFiles, Files) {
 // alignment, and its picture in the cell under the frame.
 TEST_F(GridImportFiles, OdsStyles) {
     const std::string ods = (dir_ / "styled.ods").string();
-    ASSERT_EQ(RunPython("import runpy, sys\n"
-                        "sys.argv = ['make', r'" +
-                        ods +
-                        "']\n"
-                        "runpy.run_path(r'" QV_TEST_DATA "/office/make_styled_ods.py', "
-                        "run_name='__main__')\n"),
+    ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
+                                 "sys.argv = ['make', r'" +
+                                 ods +
+                                 "']\n"
+                                 "runpy.run_path(r'" QV_TEST_DATA "/office/make_styled_ods.py', "
+                                 "run_name='__main__')\n"),
               "");
     TZuroRova* grid = MakeGrid();
     ASSERT_TRUE(grid->ImportFromExcelFile(AnsiString(ods.c_str()), Variant::Null(), true));
@@ -790,11 +772,12 @@ namespace {
 // file that would cost more than its budget leaves the grid as it was,
 // saying why.
 TEST_F(GridImportFiles, HostileFilesCostWhatTheirSizeAllows) {
-    ASSERT_EQ(RunPython("import runpy, sys\n"
-                        "sys.argv = ['make', r'" +
-                        dir_.string() +
-                        "']\n"
-                        "runpy.run_path(r'" QV_TEST_DATA "/office/make_hostile_workbooks.py')\n"),
+    ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
+                                 "sys.argv = ['make', r'" +
+                                 dir_.string() +
+                                 "']\n"
+                                 "runpy.run_path(r'" QV_TEST_DATA
+                                 "/office/make_hostile_workbooks.py')\n"),
               "");
     const auto path = [&](const char* name) { return AnsiString((dir_ / name).string().c_str()); };
     {

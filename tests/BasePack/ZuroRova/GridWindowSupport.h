@@ -1,7 +1,8 @@
 #pragma once
 // The grid control in a window: the layer's headless toolkit on its virtual
-// clock, a form whose client area a grid fills, and the grid's protected
-// operations opened for tests.
+// clock, a form whose client area a grid fills, the grid's protected
+// operations opened for tests, and a grid that edits its cells with a
+// control the test lends.
 
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "LayerTest.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace zrtest {
 
@@ -117,6 +119,49 @@ protected:
 
     std::unique_ptr<TForm> form_;
     TFormatSettings saved_;
+};
+
+// A grid of 5 x 6 in the upper part of a form that lends the control a test
+// makes as the editor of every cell, with cell (1, 1) current.
+class LentControlTest : public GridWindowTest {
+public:
+    OpenGrid* Show() {
+        grid_ = ShowGrid(5, 6, 600, 400);
+        grid_->SetAlign(alNone);
+        grid_->SetBounds(0, 0, 600, 300);
+        grid_->OnGetEditControl = [this](TComponent*, int, int, TWinControl*& control) {
+            control = control_;
+        };
+        grid_->SetFocus();
+        grid_->FocusCell(1, 1);
+        LayerTest::Pump();
+        return grid_;
+    }
+    // A control of the form, hidden until the grid shows it.
+    template <class C, class... A> C* Lend(A&&... args) {
+        auto* control = new C(form_.get(), std::forward<A>(args)...);
+        control->SetVisible(false);
+        control->SetParent(form_.get());
+        control_ = control;
+        return control;
+    }
+    HWND Top() { return form_->GetHandle(); }
+    void Key(UINT vk) {
+        LayerTest::QtKey(Top(), true, vk);
+        LayerTest::QtKey(Top(), false, vk);
+        LayerTest::Pump();
+    }
+    void Open() {
+        grid_->SetEditorMode(true);
+        LayerTest::Pump();
+    }
+    WideString Cell(int col, int row) { return grid_->GetCells(col, row)->GetPlainText(); }
+    void SetCell(int col, int row, const WideString& text) {
+        grid_->GetCells(col, row)->SetValue(Variant(text));
+    }
+
+    OpenGrid* grid_ = nullptr;
+    TWinControl* control_ = nullptr;
 };
 
 } // namespace zrtest
