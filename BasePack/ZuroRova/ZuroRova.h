@@ -53,6 +53,7 @@
 #include <vector>
 
 class TRichEdit;
+class TZuroRovaSelection;
 class TImage;
 class TPopupMenu;
 class TZuroRovaInplaceEdit;
@@ -689,30 +690,17 @@ public:
     void ResolveCurrentEditor();
 
 private:
-    // What the editor mode, the keys, the mouse and an application edit
-    // control share of an edit under way (ZuroRovaEditor.cpp owns it).
-    struct TEditorState {
-        TWinControl* editControl = nullptr; // the application's, not owned
-        WideString startText;               // the cell's text when it opened
-        AnsiString startRTF;                // its rich text, in RTF mode only
-        TWndMethod savedWndProc;            // the edit control's own, while hooked
-        bool open = false;
-        bool closing = false;    // a closing edit control gives the focus back
-        bool cancelling = false; // Escape: close without storing
-        bool startEmpty = false; // the next opening starts with no text
-        bool exiting = false;    // DoExit runs
-        bool enteredByMouse = false;
-        int savedRowHeight = 0; // restored by a cancel
-        WideString selText;     // the in-place editor's last selected text
-    };
-    TEditorState editor_;
+    // The control part's own state and steps: mouse, keys, scrolling, the
+    // editor, an application edit control and the focus (ZuroRovaControl_p.h).
+    class TControlPart;
+    std::unique_ptr<TControlPart> control_;
 
     // ---- Editor mode (ZuroRovaEditor.cpp) ----
 public:
     // The in-place editor and its popup menu, made with the grid at run
     // time (none in the form designer).
-    TZuroRovaInplaceEdit* GetInplaceEditor() const { return inplaceEdit_; }
-    TPopupMenu* GetEditorPopupMenu() const { return editorMenu_; }
+    TZuroRovaInplaceEdit* GetInplaceEditor() const;
+    TPopupMenu* GetEditorPopupMenu() const;
     // Where a cell is edited and its hint points: the client rectangle of
     // the whole span covering the position, inside the grid lines drawn at
     // its right and bottom when the last line shows whole; empty when the
@@ -727,7 +715,7 @@ public:
     // The colours and scroll bar of the editor; an open editor follows.
     void SetEditColor(TColor value);
     void SetEditFontColor(TColor value);
-    bool GetInplaceScrollBar() const { return inplaceScrollBar_; }
+    bool GetInplaceScrollBar() const;
     void SetInplaceScrollBar(bool value);
     // The in-place editor's selection (caret positions count a line break
     // as one); false unless the in-place editor is open.
@@ -773,28 +761,6 @@ protected:
 
 private:
     friend class TZuroRovaInplaceEdit;
-    // The real editor mode behind the grid's own host.
-    void DoSetEditorMode(bool value);
-    bool DoCloseEditor();
-    void DoCheckAlwaysShowEditor();
-    bool IsActiveControl();
-    void ShowEditorChar(char16_t ch);
-    void CreateEditor();
-    void OpenEditor();
-    void OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text, const AnsiString& rtf);
-    // False when CellChanged refused: the editor stays open.
-    bool CloseInplaceEditor();
-    // The edited text (and rich text) into the current cell.
-    void StoreEdit(const WideString& text, const AnsiString& rtf);
-    void PositionInplaceEditor();
-    void FocusInplaceEditor();
-    void ResolveInplaceEditor();
-    // The window of the open editor: the edit control's or the in-place
-    // editor's.
-    HWND EditorWindow();
-    TZuroRovaInplaceEdit* inplaceEdit_ = nullptr; // owned as a component
-    TPopupMenu* editorMenu_ = nullptr;            // owned as a component
-    bool inplaceScrollBar_ = false;
     // ---- end of editor mode ----
 
 public:
@@ -839,18 +805,6 @@ protected:
     // A lent control that dies while open is forgotten (Notification).
     void EditControlRemoved(TComponent* component);
 
-private:
-    // What the control gives back as text on closing.
-    WideString EditControlResultText() const;
-    // The key routing of the hook (CM_CHILDKEY, CN_KEYDOWN).
-    void EditControlChildKey(TMessage& message);
-    void EditControlKeyDown(TMessage& message);
-    // Answers a key as taken and posts it to the grid as a key-down.
-    void PostKeyToGrid(TMessage& message, WORD key, LPARAM keyData);
-    // The validation error of the control's exit, reported.
-    void ReportEditControlError(const AnsiString& message);
-    // Pixels between the grid's outer edge and its client area.
-    int EditControlBorderOffset() const;
     // ---- end of application edit control ----
 
 public:
@@ -876,31 +830,6 @@ protected:
     // Leaving the grid while the editor refuses to close puts the focus back.
     void DoExit() override;
     void Notification(TComponent* component, TOperation operation) override;
-
-private:
-    // The hook DoCancelMode puts in the form's OnCloseQuery: refuses while
-    // the editor stays open, else asks the form's own handler; either way
-    // gives the form its own handler back.
-    void CloseQuery(TObject* sender, bool& canClose);
-    struct TCloseQueryHook;
-    // The hooked form and its own handler; a grid going first gives the
-    // form its handler back, a form going first is forgotten.
-    struct TCloseQueryLink {
-        explicit TCloseQueryLink(TZuroRova* owner) : grid(owner) {}
-        TCloseQueryLink(const TCloseQueryLink&) = delete;
-        TCloseQueryLink& operator=(const TCloseQueryLink&) = delete;
-        TZuroRova* grid;
-        TCustomForm* form = nullptr;
-        std::function<void(TObject*, bool&)> saved;
-        // Puts the form's own handler back when the hook is still there.
-        void Release();
-        ~TCloseQueryLink() { Release(); }
-    };
-    TCloseQueryLink closeQuery_{this};
-    // The stamp of the press that started a drag, move or pick, in days of
-    // the layer's clock; 0 when none is under way.
-    double mouseTime_ = 0;
-    bool moveSuppressed_ = false; // a click scrolled the grid; the timed scroll clears it
 
 public:
     // ---- Keyboard (ZuroRovaKeys.cpp) ----
@@ -932,17 +861,6 @@ protected:
     void KeyUp(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;
 
-private:
-    struct TKeyMove;
-    void PlainKey(WORD key, TShiftState shift, TKeyMove& m);
-    void CtrlKey(WORD key, TShiftState shift, TKeyMove& m);
-    void TabKey(bool forward, TKeyMove& m);
-    // Leaves the grid by Tab: closes the editor and, once it is closed,
-    // posts one Tab to the parent window.
-    void TabOut();
-    // Presses the button or check box of the current cell for a key.
-    bool PushCurrentCell(bool buttonOnly);
-
 public:
     // Sender, column, row, whether the position may be selected; a failing
     // handler counts as permission.
@@ -957,25 +875,8 @@ protected:
     bool SelectCell(int col, int row) override;
 
 private:
-    // Whether a position may become current: its cell's, else its column's
-    // switch (a heading row is not enabled), else true.
-    bool PositionEnabled(int col, int row) const;
-    // Scrolls the axis that a target in one fixed band leaves scrolled, so
-    // that the target's line shows.
-    void ShowFixedBandTarget(int col, int row);
-    // The Loaded steps of LoadedEvents: the streamed current cell offered to
-    // SelectCell, the walk forward when it refuses.
-    void LoadedSelectCell();
-    // The selection's scrolled headings follow the base's view.
-    void ConnectSelectionViewport();
     // Whether cell repaints may reach the window now.
     bool MayInvalidateCells();
-    // MoveColRow with holdLeft keeping the view's left column at
-    // oldTopLeft.X: the move's own scrolling is undone and a change of the
-    // top row reported once.
-    void MoveColRowHoldingLeft(int col, int row, bool moveAnchor, bool show, bool holdLeft,
-                               TGridCoord oldTopLeft);
-    bool selectRefused_ = false; // SelectCell refused since last cleared
 
 protected:
     // The base count set keeping the view: the anchor and top-left are
@@ -1153,24 +1054,15 @@ public:
     virtual void RowResized(int index, int oldSize, int newSize);
     virtual bool RowStartDrag(int index);
 
-private:
-    // The dispatchers above for either axis: the axis's handler, guarded,
-    // given the answer to start from.
-    bool LineDragDrop(TZuroRovaAxis axis, int fromIndex, int toIndex);
-    void LineResized(TZuroRovaAxis axis, int index, int oldSize, int newSize);
-    bool LineStartDrag(TZuroRovaAxis axis, int index, bool canDrag);
-
 public:
     // A press at the client point would start or continue a sizing.
     bool Sizing(int x, int y);
     // The cell a formula reference is being picked into with the mouse; none
     // otherwise. The current cell stays while it is set.
-    TZuroRovaCell* GetFormulaPickTarget() const { return formulaPick_; }
+    TZuroRovaCell* GetFormulaPickTarget() const;
     // The cell object under the mouse, for its hint; none over a position
     // without one.
-    TZuroRovaCell* GetHintCell() const {
-        return hintPos_.X >= 0 ? ReadCell(hintPos_.X, hintPos_.Y) : nullptr;
-    }
+    TZuroRovaCell* GetHintCell() const;
     // The layer's double-click notice comes before the press; the grid fires
     // OnDblClick from MouseDown instead, where a pressed button takes it.
     void DblClick() override;
@@ -1192,41 +1084,7 @@ protected:
     void WndProc(TMessage& message) override;
 
 private:
-    void MouseDoubleClick(TShiftState shift, int x, int y, TGridCoord p);
-    bool HeadingClickSelect(TShiftState shift, TGridCoord p);
-    // A press while the editor holds a formula puts the pressed cell's name
-    // into it at its selection (the editor stays, the current cell too);
-    // false when the press is no such pick.
-    bool StartFormulaPick(TShiftState shift, TGridCoord p);
-    // The release of a pick: held half a second and over another cell, the
-    // reference becomes a range to that cell.
-    void EndFormulaPick(int x, int y);
-    bool PositionSelectable(TGridCoord p) const;
-    // The cell at the position when it takes a press (a button, or an
-    // editable check box), created then; none otherwise.
-    TZuroRovaCell* PressableCell(TGridCoord p, TShiftState shift);
-    void StartLineMove(int axis, int index);
-    void StartSelectionDrag();
-    void StopMouseTimer();
-    // Milliseconds since the mouse time stamp on the layer clock.
-    double MouseHeldMs() const;
-    // The base's move handling with the state shown to it as given: it
-    // fires OnMouseMove and notes the mouse for the timer.
-    void BaseMouseMove(TShiftState shift, int x, int y, TGridState shownState);
-    // Carries out a pending sort click (toggle or new column).
-    void DoPendingSort();
-    void EndUserSizing(TGridState state);
-    // Focuses the grid for a press; false when it did not become the
-    // active control.
-    bool FocusForMouse();
     void CMShowHintChanged(TMessage& message);
-    // The cell held down, while it is still the cell at its position.
-    TZuroRovaCell* PressedCell() const;
-    TZuroRovaCell* pressedCell_ = nullptr;
-    TGridCoord pressedPos_{-1, -1};
-    TGridCoord hintPos_{-1, -1};
-    TZuroRovaCell* formulaPick_ = nullptr;
-    int pendingSort_ = 0; // 0 none, -1 toggle, k > 0 sort by column k - 1
 
     // ---- Auto-size, row resizing and scrolling (ZuroRovaScroll.cpp) ----
 public:
@@ -1260,12 +1118,6 @@ protected:
     bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
     bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
     void Resize() override;
-
-private:
-    void WMScrollByPages(int axis, TMessage& message);
-    // The width a cell of the column needs, 0 when it shows nothing.
-    int MeasureColumnCell(TZuroRovaCell* cell, int col, bool headingBold, TCanvas* canvas);
-    uint32_t lastStyle_ = 0; // the window style the scroll-bar event last saw
 
     // ---- Grid files, print settings and text exchange ----
 public:

@@ -10,6 +10,7 @@
 #include "ZuroRova.h"
 #include "ZuroRovaCalc.h"
 #include "ZuroRovaCalcData.h"
+#include "ZuroRovaControl_p.h"
 #include "ZuroRovaInplaceEdit.h"
 #include "ZuroRovaRTF.h"
 #include "ZuroRovaSelection.h"
@@ -54,10 +55,10 @@ public:
     }
     bool IsVisible() const override { return grid_->GetVisible(); }
     // The editor is the grid's own (ZuroRovaEditor.cpp).
-    bool EditorMode() const override { return grid_->editor_.open; }
-    void SetEditorMode(bool value) override { grid_->DoSetEditorMode(value); }
-    bool CloseEditor() override { return grid_->DoCloseEditor(); }
-    void CheckAlwaysShowEditor() override { grid_->DoCheckAlwaysShowEditor(); }
+    bool EditorMode() const override { return grid_->control_->editor.open; }
+    void SetEditorMode(bool value) override { grid_->control_->DoSetEditorMode(value); }
+    bool CloseEditor() override { return grid_->control_->DoCloseEditor(); }
+    void CheckAlwaysShowEditor() override { grid_->control_->DoCheckAlwaysShowEditor(); }
     WideString GetEditorText() const override {
         return Editor() != nullptr ? Editor()->GetText() : WideString();
     }
@@ -74,7 +75,7 @@ public:
             Editor()->SetRTF(rtf);
         }
     }
-    bool HasEditControl() const override { return grid_->editor_.editControl != nullptr; }
+    bool HasEditControl() const override { return grid_->control_->editor.editControl != nullptr; }
     WideString GetEditControlText() const override { return grid_->ReadFEditControlText(); }
     void SetEditControlText(const WideString& text) override { grid_->WriteFEditControlText(text); }
     // Rich text is measured by the grid's hidden rich edit; without a
@@ -103,7 +104,7 @@ public:
 private:
     // The in-place editor while it has a window to ask.
     TZuroRovaInplaceEdit* Editor() const {
-        TZuroRovaInplaceEdit* edit = grid_->inplaceEdit_;
+        TZuroRovaInplaceEdit* edit = grid_->control_->inplaceEdit;
         return edit != nullptr && edit->HandleAllocated() ? edit : nullptr;
     }
     TZuroRova* grid_;
@@ -112,7 +113,8 @@ private:
 // ---------------------------------------------------------------------------
 // Construction
 
-TZuroRova::TZuroRova(TComponent* owner) : TCustomGrid(owner), serial_(++gridSerials) {
+TZuroRova::TZuroRova(TComponent* owner)
+    : TCustomGrid(owner), control_(std::make_unique<TControlPart>(*this)), serial_(++gridSerials) {
     own_ = std::make_unique<TOwnHost>(this);
     host_ = own_.get();
     TFont font;
@@ -144,24 +146,24 @@ TZuroRova::TZuroRova(TComponent* owner) : TCustomGrid(owner), serial_(++gridSeri
         this, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaRow>(c); });
     UsedCells = std::make_unique<TZuroRovaDualCollection>(this);
     selection_ = std::make_unique<TZuroRovaSelection>(this, GetSelection());
-    ConnectSelectionViewport();
+    control_->ConnectSelectionViewport();
     if (!IsDesigning()) {
         SetVirtualView(true);
-        CreateEditor();
+        control_->CreateEditor();
     }
     RegisterGrid(this);
 }
 
 TZuroRova::~TZuroRova() {
     // A lent control outlives the grid with its own window procedure.
-    if (editor_.editControl != nullptr && editor_.savedWndProc) {
-        editor_.editControl->WindowProc = editor_.savedWndProc;
+    if (control_->editor.editControl != nullptr && control_->editor.savedWndProc) {
+        control_->editor.editControl->WindowProc = control_->editor.savedWndProc;
     }
     // The editor goes while the grid it reports to is whole.
-    delete inplaceEdit_;
-    inplaceEdit_ = nullptr;
-    delete editorMenu_;
-    editorMenu_ = nullptr;
+    delete control_->inplaceEdit;
+    control_->inplaceEdit = nullptr;
+    delete control_->editorMenu;
+    control_->editorMenu = nullptr;
     // Cells leave the formula list before the collections go.
     UsedCells.reset();
     UnregisterGrid(this);
@@ -667,5 +669,5 @@ void TZuroRova::Loaded() {
     if (IsDesigning() || GetRow() == -1) {
         return;
     }
-    LoadedSelectCell();
+    control_->LoadedSelectCell();
 }

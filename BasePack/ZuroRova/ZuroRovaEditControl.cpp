@@ -11,6 +11,7 @@
 // order and alignment pass it by; the flag is true only while the grid
 // searches the focus order and before the control is hidden.
 
+#include "ZuroRovaControl_p.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
@@ -108,9 +109,9 @@ void TZuroRova::GetEditControlResult(int col, int row, TWinControl* control, Wid
     }
 }
 
-void TZuroRova::ReportEditControlError(const AnsiString& message) {
-    if (OnEditControlValidateError) {
-        Guarded([&] { OnEditControlValidateError(this, GetCol(), GetRow(), message); });
+void TZuroRova::TControlPart::ReportEditControlError(const AnsiString& message) {
+    if (g.OnEditControlValidateError) {
+        Guarded([&] { g.OnEditControlValidateError(&g, g.GetCol(), g.GetRow(), message); });
     }
 }
 
@@ -118,20 +119,20 @@ void TZuroRova::ReportEditControlError(const AnsiString& message) {
 // The control's text
 
 WideString TZuroRova::ReadFEditControlText() const {
-    if (editor_.editControl == nullptr) {
+    if (control_->editor.editControl == nullptr) {
         return WideString();
     }
-    return WideString(editor_.editControl->GetText());
+    return WideString(control_->editor.editControl->GetText());
 }
 
 void TZuroRova::WriteFEditControlText(const WideString& text) {
-    if (editor_.editControl != nullptr) {
-        editor_.editControl->SetText(text.ToAnsi());
+    if (control_->editor.editControl != nullptr) {
+        control_->editor.editControl->SetText(text.ToAnsi());
     }
 }
 
 void TZuroRova::LoadEditControl(const WideString& value) {
-    TWinControl* control = editor_.editControl;
+    TWinControl* control = control_->editor.editControl;
     if (control == nullptr) {
         return;
     }
@@ -178,8 +179,8 @@ void TZuroRova::LoadEditControl(const WideString& value) {
     }
 }
 
-WideString TZuroRova::EditControlResultText() const {
-    TWinControl* control = editor_.editControl;
+WideString TZuroRova::TControlPart::EditControlResultText() const {
+    TWinControl* control = editor.editControl;
     if (auto* list = dynamic_cast<TCustomListBox*>(control)) {
         return ItemText(list->GetItems(), list->GetItemIndex());
     }
@@ -196,21 +197,21 @@ WideString TZuroRova::EditControlResultText() const {
     if (auto* calendar = dynamic_cast<TMonthCalendar*>(control)) {
         return WideString(FormatDateTime(FormatSettings.ShortDateFormat, calendar->GetDate()));
     }
-    return ReadFEditControlText();
+    return g.ReadFEditControlText();
 }
 
 // ---------------------------------------------------------------------------
 // Placing and focusing
 
-int TZuroRova::EditControlBorderOffset() const {
-    if (GetBorderStyle() == bsNone) {
+int TZuroRova::TControlPart::EditControlBorderOffset() const {
+    if (g.GetBorderStyle() == bsNone) {
         return 0;
     }
-    return GetCtl3D() ? 2 : 1;
+    return g.GetCtl3D() ? 2 : 1;
 }
 
 void TZuroRova::PositionEditControl() {
-    TWinControl* control = editor_.editControl;
+    TWinControl* control = control_->editor.editControl;
     if (control == nullptr) {
         return;
     }
@@ -220,7 +221,7 @@ void TZuroRova::PositionEditControl() {
     // places the control again; a line that cannot grow ends it.
     for (;;) {
         const TRect r = CellRect(col, row);
-        const int offset = EditControlBorderOffset();
+        const int offset = control_->EditControlBorderOffset();
         control->SetBounds(GetLeft() + offset + r.Left, GetTop() + offset + r.Top, r.Width(),
                            r.Height());
         if ((EditControlOptions & ecoAutoIncreaseRowHeight) != 0 &&
@@ -252,13 +253,13 @@ void TZuroRova::PositionEditControl() {
 }
 
 void TZuroRova::FocusEditControl() {
-    if (editor_.editControl != nullptr) {
-        editor_.editControl->SetFocus();
+    if (control_->editor.editControl != nullptr) {
+        control_->editor.editControl->SetFocus();
     }
 }
 
 void TZuroRova::ResolveEditControl() {
-    TWinControl* control = editor_.editControl;
+    TWinControl* control = control_->editor.editControl;
     if (control == nullptr) {
         return;
     }
@@ -268,14 +269,14 @@ void TZuroRova::ResolveEditControl() {
     }
     PositionEditControl();
     const auto sticksOut = [&] {
-        const int clientBottom = GetClientHeight() + GetTop() + EditControlBorderOffset();
+        const int clientBottom = GetClientHeight() + GetTop() + control_->EditControlBorderOffset();
         return control->GetTop() + control->GetHeight() > clientBottom;
     };
     if (sticksOut()) {
         DoClampInView();
         // The scroll may have closed the editor; otherwise the control
         // follows the cell, whoever else heard of the scroll.
-        if (editor_.editControl != control) {
+        if (control_->editor.editControl != control) {
             return;
         }
         PositionEditControl();
@@ -287,7 +288,7 @@ void TZuroRova::ResolveEditControl() {
 // Opening and closing
 
 bool TZuroRova::OpenEditControl(const WideString& text) {
-    TWinControl* control = editor_.editControl;
+    TWinControl* control = control_->editor.editControl;
     if (control == nullptr) {
         return false;
     }
@@ -328,23 +329,23 @@ bool TZuroRova::OpenEditControl(const WideString& text) {
         control->SetVisible(true);
         FocusEditControl();
     }
-    editor_.savedWndProc = control->WindowProc;
+    control_->editor.savedWndProc = control->WindowProc;
     control->WindowProc = TWndMethod(this, &TZuroRova::EditControlWndProc);
     control->FreeNotification(this);
-    editor_.open = true;
+    control_->editor.open = true;
     return true;
 }
 
 void TZuroRova::EditControlRemoved(TComponent* component) {
-    if (component != nullptr && component == editor_.editControl) {
-        editor_.editControl = nullptr;
-        editor_.savedWndProc = TWndMethod();
-        editor_.open = false;
+    if (component != nullptr && component == control_->editor.editControl) {
+        control_->editor.editControl = nullptr;
+        control_->editor.savedWndProc = TWndMethod();
+        control_->editor.open = false;
     }
 }
 
 bool TZuroRova::CloseEditControl() {
-    TWinControl* control = editor_.editControl;
+    TWinControl* control = control_->editor.editControl;
     if (control == nullptr) {
         return true;
     }
@@ -352,10 +353,10 @@ bool TZuroRova::CloseEditControl() {
     const int col = GetCol();
     const int row = GetRow();
     WideString text;
-    if (!editor_.cancelling) {
+    if (!control_->editor.cancelling) {
         // The control validates its input on its own exit, without its
         // OnExit handler.
-        control->WindowProc = editor_.savedWndProc;
+        control->WindowProc = control_->editor.savedWndProc;
         TNotifyEvent onExit = std::move(control->OnExit);
         control->OnExit = nullptr;
         try {
@@ -363,7 +364,7 @@ bool TZuroRova::CloseEditControl() {
         } catch (const Exception& e) {
             control->OnExit = std::move(onExit);
             control->WindowProc = hook;
-            ReportEditControlError(e.Message);
+            control_->ReportEditControlError(e.Message);
             return false;
         } catch (...) {
             control->OnExit = std::move(onExit);
@@ -371,12 +372,12 @@ bool TZuroRova::CloseEditControl() {
             throw;
         }
         control->OnExit = std::move(onExit);
-        text = EditControlResultText();
+        text = control_->EditControlResultText();
         GetEditControlResult(col, row, control, text);
-        if (text != editor_.startText) {
+        if (text != control_->editor.startText) {
             bool allowExit = true;
             const WideString proposed = text;
-            CellChanged(col, row, editor_.startText, text, allowExit);
+            CellChanged(col, row, control_->editor.startText, text, allowExit);
             if (text != proposed) {
                 LoadEditControl(text);
             }
@@ -386,8 +387,8 @@ bool TZuroRova::CloseEditControl() {
             }
         }
     }
-    editor_.open = false;
-    editor_.closing = true;
+    control_->editor.open = false;
+    control_->editor.closing = true;
     bool hadFocus = control->Focused();
     if (dynamic_cast<TCustomComboBox*>(control) != nullptr && control->HandleAllocated()) {
         hadFocus = GetFocus() == control->GetHandle();
@@ -396,21 +397,21 @@ bool TZuroRova::CloseEditControl() {
         control->SetVisibleFlag(true);
     }
     control->SetVisible(false);
-    if (editor_.cancelling) {
-        control->WindowProc = editor_.savedWndProc;
+    if (control_->editor.cancelling) {
+        control->WindowProc = control_->editor.savedWndProc;
     }
-    editor_.savedWndProc = TWndMethod();
-    editor_.editControl = nullptr;
+    control_->editor.savedWndProc = TWndMethod();
+    control_->editor.editControl = nullptr;
     control->RemoveFreeNotification(this);
     if (hadFocus && (CanFocus() || GetParentForm(this) == nullptr)) {
         DoSetFocus();
     }
-    editor_.closing = false;
-    if (editor_.cancelling) {
-        TCustomGrid::SetRowHeights(row, editor_.savedRowHeight);
+    control_->editor.closing = false;
+    if (control_->editor.cancelling) {
+        TCustomGrid::SetRowHeights(row, control_->editor.savedRowHeight);
     } else {
-        if (text != editor_.startText) {
-            StoreEdit(text, AnsiString());
+        if (text != control_->editor.startText) {
+            control_->StoreEdit(text, AnsiString());
         }
         CheckedResizeRow(row);
     }
@@ -421,17 +422,17 @@ bool TZuroRova::CloseEditControl() {
 // ---------------------------------------------------------------------------
 // The hook
 
-void TZuroRova::PostKeyToGrid(TMessage& message, WORD key, LPARAM keyData) {
+void TZuroRova::TControlPart::PostKeyToGrid(TMessage& message, WORD key, LPARAM keyData) {
     message.Result = 1;
-    if (HandleAllocated()) {
-        PostMessageA(GetHandle(), WM_KEYDOWN, key, keyData);
+    if (g.HandleAllocated()) {
+        PostMessageA(g.GetHandle(), WM_KEYDOWN, key, keyData);
     }
 }
 
 void TZuroRova::EditControlWndProc(TMessage& m) {
-    TWinControl* control = editor_.editControl;
+    TWinControl* control = control_->editor.editControl;
     // A copy: what the control's own procedure does may close the editor.
-    const TWndMethod pass = editor_.savedWndProc;
+    const TWndMethod pass = control_->editor.savedWndProc;
     if (control == nullptr || !pass) {
         return;
     }
@@ -467,27 +468,27 @@ void TZuroRova::EditControlWndProc(TMessage& m) {
         }
         return;
     case CM_ENTER:
-        if (editor_.open) {
+        if (control_->editor.open) {
             Dispatch(m);
         } else {
             pass(m);
         }
         return;
     case CM_EXIT:
-        if (editor_.cancelling) {
+        if (control_->editor.cancelling) {
             m.Result = 1;
             return;
         }
         try {
             pass(m);
         } catch (const Exception& e) {
-            ReportEditControlError(e.Message);
+            control_->ReportEditControlError(e.Message);
             return;
         }
         Dispatch(m);
         return;
     case CM_CHILDKEY:
-        EditControlChildKey(m);
+        control_->EditControlChildKey(m);
         return;
     case CM_DRAG: {
         // The grid hears of the drag at the same place, in its own client
@@ -511,7 +512,7 @@ void TZuroRova::EditControlWndProc(TMessage& m) {
         Dispatch(m);
         return;
     case CN_KEYDOWN:
-        EditControlKeyDown(m);
+        control_->EditControlKeyDown(m);
         return;
     default:
         pass(m);
@@ -519,12 +520,12 @@ void TZuroRova::EditControlWndProc(TMessage& m) {
     }
 }
 
-void TZuroRova::EditControlChildKey(TMessage& m) {
-    TWinControl* control = editor_.editControl;
-    const TWndMethod pass = editor_.savedWndProc;
+void TZuroRova::TControlPart::EditControlChildKey(TMessage& m) {
+    TWinControl* control = editor.editControl;
+    const TWndMethod pass = editor.savedWndProc;
     const WORD key = LOWORD(m.WParam);
     auto* child = reinterpret_cast<TWinControl*>(m.LParam);
-    TCustomForm* form = GetParentForm(this);
+    TCustomForm* form = GetParentForm(&g);
     const TShiftState shift = KeyboardStateToShiftState();
     if (key == VK_TAB) {
         if (shift.Contains(ssAlt) || shift.Contains(ssCtrl)) {
@@ -547,7 +548,7 @@ void TZuroRova::EditControlChildKey(TMessage& m) {
         return;
     }
     if (key == VK_RETURN) {
-        if ((Options & pgoEnterThrough) != 0) {
+        if ((g.Options & pgoEnterThrough) != 0) {
             PostKeyToGrid(m, VK_RETURN, 0);
         } else {
             pass(m);
@@ -577,12 +578,12 @@ void TZuroRova::EditControlChildKey(TMessage& m) {
         return;
     }
     pass(m);
-    DoClampInView();
+    g.DoClampInView();
 }
 
-void TZuroRova::EditControlKeyDown(TMessage& m) {
-    TWinControl* control = editor_.editControl;
-    const TWndMethod pass = editor_.savedWndProc;
+void TZuroRova::TControlPart::EditControlKeyDown(TMessage& m) {
+    TWinControl* control = editor.editControl;
+    const TWndMethod pass = editor.savedWndProc;
     const WORD key = LOWORD(m.WParam);
     LRESULT mask = 0;
     switch (key) {

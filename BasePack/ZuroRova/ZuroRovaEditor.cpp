@@ -11,6 +11,7 @@
 
 #include "ZuroRova.h"
 #include "ZuroRovaClipboard.h"
+#include "ZuroRovaControl_p.h"
 #include "ZuroRovaInplaceEdit.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/Forms.h"
@@ -23,46 +24,47 @@ using zurorova_detail::Guarded;
 // ---------------------------------------------------------------------------
 // The editor and its popup menu
 
-void TZuroRova::CreateEditor() {
-    inplaceEdit_ = new TZuroRovaInplaceEdit(this);
-    editorMenu_ = new TPopupMenu(this);
-    inplaceEdit_->SetPopupMenu(editorMenu_);
+void TZuroRova::TControlPart::CreateEditor() {
+    inplaceEdit = new TZuroRovaInplaceEdit(&g);
+    editorMenu = new TPopupMenu(&g);
+    inplaceEdit->SetPopupMenu(editorMenu);
     static const char* const kItems[] = {"Undo",  "-",      "Cu&t", "Copy",
                                          "Paste", "Delete", "-",    "Select All"};
     for (const char* caption : kItems) {
-        auto* item = new TMenuItem(editorMenu_);
+        auto* item = new TMenuItem(editorMenu);
         item->SetCaption(caption);
         if (!item->IsLine()) {
-            item->OnClick = [this](TPersistent* sender) { EditorPopupHandler(sender); };
+            item->OnClick = [this](TPersistent* sender) { g.EditorPopupHandler(sender); };
         }
-        editorMenu_->GetItems()->Add(item);
+        editorMenu->GetItems()->Add(item);
     }
-    editorMenu_->GetItems()->Items(4)->SetEnabled((EditorOptions & eoAllowPaste) != 0);
+    editorMenu->GetItems()->Items(4)->SetEnabled((g.EditorOptions & eoAllowPaste) != 0);
 }
 
 void TZuroRova::EditorPopupHandler(TPersistent* sender) {
     auto* item = dynamic_cast<TMenuItem*>(sender);
-    if (item == nullptr || inplaceEdit_ == nullptr || !inplaceEdit_->HandleAllocated()) {
+    if (item == nullptr || control_->inplaceEdit == nullptr ||
+        !control_->inplaceEdit->HandleAllocated()) {
         return;
     }
     switch (item->GetMenuIndex()) {
     case 0:
-        inplaceEdit_->Undo();
+        control_->inplaceEdit->Undo();
         break;
     case 2:
-        inplaceEdit_->CutToClipboard();
+        control_->inplaceEdit->CutToClipboard();
         break;
     case 3:
-        inplaceEdit_->CopyToClipboard();
+        control_->inplaceEdit->CopyToClipboard();
         break;
     case 4:
-        inplaceEdit_->PasteFromClipboard();
+        control_->inplaceEdit->PasteFromClipboard();
         break;
     case 5:
-        inplaceEdit_->SetSelText(WideString());
+        control_->inplaceEdit->SetSelText(WideString());
         break;
     case 7:
-        inplaceEdit_->SelectAll();
+        control_->inplaceEdit->SelectAll();
         break;
     default:
         break;
@@ -72,81 +74,82 @@ void TZuroRova::EditorPopupHandler(TPersistent* sender) {
 // ---------------------------------------------------------------------------
 // Editor mode
 
-void TZuroRova::DoSetEditorMode(bool value) {
-    if (value == editor_.open) {
+void TZuroRova::TControlPart::DoSetEditorMode(bool value) {
+    if (value == editor.open) {
         return;
     }
     if (value) {
         OpenEditor();
-    } else if (editor_.editControl != nullptr) {
-        CloseEditControl();
+    } else if (editor.editControl != nullptr) {
+        g.CloseEditControl();
     } else {
         CloseInplaceEditor();
     }
 }
 
-bool TZuroRova::DoCloseEditor() {
-    if (editor_.open) {
+bool TZuroRova::TControlPart::DoCloseEditor() {
+    if (editor.open) {
         DoSetEditorMode(false);
     }
-    return !editor_.open;
+    return !editor.open;
 }
 
-void TZuroRova::DoCheckAlwaysShowEditor() {
-    if ((Options & pgoAlwaysShowEditor) != 0 && !IsLoading() && !IsDesigning() && !editor_.open &&
-        GetVisible() && GetUpdateLockCount() == 0 && GetRow() >= 0 && Focused()) {
+void TZuroRova::TControlPart::DoCheckAlwaysShowEditor() {
+    if ((g.Options & pgoAlwaysShowEditor) != 0 && !g.IsLoading() && !g.IsDesigning() &&
+        !editor.open && g.GetVisible() && g.GetUpdateLockCount() == 0 && g.GetRow() >= 0 &&
+        g.Focused()) {
         DoSetEditorMode(true);
     }
 }
 
 void TZuroRova::ResolveCurrentEditor() {
-    if (!editor_.open) {
+    if (!control_->editor.open) {
         return;
     }
-    if (editor_.editControl != nullptr) {
+    if (control_->editor.editControl != nullptr) {
         ResolveEditControl();
     } else {
-        ResolveInplaceEditor();
+        control_->ResolveInplaceEditor();
     }
 }
 
-bool TZuroRova::IsActiveControl() {
-    if (TCustomForm* form = GetParentForm(this)) {
-        return form->GetActiveControl() == this;
+bool TZuroRova::TControlPart::IsActiveControl() {
+    if (TCustomForm* form = GetParentForm(&g)) {
+        return form->GetActiveControl() == &g;
     }
-    if (!HandleAllocated()) {
+    if (!g.HandleAllocated()) {
         return false;
     }
     for (HWND h = ::GetFocus(); h != nullptr; h = ::GetParent(h)) {
-        if (h == GetWindowHandle()) {
+        if (h == g.GetWindowHandle()) {
             return true;
         }
     }
     return false;
 }
 
-HWND TZuroRova::EditorWindow() {
-    if (editor_.editControl != nullptr) {
-        return editor_.editControl->GetHandle();
+HWND TZuroRova::TControlPart::EditorWindow() {
+    if (editor.editControl != nullptr) {
+        return editor.editControl->GetHandle();
     }
-    return inplaceEdit_ != nullptr ? inplaceEdit_->GetHandle() : nullptr;
+    return inplaceEdit != nullptr ? inplaceEdit->GetHandle() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Opening
 
-void TZuroRova::OpenEditor() {
-    if ((Options & pgoEditing) == 0 || (Options & pgoRowSelect) != 0 || IsDesigning() ||
-        inplaceEdit_ == nullptr) {
+void TZuroRova::TControlPart::OpenEditor() {
+    if ((g.Options & pgoEditing) == 0 || (g.Options & pgoRowSelect) != 0 || g.IsDesigning() ||
+        inplaceEdit == nullptr) {
         return;
     }
-    if ((Options & pgoAlwaysShowEditor) == 0 && !IsActiveControl()) {
+    if ((g.Options & pgoAlwaysShowEditor) == 0 && !IsActiveControl()) {
         return;
     }
-    if (GetRow() < 0 || GetCol() < 0 || GetGridState() != gsNormal) {
+    if (g.GetRow() < 0 || g.GetCol() < 0 || g.GetGridState() != gsNormal) {
         return;
     }
-    TZuroRovaCell* cell = GetCells(GetCol(), GetRow());
+    TZuroRovaCell* cell = g.GetCells(g.GetCol(), g.GetRow());
     if (cell->GetReadOnly() || cell->GetCheckBox() || cell->GetButton()) {
         return;
     }
@@ -154,7 +157,7 @@ void TZuroRova::OpenEditor() {
     WideString start;
     if (!formula.IsEmpty()) {
         start = WideString(u"=") + formula;
-    } else if (cell->Value.VType() == varBoolean || RTFMode) {
+    } else if (cell->Value.VType() == varBoolean || g.RTFMode) {
         start = cell->GetPlainText();
     } else {
         // The value as text, not as the cell shows it formatted.
@@ -164,41 +167,41 @@ void TZuroRova::OpenEditor() {
             start = WideString();
         }
     }
-    editor_.startText = start;
-    editor_.startRTF = RTFMode && formula.IsEmpty() ? cell->GetEditRTF() : AnsiString();
-    editor_.savedRowHeight = TCustomGrid::GetRowHeights(GetRow());
+    editor.startText = start;
+    editor.startRTF = g.RTFMode && formula.IsEmpty() ? cell->GetEditRTF() : AnsiString();
+    editor.savedRowHeight = g.TCustomGrid::GetRowHeights(g.GetRow());
     WideString text = start;
-    AnsiString rtf = editor_.startRTF;
-    if (editor_.startEmpty) {
+    AnsiString rtf = editor.startRTF;
+    if (editor.startEmpty) {
         text = WideString();
         rtf = AnsiString();
-        editor_.startEmpty = false;
+        editor.startEmpty = false;
     }
     const WideString offered = text;
-    GetEditText(GetCol(), GetRow(), text);
+    g.GetEditText(g.GetCol(), g.GetRow(), text);
     if (!(text == offered)) {
         rtf = AnsiString();
     }
     TWinControl* control = nullptr;
-    GetEditControl(GetCol(), GetRow(), control);
-    editor_.editControl = control;
-    DoClampInView();
-    if (editor_.editControl != nullptr && OpenEditControl(text)) {
+    g.GetEditControl(g.GetCol(), g.GetRow(), control);
+    editor.editControl = control;
+    g.DoClampInView();
+    if (editor.editControl != nullptr && g.OpenEditControl(text)) {
         return;
     }
-    editor_.editControl = nullptr;
+    editor.editControl = nullptr;
     OpenInplaceEditor(cell, text, rtf);
 }
 
-void TZuroRova::OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text,
-                                  const AnsiString& rtf) {
-    TZuroRovaInplaceEdit* edit = inplaceEdit_;
-    editor_.selText = WideString();
+void TZuroRova::TControlPart::OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text,
+                                                const AnsiString& rtf) {
+    TZuroRovaInplaceEdit* edit = inplaceEdit;
+    editor.selText = WideString();
     edit->HandleNeeded();
     // The scroll bars first: changing them makes the window anew.
-    edit->SetScrollBars(inplaceScrollBar_ ? ssVertical : ssNone);
+    edit->SetScrollBars(inplaceScrollBar ? ssVertical : ssNone);
     edit->SetWordWrap(cell->GetWordWrap());
-    edit->SetColor(EditColor);
+    edit->SetColor(g.EditColor);
     TFont* font = edit->GetFont();
     const TFont& cellFont = cell->CalcFont();
     if (font->GetName() != cellFont.GetName() || font->GetHeight() != cellFont.GetHeight() ||
@@ -212,7 +215,7 @@ void TZuroRova::OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text,
         font->SetCharset(DEFAULT_CHARSET);
         font->SetCharset(charset);
     }
-    font->SetColor(EditFontColor);
+    font->SetColor(g.EditFontColor);
     edit->GetDefAttributes()->Assign(font);
     const bool withRTF = !rtf.IsEmpty();
     edit->SetMaxLength(0);
@@ -225,9 +228,9 @@ void TZuroRova::OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text,
         edit->SetMaxLength(cell->GetMaxLength());
         // What the editor reads and writes of what it loaded: an unchanged
         // close compares equal to it.
-        if (rtf == editor_.startRTF) {
-            editor_.startRTF = edit->GetRTF();
-            editor_.startText = edit->GetText();
+        if (rtf == editor.startRTF) {
+            editor.startRTF = edit->GetRTF();
+            editor.startText = edit->GetText();
         }
     } else {
         edit->SetText(text);
@@ -236,14 +239,14 @@ void TZuroRova::OpenInplaceEditor(TZuroRovaCell* cell, const WideString& text,
     if (cell->GetMerged()) {
         edit->Invalidate();
     }
-    editor_.open = true;
+    editor.open = true;
     if (!withRTF) {
         SendMessageA(edit->GetHandle(), EM_REQUESTRESIZE, 0, 0);
     }
     const int length = edit->CaretLength();
-    if ((EditorOptions & eoCursorAtEnd) != 0) {
+    if ((g.EditorOptions & eoCursorAtEnd) != 0) {
         edit->SetSelStart(length);
-    } else if ((EditorOptions & eoSelectAll) != 0) {
+    } else if ((g.EditorOptions & eoSelectAll) != 0) {
         edit->SetSelStart(0);
         edit->SetSelLength(length);
     } else {
@@ -293,28 +296,28 @@ TRect TZuroRova::CellRect(int col, int row) {
     return r;
 }
 
-void TZuroRova::PositionInplaceEditor() {
-    TRect r = CellRect(GetCol(), GetRow());
-    if ((EditorOptions & eoPreserveInnerBorders) != 0 && GetRow() >= 0 && GetCol() >= 0) {
+void TZuroRova::TControlPart::PositionInplaceEditor() {
+    TRect r = g.CellRect(g.GetCol(), g.GetRow());
+    if ((g.EditorOptions & eoPreserveInnerBorders) != 0 && g.GetRow() >= 0 && g.GetCol() >= 0) {
         if (const TZuroRovaCellInnerBorder* inner =
-                GetCells(GetCol(), GetRow())->ReadFInnerBorder()) {
+                g.GetCells(g.GetCol(), g.GetRow())->ReadFInnerBorder()) {
             r.Left += inner->GetWidthLeft();
             r.Top += inner->GetWidthTop();
             r.Right -= inner->GetWidthRight();
             r.Bottom -= inner->GetWidthBottom();
         }
     }
-    SetWindowPos(inplaceEdit_->GetHandle(), HWND_TOP, r.Left, r.Top, std::max(r.Width(), 0),
+    SetWindowPos(inplaceEdit->GetHandle(), HWND_TOP, r.Left, r.Top, std::max(r.Width(), 0),
                  std::max(r.Height(), 0), SWP_SHOWWINDOW | SWP_NOREDRAW);
 }
 
-void TZuroRova::FocusInplaceEditor() {
-    ::SetFocus(inplaceEdit_->GetHandle());
+void TZuroRova::TControlPart::FocusInplaceEditor() {
+    ::SetFocus(inplaceEdit->GetHandle());
 }
 
-void TZuroRova::ResolveInplaceEditor() {
-    TZuroRovaInplaceEdit* edit = inplaceEdit_;
-    const TRect cell = CellRect(GetCol(), GetRow());
+void TZuroRova::TControlPart::ResolveInplaceEditor() {
+    TZuroRovaInplaceEdit* edit = inplaceEdit;
+    const TRect cell = g.CellRect(g.GetCol(), g.GetRow());
     if (cell.IsEmpty()) {
         ShowWindow(edit->GetHandle(), SW_HIDE);
         return;
@@ -322,7 +325,7 @@ void TZuroRova::ResolveInplaceEditor() {
     const int before = edit->GetHeight();
     PositionInplaceEditor();
     FocusInplaceEditor();
-    if (const TZuroRovaCell* c = ReadCell(GetCol(), GetRow()); c && c->GetMerged()) {
+    if (const TZuroRovaCell* c = g.ReadCell(g.GetCol(), g.GetRow()); c && c->GetMerged()) {
         edit->Invalidate();
     }
     const int after = edit->GetHeight();
@@ -330,10 +333,10 @@ void TZuroRova::ResolveInplaceEditor() {
         SendMessageA(edit->GetHandle(), EM_SCROLL, SB_LINEUP, 0);
     } else if (after < before) {
         TGridDrawInfo info;
-        CalcDrawInfo(info);
-        if (info.Vert.GridBoundary < info.Vert.GridExtent && HandleAllocated()) {
+        g.CalcDrawInfo(info);
+        if (info.Vert.GridBoundary < info.Vert.GridExtent && g.HandleAllocated()) {
             const RECT strip{cell.Left, info.Vert.GridBoundary, cell.Right, info.Vert.GridExtent};
-            InvalidateRect(GetHandle(), &strip, FALSE);
+            InvalidateRect(g.GetHandle(), &strip, FALSE);
         }
     }
 }
@@ -341,24 +344,24 @@ void TZuroRova::ResolveInplaceEditor() {
 // ---------------------------------------------------------------------------
 // Closing and storing
 
-bool TZuroRova::CloseInplaceEditor() {
-    TZuroRovaInplaceEdit* edit = inplaceEdit_;
-    const int col = GetCol();
-    const int row = GetRow();
+bool TZuroRova::TControlPart::CloseInplaceEditor() {
+    TZuroRovaInplaceEdit* edit = inplaceEdit;
+    const int col = g.GetCol();
+    const int row = g.GetRow();
     WideString text = edit->GetText();
-    AnsiString rtf = RTFMode ? edit->GetRTF() : AnsiString();
-    const bool changed = !(text == editor_.startText) || !(rtf == editor_.startRTF);
-    if (!editor_.cancelling && changed) {
+    AnsiString rtf = g.RTFMode ? edit->GetRTF() : AnsiString();
+    const bool changed = !(text == editor.startText) || !(rtf == editor.startRTF);
+    if (!editor.cancelling && changed) {
         bool allowExit = true;
         WideString newText = text;
-        CellChanged(col, row, editor_.startText, newText, allowExit);
+        g.CellChanged(col, row, editor.startText, newText, allowExit);
         if (!(newText == text)) {
             // The handler's text shows; it is no edit of the user's.
-            auto setEditText = std::exchange(OnSetEditText, nullptr);
+            auto setEditText = std::exchange(g.OnSetEditText, nullptr);
             edit->SetText(newText);
-            OnSetEditText = std::move(setEditText);
+            g.OnSetEditText = std::move(setEditText);
             text = newText;
-            if (RTFMode) {
+            if (g.RTFMode) {
                 rtf = edit->GetRTF();
             }
         }
@@ -366,47 +369,47 @@ bool TZuroRova::CloseInplaceEditor() {
             return false;
         }
     }
-    editor_.open = false;
-    if (HandleAllocated() && ::GetFocus() == edit->GetWindowHandle()) {
-        ::SetFocus(GetHandle());
+    editor.open = false;
+    if (g.HandleAllocated() && ::GetFocus() == edit->GetWindowHandle()) {
+        ::SetFocus(g.GetHandle());
     }
     ShowWindow(edit->GetHandle(), SW_HIDE);
-    if (editor_.cancelling) {
+    if (editor.cancelling) {
         // Through the base: the height comes back without RowHeightChanged.
-        if (row >= 0 && row < GetRowCount()) {
-            TCustomGrid::SetRowHeights(row, editor_.savedRowHeight);
+        if (row >= 0 && row < g.GetRowCount()) {
+            g.TCustomGrid::SetRowHeights(row, editor.savedRowHeight);
         }
     } else {
         if (changed) {
             StoreEdit(text, rtf);
         }
-        CheckedResizeRow(row);
+        g.CheckedResizeRow(row);
     }
-    InvalidateGridCell(col, row);
-    CellExit(col, row);
+    g.InvalidateGridCell(col, row);
+    g.CellExit(col, row);
     return true;
 }
 
-void TZuroRova::StoreEdit(const WideString& text, const AnsiString& rtf) {
-    const int col = GetCol();
-    const int row = GetRow();
-    TZuroRovaCell* cell = GetCells(col, row);
+void TZuroRova::TControlPart::StoreEdit(const WideString& text, const AnsiString& rtf) {
+    const int col = g.GetCol();
+    const int row = g.GetRow();
+    TZuroRovaCell* cell = g.GetCells(col, row);
     const WideString trimmed = TrimWide(text);
     if (!trimmed.IsEmpty() && trimmed[1] == u'=') {
-        AssignCellFormulaFromEditor(cell, trimmed.SubString(2, trimmed.Length() - 1));
+        g.AssignCellFormulaFromEditor(cell, trimmed.SubString(2, trimmed.Length() - 1));
         return;
     }
     cell->WriteFFormula(WideString());
     Variant value;
-    if (RTFMode && !editor_.startRTF.IsEmpty()) {
+    if (g.RTFMode && !editor.startRTF.IsEmpty()) {
         value = Variant(rtf);
     } else if (!(cell->GetFormat() == WideString(u"@"))) {
         StrToCellValue(value, text, cell->Value.VType(), true);
     } else {
         value = Variant(text);
     }
-    CellChangedEx(col, row, cell->Value, value);
-    AssignCellValue(cell, value, true);
+    g.CellChangedEx(col, row, cell->Value, value);
+    g.AssignCellValue(cell, value, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,7 +422,7 @@ void TZuroRova::WMChar(TMessage& message) {
         (EditorOptions & eoShowOnChar) != 0 && !EditorMode()) {
         const TZuroRovaCell* cell = GetCells(GetCol(), GetRow());
         if (!cell->GetReadOnly() && !cell->GetCheckBox() && !cell->GetButton()) {
-            ShowEditorChar(unit);
+            control_->ShowEditorChar(unit);
             return;
         }
     }
@@ -427,17 +430,17 @@ void TZuroRova::WMChar(TMessage& message) {
         TCustomGrid::WMChar(message);
         return;
     }
-    if (HWND editor = EditorWindow()) {
+    if (HWND editor = control_->EditorWindow()) {
         PostMessageA(editor, WM_CHAR, message.WParam, message.LParam);
     }
 }
 
-void TZuroRova::ShowEditorChar(char16_t ch) {
-    editor_.startEmpty = (EditorOptions & eoClearOnChar) != 0;
-    SetEditorMode(true);
+void TZuroRova::TControlPart::ShowEditorChar(char16_t ch) {
+    editor.startEmpty = (g.EditorOptions & eoClearOnChar) != 0;
+    g.SetEditorMode(true);
     // A refused opening leaves no empty start for a later one.
-    editor_.startEmpty = false;
-    if (!EditorMode()) {
+    editor.startEmpty = false;
+    if (!g.EditorMode()) {
         return;
     }
     if (HWND editor = EditorWindow()) {
@@ -447,10 +450,11 @@ void TZuroRova::ShowEditorChar(char16_t ch) {
 
 void TZuroRova::WMCommand(TMessage& message) {
     // The in-place editor's changes become SetEditText; no command goes on.
-    if (editor_.open && editor_.editControl == nullptr && inplaceEdit_ != nullptr &&
-        inplaceEdit_->HandleAllocated() && HIWORD(message.WParam) == EN_CHANGE &&
-        reinterpret_cast<HWND>(message.LParam) == inplaceEdit_->GetWindowHandle()) {
-        SetEditText(GetCol(), GetRow(), inplaceEdit_->GetText());
+    if (control_->editor.open && control_->editor.editControl == nullptr &&
+        control_->inplaceEdit != nullptr && control_->inplaceEdit->HandleAllocated() &&
+        HIWORD(message.WParam) == EN_CHANGE &&
+        reinterpret_cast<HWND>(message.LParam) == control_->inplaceEdit->GetWindowHandle()) {
+        SetEditText(GetCol(), GetRow(), control_->inplaceEdit->GetText());
     }
 }
 
@@ -468,10 +472,10 @@ void TZuroRova::WMGetDlgCode(TMessage& message) {
 }
 
 void TZuroRova::DoEnter() {
-    if (editor_.closing || editor_.exiting) {
+    if (control_->editor.closing || control_->editor.exiting) {
         return;
     }
-    editor_.enteredByMouse = GetKeyState(VK_LBUTTON) < 0;
+    control_->editor.enteredByMouse = GetKeyState(VK_LBUTTON) < 0;
     TCustomGrid::DoEnter();
 }
 
@@ -490,9 +494,10 @@ void TZuroRova::WMSetFocus(TMessage& message) {
         return;
     }
     const auto lost = reinterpret_cast<HWND>(message.WParam);
-    const bool fromEditor = inplaceEdit_ != nullptr && inplaceEdit_->HandleAllocated() &&
-                            lost == inplaceEdit_->GetWindowHandle();
-    if (fromEditor || editor_.closing) {
+    const bool fromEditor = control_->inplaceEdit != nullptr &&
+                            control_->inplaceEdit->HandleAllocated() &&
+                            lost == control_->inplaceEdit->GetWindowHandle();
+    if (fromEditor || control_->editor.closing) {
         return;
     }
     if (HideSelection) {
@@ -535,18 +540,18 @@ void TZuroRova::SetEditColor(TColor value) {
         return;
     }
     EditColor = value;
-    if (!editor_.open) {
+    if (!control_->editor.open) {
         return;
     }
-    if (editor_.editControl == nullptr) {
-        inplaceEdit_->SetColor(value);
+    if (control_->editor.editControl == nullptr) {
+        control_->inplaceEdit->SetColor(value);
         if (HandleAllocated()) {
-            const TRect r = inplaceEdit_->GetBoundsRect();
+            const TRect r = control_->inplaceEdit->GetBoundsRect();
             const RECT under{r.Left, r.Top, r.Right, r.Bottom};
             InvalidateRect(GetHandle(), &under, FALSE);
         }
     } else if ((EditControlOptions & 0x04) != 0) { // ecoUseEditColor
-        editor_.editControl->SetColor(value);
+        control_->editor.editControl->SetColor(value);
     }
 }
 
@@ -555,44 +560,56 @@ void TZuroRova::SetEditFontColor(TColor value) {
         return;
     }
     EditFontColor = value;
-    if (!editor_.open) {
+    if (!control_->editor.open) {
         return;
     }
-    if (editor_.editControl != nullptr) {
-        editor_.editControl->GetFont()->SetColor(value);
+    if (control_->editor.editControl != nullptr) {
+        control_->editor.editControl->GetFont()->SetColor(value);
         return;
     }
-    inplaceEdit_->GetFont()->SetColor(value);
-    inplaceEdit_->GetDefAttributes()->SetColor(value);
+    control_->inplaceEdit->GetFont()->SetColor(value);
+    control_->inplaceEdit->GetDefAttributes()->SetColor(value);
+}
+
+TZuroRovaInplaceEdit* TZuroRova::GetInplaceEditor() const {
+    return control_->inplaceEdit;
+}
+
+TPopupMenu* TZuroRova::GetEditorPopupMenu() const {
+    return control_->editorMenu;
+}
+
+bool TZuroRova::GetInplaceScrollBar() const {
+    return control_->inplaceScrollBar;
 }
 
 void TZuroRova::SetInplaceScrollBar(bool value) {
-    if (value == inplaceScrollBar_) {
+    if (value == control_->inplaceScrollBar) {
         return;
     }
-    inplaceScrollBar_ = value;
-    if (editor_.open && editor_.editControl == nullptr) {
-        inplaceEdit_->SetScrollBars(value ? ssVertical : ssNone);
-        ResolveInplaceEditor();
+    control_->inplaceScrollBar = value;
+    if (control_->editor.open && control_->editor.editControl == nullptr) {
+        control_->inplaceEdit->SetScrollBars(value ? ssVertical : ssNone);
+        control_->ResolveInplaceEditor();
     }
 }
 
 bool TZuroRova::SetEditorSelection(int selStart, int selLength) {
-    if (!editor_.open || editor_.editControl != nullptr) {
+    if (!control_->editor.open || control_->editor.editControl != nullptr) {
         return false;
     }
-    inplaceEdit_->SetSelStart(selStart);
-    inplaceEdit_->SetSelLength(selLength);
+    control_->inplaceEdit->SetSelStart(selStart);
+    control_->inplaceEdit->SetSelLength(selLength);
     return true;
 }
 
 bool TZuroRova::GetEditorSelection(int& selStart, int& selLength, WideString& selText) {
-    if (!editor_.open || editor_.editControl != nullptr) {
+    if (!control_->editor.open || control_->editor.editControl != nullptr) {
         return false;
     }
-    selStart = inplaceEdit_->GetSelStart();
-    selLength = inplaceEdit_->GetSelLength();
-    selText = inplaceEdit_->GetSelText();
+    selStart = control_->inplaceEdit->GetSelStart();
+    selLength = control_->inplaceEdit->GetSelLength();
+    selText = control_->inplaceEdit->GetSelText();
     return true;
 }
 

@@ -10,6 +10,7 @@
 // rectangle), the old and the new current cell, or, after a scroll, the grid.
 
 #include "ZuroRova.h"
+#include "ZuroRovaControl_p.h"
 #include "ZuroRovaInplaceEdit.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
@@ -140,22 +141,22 @@ bool TZuroRova::IsEverythingSelected() const {
 // ---------------------------------------------------------------------------
 // Moving the current cell
 
-bool TZuroRova::PositionEnabled(int col, int row) const {
-    if (const TZuroRovaCell* cell = ReadCell(col, row)) {
+bool TZuroRova::TControlPart::PositionEnabled(int col, int row) const {
+    if (const TZuroRovaCell* cell = g.ReadCell(col, row)) {
         return cell->GetEnabled();
     }
-    const TZuroRovaColumn* column = ReadColumn(col);
+    const TZuroRovaColumn* column = g.ReadColumn(col);
     if (!column) {
         return true;
     }
-    if (row < fixedRows_) {
-        return row >= HeadersOffset() && column->FixedRows.Enabled;
+    if (row < g.fixedRows_) {
+        return row >= g.HeadersOffset() && column->FixedRows.Enabled;
     }
     return column->Normal.Enabled;
 }
 
-void TZuroRova::ShowFixedBandTarget(int col, int row) {
-    const TRect client = GetClientRect();
+void TZuroRova::TControlPart::ShowFixedBandTarget(int col, int row) {
+    const TRect client = g.GetClientRect();
     // For one axis: the first scrolled line that shows the target's line, the
     // current one when it does already. Lines are laid edge to edge (the
     // grid draws its lines inside the cells).
@@ -187,37 +188,37 @@ void TZuroRova::ShowFixedBandTarget(int col, int row) {
         }
         return sum;
     };
-    const auto width = [this](int i) { return TCustomGrid::GetColWidths(i); };
-    const auto height = [this](int i) { return TCustomGrid::GetRowHeights(i); };
-    const int fixedCols = GetFixedCols();
-    const int fixedRows = TCustomGrid::GetFixedRows();
-    const int top = firstShowing(TCustomGrid::GetTopRow(), row, fixedRows,
+    const auto width = [this](int i) { return g.TCustomGrid::GetColWidths(i); };
+    const auto height = [this](int i) { return g.TCustomGrid::GetRowHeights(i); };
+    const int fixedCols = g.GetFixedCols();
+    const int fixedRows = g.TCustomGrid::GetFixedRows();
+    const int top = firstShowing(g.TCustomGrid::GetTopRow(), row, fixedRows,
                                  client.Height() - fixedExtent(fixedRows, height), height);
-    SetTopRow(top);
-    const int left = firstShowing(TCustomGrid::GetLeftCol(), col, fixedCols,
+    g.SetTopRow(top);
+    const int left = firstShowing(g.TCustomGrid::GetLeftCol(), col, fixedCols,
                                   client.Width() - fixedExtent(fixedCols, width), width);
-    SetLeftCol(left);
+    g.SetLeftCol(left);
 }
 
-void TZuroRova::MoveColRowHoldingLeft(int col, int row, bool moveAnchor, bool show, bool holdLeft,
-                                      TGridCoord oldTopLeft) {
+void TZuroRova::TControlPart::MoveColRowHoldingLeft(int col, int row, bool moveAnchor, bool show,
+                                                    bool holdLeft, TGridCoord oldTopLeft) {
     TNotifyEvent handler;
     if (holdLeft) {
-        handler = std::exchange(OnTopLeftChanged, nullptr);
+        handler = std::exchange(g.OnTopLeftChanged, nullptr);
     }
     {
         ScopeExit giveBack([&] {
             if (holdLeft) {
-                OnTopLeftChanged = std::move(handler);
+                g.OnTopLeftChanged = std::move(handler);
             }
         });
-        MoveColRow(col, row, moveAnchor, show);
+        g.MoveColRow(col, row, moveAnchor, show);
         if (holdLeft) {
-            SetLeftCol(oldTopLeft.X);
+            g.SetLeftCol(oldTopLeft.X);
         }
     }
-    if (holdLeft && ReadFTopLeft().Y != oldTopLeft.Y) {
-        TopLeftChanged();
+    if (holdLeft && g.ReadFTopLeft().Y != oldTopLeft.Y) {
+        g.TopLeftChanged();
     }
 }
 
@@ -225,7 +226,7 @@ bool TZuroRova::DoFocusCell(int col, int row, int leftCol, int topRow, bool show
     if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount()) {
         return false;
     }
-    if (!PositionEnabled(col, row)) {
+    if (!control_->PositionEnabled(col, row)) {
         return false;
     }
     if (!show && !SelectRange(col, row)) {
@@ -245,7 +246,7 @@ bool TZuroRova::DoFocusCell(int col, int row, int leftCol, int topRow, bool show
     const TGridCoord oldTopLeft = ReadFTopLeft();
     const TGridCoord oldCurrent = ReadFCurrent();
     const bool repaintPending = ReadFRepaintPending();
-    selectRefused_ = false;
+    control_->selectRefused = false;
     if (locking) {
         LockUpdates();
     }
@@ -257,12 +258,12 @@ bool TZuroRova::DoFocusCell(int col, int row, int leftCol, int topRow, bool show
             SetTopRow(topRow);
         }
         if (leftCol == -1 && topRow == -1 && inFixedCols != inFixedRows) {
-            ShowFixedBandTarget(col, row);
+            control_->ShowFixedBandTarget(col, row);
         }
         // Under row select the view keeps its left column: the move's own
         // scrolling is undone and reported once.
         const bool holdLeft = rowSelect && outsideFixed;
-        MoveColRowHoldingLeft(col, row, outsideFixed, show, holdLeft, oldTopLeft);
+        control_->MoveColRowHoldingLeft(col, row, outsideFixed, show, holdLeft, oldTopLeft);
     } catch (...) {
         if (locking) {
             UnlockUpdates();
@@ -278,7 +279,7 @@ bool TZuroRova::DoFocusCell(int col, int row, int leftCol, int topRow, bool show
         UnlockUpdates();
     }
     TGridCoord current = ReadFCurrent();
-    if (selectRefused_ || current.Y != row || (!rowSelect && current.X != col)) {
+    if (control_->selectRefused || current.Y != row || (!rowSelect && current.X != col)) {
         return false;
     }
     if (rowSelect && (Options & pgoSelectFixedCols) != 0) {
@@ -382,7 +383,7 @@ void TZuroRova::MoveCurrent(int col, int row, bool moveAnchor, bool show, bool r
     const TGridCoord oldTopLeft = ReadFTopLeft();
     const TGridCoord oldCurrent = ReadFCurrent();
     const bool repaintPending = ReadFRepaintPending();
-    selectRefused_ = false;
+    control_->selectRefused = false;
     if (locking) {
         LockUpdates();
     }
@@ -390,7 +391,7 @@ void TZuroRova::MoveCurrent(int col, int row, bool moveAnchor, bool show, bool r
         // Under row select a shown move keeps the view's left column and
         // reports a change of the top row once.
         const bool holdLeft = show && rowSelect;
-        MoveColRowHoldingLeft(col, row, moveAnchor, show, holdLeft, oldTopLeft);
+        control_->MoveColRowHoldingLeft(col, row, moveAnchor, show, holdLeft, oldTopLeft);
     } catch (...) {
         if (locking) {
             UnlockUpdates();
@@ -403,7 +404,7 @@ void TZuroRova::MoveCurrent(int col, int row, bool moveAnchor, bool show, bool r
         }
         UnlockUpdates();
     }
-    if (selectRefused_) {
+    if (control_->selectRefused) {
         // A refused move leaves the selection as it was.
         return;
     }
@@ -447,7 +448,8 @@ void TZuroRova::MoveAnchor(TGridCoord newAnchor) {
     // scrolls to the first scrolled line of that axis.
     LockUpdates();
     try {
-        ShowFixedBandTarget(std::max(newAnchor.X, fixedCols), std::max(newAnchor.Y, fixedRows));
+        control_->ShowFixedBandTarget(std::max(newAnchor.X, fixedCols),
+                                      std::max(newAnchor.Y, fixedRows));
         TGridCoord anchor = newAnchor;
         if ((Options & pgoRowSelect) != 0) {
             anchor.X = GetColCount() - 1;
@@ -476,16 +478,16 @@ void TZuroRova::MoveAnchor(TGridCoord newAnchor) {
 }
 
 void TZuroRova::StampMouseTime() {
-    mouseTime_ = Now();
+    control_->mouseTime = Now();
 }
 
 void TZuroRova::TimedScroll(TGridScrollDirection direction) {
     // Half a second as a fraction of a day, the clock's unit.
     constexpr double kHalfSecond = 0.5 / 86400.0;
-    if (Now() - mouseTime_ < kHalfSecond) {
+    if (Now() - control_->mouseTime < kHalfSecond) {
         return;
     }
-    moveSuppressed_ = false;
+    control_->moveSuppressed = false;
     const TGridCoord anchor = ReadFAnchor();
     TGridCoord next = anchor;
     if (direction.Contains(sdLeft) && next.X > GetFixedCols()) {
@@ -511,7 +513,7 @@ void TZuroRova::TimedScroll(TGridScrollDirection direction) {
 bool TZuroRova::SelectCell(int col, int row) {
     // The current cell stays while a formula reference is picked with the
     // mouse.
-    if (formulaPick_) {
+    if (control_->formulaPick) {
         return false;
     }
     bool canSelect = TCustomGrid::SelectCell(col, row);
@@ -523,7 +525,7 @@ bool TZuroRova::SelectCell(int col, int row) {
         }
     }
     if (!canSelect) {
-        selectRefused_ = true;
+        control_->selectRefused = true;
         if (GetGridState() == gsSelecting) {
             CancelMouseState();
         }
@@ -555,11 +557,11 @@ bool TZuroRova::Focused() {
     }
     // The editor's focus is the grid's.
     const HWND focus = ::GetFocus();
-    if (inplaceEdit_ != nullptr && inplaceEdit_->HandleAllocated() &&
-        focus == inplaceEdit_->GetWindowHandle()) {
+    if (control_->inplaceEdit != nullptr && control_->inplaceEdit->HandleAllocated() &&
+        focus == control_->inplaceEdit->GetWindowHandle()) {
         return true;
     }
-    return editor_.editControl != nullptr && editor_.editControl->Focused();
+    return control_->editor.editControl != nullptr && control_->editor.editControl->Focused();
 }
 
 void TZuroRova::DoSetFocus() {
@@ -577,7 +579,7 @@ void TZuroRova::SetFocus() {
 }
 
 void TZuroRova::DoExit() {
-    if (editor_.editControl) {
+    if (control_->editor.editControl) {
         // The focus moving between the grid and the application's edit
         // control, or resting on the container holding the grid, is no exit.
         TCustomForm* form = GetParentForm(this);
@@ -586,24 +588,26 @@ void TZuroRova::DoExit() {
             active != nullptr && active == GetParent() &&
             (dynamic_cast<TCustomForm*>(active) || dynamic_cast<TCustomPanel*>(active) ||
              dynamic_cast<TCustomGroupBox*>(active));
-        if (active == editor_.editControl || active == this || container) {
+        if (active == control_->editor.editControl || active == this || container) {
             return;
         }
     }
     if (CheckEditorMode()) {
         // The edit cannot be committed: the focus comes back, and the grid's
         // entering does nothing meanwhile.
-        editor_.exiting = true;
-        ScopeExit done([this] { editor_.exiting = false; });
+        control_->editor.exiting = true;
+        ScopeExit done([this] { control_->editor.exiting = false; });
         DoSetFocus();
         return;
     }
     TCustomGrid::DoExit();
 }
 
-struct TZuroRova::TCloseQueryHook {
+struct TZuroRova::TControlPart::TCloseQueryHook {
     TZuroRova* grid;
-    void operator()(TObject* sender, bool& canClose) const { grid->CloseQuery(sender, canClose); }
+    void operator()(TObject* sender, bool& canClose) const {
+        grid->control_->CloseQuery(sender, canClose);
+    }
 };
 
 void TZuroRova::DoCancelMode() {
@@ -611,23 +615,23 @@ void TZuroRova::DoCancelMode() {
     if (!form) {
         return;
     }
-    if (const auto* hook = form->OnCloseQuery.target<TCloseQueryHook>();
+    if (const auto* hook = form->OnCloseQuery.target<TControlPart::TCloseQueryHook>();
         hook && hook->grid == this) {
         return;
     }
-    closeQuery_.Release();
-    closeQuery_.form = form;
-    closeQuery_.saved = form->OnCloseQuery;
-    form->OnCloseQuery = TCloseQueryHook{this};
+    control_->closeQuery.Release();
+    control_->closeQuery.form = form;
+    control_->closeQuery.saved = form->OnCloseQuery;
+    form->OnCloseQuery = TControlPart::TCloseQueryHook{this};
     form->FreeNotification(this);
 }
 
-void TZuroRova::CloseQuery(TObject* sender, bool& canClose) {
-    TCustomForm* form = closeQuery_.form;
-    std::function<void(TObject*, bool&)> saved = std::move(closeQuery_.saved);
-    closeQuery_.saved = nullptr;
-    closeQuery_.form = nullptr;
-    if (CheckEditorMode()) {
+void TZuroRova::TControlPart::CloseQuery(TObject* sender, bool& canClose) {
+    TCustomForm* form = closeQuery.form;
+    std::function<void(TObject*, bool&)> saved = std::move(closeQuery.saved);
+    closeQuery.saved = nullptr;
+    closeQuery.form = nullptr;
+    if (g.CheckEditorMode()) {
         canClose = false;
     } else if (saved) {
         saved(sender, canClose);
@@ -638,7 +642,7 @@ void TZuroRova::CloseQuery(TObject* sender, bool& canClose) {
     }
 }
 
-void TZuroRova::TCloseQueryLink::Release() {
+void TZuroRova::TControlPart::TCloseQueryLink::Release() {
     if (!form) {
         return;
     }
@@ -652,23 +656,23 @@ void TZuroRova::TCloseQueryLink::Release() {
 
 void TZuroRova::Notification(TComponent* component, TOperation operation) {
     TCustomGrid::Notification(component, operation);
-    if (operation == opRemove && component == closeQuery_.form) {
-        closeQuery_.form = nullptr;
-        closeQuery_.saved = nullptr;
+    if (operation == opRemove && component == control_->closeQuery.form) {
+        control_->closeQuery.form = nullptr;
+        control_->closeQuery.saved = nullptr;
     }
     if (operation == opRemove) {
         EditControlRemoved(component);
     }
 }
 
-void TZuroRova::ConnectSelectionViewport() {
-    selection_->Viewport = [this] {
+void TZuroRova::TControlPart::ConnectSelectionViewport() {
+    g.selection_->Viewport = [this] {
         TZuroRovaViewport view;
-        view.LeftCol = TCustomGrid::GetLeftCol();
-        view.TopRow = TCustomGrid::GetTopRow();
-        if (HandleAllocated() && GetVisible()) {
-            view.VisibleColCount = VisibleColCount();
-            view.VisibleRowCount = VisibleRowCount();
+        view.LeftCol = g.TCustomGrid::GetLeftCol();
+        view.TopRow = g.TCustomGrid::GetTopRow();
+        if (g.HandleAllocated() && g.GetVisible()) {
+            view.VisibleColCount = g.VisibleColCount();
+            view.VisibleRowCount = g.VisibleRowCount();
         }
         return view;
     };
@@ -677,27 +681,27 @@ void TZuroRova::ConnectSelectionViewport() {
 // ---------------------------------------------------------------------------
 // After loading
 
-void TZuroRova::LoadedSelectCell() {
-    const bool click = (LoadedEvents & leOnClick) != 0;
-    if ((LoadedEvents & leOnSelectCell) == 0) {
+void TZuroRova::TControlPart::LoadedSelectCell() {
+    const bool click = (g.LoadedEvents & leOnClick) != 0;
+    if ((g.LoadedEvents & leOnSelectCell) == 0) {
         if (click) {
-            Click();
+            g.Click();
         }
         return;
     }
-    const TGridCoord start = ReadFCurrent();
-    if (SelectCell(start.X, start.Y)) {
+    const TGridCoord start = g.ReadFCurrent();
+    if (g.SelectCell(start.X, start.Y)) {
         if (click) {
-            Click();
+            g.Click();
         }
         return;
     }
     // Forward in row-major order to the first position SelectCell accepts;
     // the walk ends at the last cell, and when none accepts the streamed
     // current cell stays.
-    const int lastCol = GetColCount() - 1;
-    const int lastRow = GetRowCount() - 1;
-    const int firstCol = std::min(FirstSelectableCol(), lastCol);
+    const int lastCol = g.GetColCount() - 1;
+    const int lastRow = g.GetRowCount() - 1;
+    const int firstCol = std::min(g.FirstSelectableCol(), lastCol);
     TGridCoord at = start;
     bool moved = false;
     while (!moved && !(at.X >= lastCol && at.Y >= lastRow)) {
@@ -705,15 +709,15 @@ void TZuroRova::LoadedSelectCell() {
             at.X = firstCol;
             ++at.Y;
         }
-        const bool show = at.X < GetFixedCols() && at.Y < TCustomGrid::GetFixedRows();
-        selectRefused_ = false;
-        MoveColRow(at.X, at.Y, true, show);
-        moved = !selectRefused_;
+        const bool show = at.X < g.GetFixedCols() && at.Y < g.TCustomGrid::GetFixedRows();
+        selectRefused = false;
+        g.MoveColRow(at.X, at.Y, true, show);
+        moved = !selectRefused;
     }
     if (moved) {
-        SelectBaseRectangle();
+        g.SelectBaseRectangle();
     }
     if (click) {
-        Click();
+        g.Click();
     }
 }

@@ -10,6 +10,7 @@
 
 #include "ZuroRova.h"
 #include "ZuroRovaCalc.h"
+#include "ZuroRovaControl_p.h"
 #include "ZuroRovaIniFile.h"
 #include "ZuroRovaIniLoad_p.h"
 #include "ZuroRova_p.h"
@@ -201,7 +202,7 @@ void TZuroRovaIniReader::ApplyGridKeys() {
     g->SortIndicator = boolean("SortIndicator", false);
     g->sortOnDblClick_ = boolean("SortOnDblClick", false);
     g->sortOnClick_ = boolean("SortOnClick", false);
-    g->inplaceScrollBar_ = boolean("InplaceScrollBar", false);
+    g->control_->inplaceScrollBar = boolean("InplaceScrollBar", false);
     g->spreadsheetEnabled_ = boolean("SpreadsheetEnabled", true);
     g->sortColumn_ = integer("SortColumn", g->spreadsheetHeaders_ ? 1 : 0);
     g->SortIndicatorColor = integer("SortIndicatorColor", g->GetFixedColor());

@@ -1,6 +1,7 @@
 // The grid's in-place editor (ZuroRovaInplaceEdit.h).
 
 #include "ZuroRovaInplaceEdit.h"
+#include "ZuroRovaControl_p.h"
 
 #include "ZuroRova.h"
 #include "ZuroRovaClipboard.h"
@@ -441,10 +442,10 @@ void TZuroRovaInplaceEdit::DragDrop(TObject* source, int x, int y) {
 void TZuroRovaInplaceEdit::SelectionChange() {
     TRichEdit::SelectionChange();
     const WideString selected = GetSelText();
-    if (grid_->OnEditorSelectionChanged && !(selected == grid_->editor_.selText)) {
+    if (grid_->OnEditorSelectionChanged && !(selected == grid_->control_->editor.selText)) {
         Guarded([&] { grid_->OnEditorSelectionChanged(grid_, selected); });
     }
-    grid_->editor_.selText = selected;
+    grid_->control_->editor.selText = selected;
 }
 
 void TZuroRovaInplaceEdit::ResizeEditedRow(bool increase, bool decrease) {
@@ -486,7 +487,7 @@ void TZuroRovaInplaceEdit::ResizeEditedRow(bool increase, bool decrease) {
 void TZuroRovaInplaceEdit::RequestSize(const TRect& rect) {
     TRichEdit::RequestSize(rect);
     TZuroRova* grid = grid_;
-    if (!grid->editor_.open || IsComposing()) {
+    if (!grid->control_->editor.open || IsComposing()) {
         return;
     }
     const int wanted = rect.Bottom - rect.Top;
@@ -497,7 +498,7 @@ void TZuroRovaInplaceEdit::RequestSize(const TRect& rect) {
         const bool shrinking = wanted < lastRequestedHeight_;
         lastRequestedHeight_ = wanted;
         ResizeEditedRow(increase, decrease);
-        grid->PositionInplaceEditor();
+        grid->control_->PositionInplaceEditor();
         scrollBarWanted_ = grid->GetInplaceScrollBar() && GetHeight() < wanted;
         if (shrinking) {
             SendMessageA(GetHandle(), EM_SCROLL, SB_LINEUP, 0);

@@ -10,6 +10,7 @@
 // alone.
 
 #include "ZuroRova.h"
+#include "ZuroRovaControl_p.h"
 #include "ZuroRovaInplaceEdit.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
@@ -64,7 +65,7 @@ bool Keys(TShiftState shift, TShiftState keys) {
 
 // What a key works out before anything moves: the new current cell and
 // anchor, and the bounds they stay within.
-struct TZuroRova::TKeyMove {
+struct TZuroRova::TControlPart::TKeyMove {
     TGridCoord nc;
     TGridCoord na;
     int firstCol = 0;
@@ -102,16 +103,16 @@ void TZuroRova::ButtonClicked(int col, int row) {
 // ---------------------------------------------------------------------------
 // Key down
 
-bool TZuroRova::PushCurrentCell(bool buttonOnly) {
-    const int col = GetCol();
-    const int row = GetRow();
-    const bool button = CellIsButton(col, row);
-    const bool checkBox = !buttonOnly && CellIsCheckBox(col, row) && (Options & pgoEditing) != 0 &&
-                          !CellIsReadOnly(col, row);
+bool TZuroRova::TControlPart::PushCurrentCell(bool buttonOnly) {
+    const int col = g.GetCol();
+    const int row = g.GetRow();
+    const bool button = g.CellIsButton(col, row);
+    const bool checkBox = !buttonOnly && g.CellIsCheckBox(col, row) &&
+                          (g.Options & pgoEditing) != 0 && !g.CellIsReadOnly(col, row);
     if (!button && !checkBox) {
         return false;
     }
-    TZuroRovaCell* cell = GetCells(col, row);
+    TZuroRovaCell* cell = g.GetCells(col, row);
     if (!cell->FlagEnabled(kButtonPushed)) {
         cell->EnableFlag(kButtonPushed);
         cell->Invalidate();
@@ -133,21 +134,21 @@ void TZuroRova::KeyDown(WORD& key, TShiftState shift) {
     if (key == VK_ESCAPE && !shift.Contains(ssShift) && !shift.Contains(ssCtrl) && EditorMode()) {
         {
             // Closing discards the edit.
-            editor_.cancelling = true;
+            control_->editor.cancelling = true;
             struct Reset {
                 bool& flag;
                 ~Reset() { flag = false; }
-            } reset{editor_.cancelling};
+            } reset{control_->editor.cancelling};
             SetEditorMode(false);
         }
         CheckAlwaysShowEditor();
         return;
     }
-    if (key == VK_SPACE && PushCurrentCell(false)) {
+    if (key == VK_SPACE && control_->PushCurrentCell(false)) {
         return; // the click follows on the key's release
     }
     if (key == VK_RETURN) {
-        if (PushCurrentCell(true)) {
+        if (control_->PushCurrentCell(true)) {
             return;
         }
         const bool excel = (SpreadsheetOptions & soExcelStyleNavigation) != 0;
@@ -162,7 +163,7 @@ void TZuroRova::KeyDown(WORD& key, TShiftState shift) {
         }
     }
 
-    TKeyMove m;
+    TControlPart::TKeyMove m;
     m.nc = ReadFCurrent();
     m.na = ReadFAnchor();
     m.firstCol = FirstSelectableCol();
@@ -173,9 +174,9 @@ void TZuroRova::KeyDown(WORD& key, TShiftState shift) {
     m.visibleCols = VisibleColCount();
     m.rowSelect = (Options & pgoRowSelect) != 0;
     if (shift.Contains(ssCtrl)) {
-        CtrlKey(key, shift, m);
+        control_->CtrlKey(key, shift, m);
     } else {
-        PlainKey(key, shift, m);
+        control_->PlainKey(key, shift, m);
     }
 
     const TGridCoord current = ReadFCurrent();
@@ -212,14 +213,14 @@ void TZuroRova::KeyDown(WORD& key, TShiftState shift) {
     CheckAlwaysShowEditor();
 }
 
-void TZuroRova::PlainKey(WORD key, TShiftState shift, TKeyMove& m) {
+void TZuroRova::TControlPart::PlainKey(WORD key, TShiftState shift, TKeyMove& m) {
     const bool extend = shift.Contains(ssShift);
-    const TGridCoord current = ReadFCurrent();
-    const TGridCoord anchor = ReadFAnchor();
+    const TGridCoord current = g.ReadFCurrent();
+    const TGridCoord anchor = g.ReadFAnchor();
     // The cell the key starts from: the current cell's, or with Shift the
     // anchor's.
     const TGridCoord from = extend ? anchor : current;
-    const Span c = SpanAt(this, from.X, from.Y);
+    const Span c = SpanAt(&g, from.X, from.Y);
     const int page = std::max(m.visibleRows - 1, 1);
     // An arrow steps the new current cell on past disabled positions, up to
     // the bound.
@@ -230,8 +231,8 @@ void TZuroRova::PlainKey(WORD key, TShiftState shift, TKeyMove& m) {
     };
     // The last row commits the editor.
     const auto commitAtEnd = [this] {
-        SetEditorMode(false);
-        CheckAlwaysShowEditor();
+        g.SetEditorMode(false);
+        g.CheckAlwaysShowEditor();
     };
     // Up and Down on the anchor: the row beyond the cell, across the view's
     // columns under row select.
@@ -239,7 +240,7 @@ void TZuroRova::PlainKey(WORD key, TShiftState shift, TKeyMove& m) {
         if (s.startRow > m.firstRow) {
             m.na.Y = s.startRow - 1;
             if (m.rowSelect) {
-                m.na.X = GetLeftCol();
+                m.na.X = g.GetLeftCol();
             }
         }
     };
@@ -261,7 +262,7 @@ void TZuroRova::PlainKey(WORD key, TShiftState shift, TKeyMove& m) {
             if (c.endRow < m.lastRow) {
                 m.na.Y = c.endRow + 1;
                 if (m.rowSelect) {
-                    m.na.X = GetLeftCol();
+                    m.na.X = g.GetLeftCol();
                 }
             } else {
                 commitAtEnd();
@@ -337,40 +338,40 @@ void TZuroRova::PlainKey(WORD key, TShiftState shift, TKeyMove& m) {
         TabKey(!extend, m);
         break;
     case VK_INSERT:
-        if (extend && (Options & pgoPaste) != 0) {
-            PasteFromClipboard();
+        if (extend && (g.Options & pgoPaste) != 0) {
+            g.PasteFromClipboard();
         }
         break;
     case VK_DELETE:
         if (extend) {
-            if ((Options & pgoCut) != 0) {
-                selection_->CutToClipboard();
+            if ((g.Options & pgoCut) != 0) {
+                g.selection_->CutToClipboard();
             }
-        } else if ((Options & pgoEditing) != 0 && (Options & pgoClearCellOnDel) != 0) {
-            selection_->ClearOnDel();
+        } else if ((g.Options & pgoEditing) != 0 && (g.Options & pgoClearCellOnDel) != 0) {
+            g.selection_->ClearOnDel();
         }
         break;
     default:
         if (key == kVkF2 && !extend) {
-            SetEditorMode(true);
+            g.SetEditorMode(true);
         }
         break;
     }
 }
 
-void TZuroRova::CtrlKey(WORD key, TShiftState shift, TKeyMove& m) {
+void TZuroRova::TControlPart::CtrlKey(WORD key, TShiftState shift, TKeyMove& m) {
     const bool clipboardKeys = Keys(shift, {ssCtrl});
-    const int top = GetTopRow();
+    const int top = g.GetTopRow();
     const int step = std::max(m.visibleCols - 1, 1);
     switch (key) {
     case VK_UP:
-        if (top > GetFixedRows()) {
-            SetTopRow(top - 1);
+        if (top > g.GetFixedRows()) {
+            g.SetTopRow(top - 1);
         }
         break;
     case VK_DOWN:
-        if (top >= 0 && top + m.visibleRows < GetRowCount()) {
-            SetTopRow(top + 1);
+        if (top >= 0 && top + m.visibleRows < g.GetRowCount()) {
+            g.SetTopRow(top + 1);
         }
         break;
     case VK_LEFT:
@@ -401,25 +402,25 @@ void TZuroRova::CtrlKey(WORD key, TShiftState shift, TKeyMove& m) {
         break;
     case 'C':
     case VK_INSERT:
-        if (clipboardKeys && (Options & pgoCopy) != 0) {
-            selection_->CopyToClipboard();
+        if (clipboardKeys && (g.Options & pgoCopy) != 0) {
+            g.selection_->CopyToClipboard();
         }
         break;
     case 'V':
-        if (clipboardKeys && (Options & pgoPaste) != 0) {
-            PasteFromClipboard();
+        if (clipboardKeys && (g.Options & pgoPaste) != 0) {
+            g.PasteFromClipboard();
         }
         break;
     case 'X':
-        if (clipboardKeys && (Options & pgoCut) != 0) {
-            selection_->CutToClipboard();
-            m.nc = ReadFCurrent();
-            m.na = ReadFAnchor();
+        if (clipboardKeys && (g.Options & pgoCut) != 0) {
+            g.selection_->CutToClipboard();
+            m.nc = g.ReadFCurrent();
+            m.na = g.ReadFAnchor();
         }
         break;
     case 'A':
-        if ((Options & (pgoRangeSelect | pgoMultiSelect)) != 0) {
-            SelectAll();
+        if ((g.Options & (pgoRangeSelect | pgoMultiSelect)) != 0) {
+            g.SelectAll();
         }
         break;
     default:
@@ -432,17 +433,17 @@ void TZuroRova::CtrlKey(WORD key, TShiftState shift, TKeyMove& m) {
 // wraps with pgoTabThrough; otherwise the current cell stays and, with
 // toTabOutOfGrid, the grid hands the Tab to its parent. One full pass without
 // a stop (every cell disabled, no tab stop) leaves the current cell too.
-void TZuroRova::TabKey(bool forward, TKeyMove& m) {
+void TZuroRova::TControlPart::TabKey(bool forward, TKeyMove& m) {
     if (m.firstCol > m.lastCol || m.firstRow > m.lastRow) {
         return;
     }
-    const TGridCoord current = ReadFCurrent();
-    const bool skipMerged = (TabOptions & toSkipMergedRows) != 0;
-    const bool wrap = (Options & pgoTabThrough) != 0;
+    const TGridCoord current = g.ReadFCurrent();
+    const bool skipMerged = (g.TabOptions & toSkipMergedRows) != 0;
+    const bool wrap = (g.Options & pgoTabThrough) != 0;
     TGridCoord nc = m.nc;
     bool wrapped = false;
     for (;;) {
-        const Span c = SpanAt(this, nc.X, nc.Y);
+        const Span c = SpanAt(&g, nc.X, nc.Y);
         const bool atEnd =
             forward ? c.endCol >= m.lastCol &&
                           (nc.Y >= m.lastRow || (skipMerged && c.endRow >= m.lastRow))
@@ -469,7 +470,7 @@ void TZuroRova::TabKey(bool forward, TKeyMove& m) {
             nc.X = c.startCol - 1;
         } else {
             nc.X = m.lastCol;
-            nc.Y = skipMerged ? SpanAt(this, m.lastCol, c.startRow - 1).startRow : nc.Y - 1;
+            nc.Y = skipMerged ? SpanAt(&g, m.lastCol, c.startRow - 1).startRow : nc.Y - 1;
         }
         // Past the current cell again after wrapping: a whole pass found no
         // stop.
@@ -477,20 +478,20 @@ void TZuroRova::TabKey(bool forward, TKeyMove& m) {
             nc = current;
             break;
         }
-        if (GetTabStops(nc.X) && PositionEnabled(nc.X, nc.Y)) {
+        if (g.GetTabStops(nc.X) && PositionEnabled(nc.X, nc.Y)) {
             break;
         }
     }
     m.nc = nc;
 }
 
-void TZuroRova::TabOut() {
-    if ((TabOptions & toTabOutOfGrid) == 0) {
+void TZuroRova::TControlPart::TabOut() {
+    if ((g.TabOptions & toTabOutOfGrid) == 0) {
         return;
     }
-    SetEditorMode(false);
-    if (!EditorMode() && GetParent() && GetParent()->HandleAllocated()) {
-        PostMessage(GetParent()->GetHandle(), WM_KEYDOWN, VK_TAB, 0);
+    g.SetEditorMode(false);
+    if (!g.EditorMode() && g.GetParent() && g.GetParent()->HandleAllocated()) {
+        PostMessage(g.GetParent()->GetHandle(), WM_KEYDOWN, VK_TAB, 0);
     }
 }
 
@@ -527,8 +528,8 @@ void TZuroRova::KeyPress(char& key) {
     // (the grid's WMChar hands them to it), so the handler sees each once.
     // The character is the unit's Windows-1252 byte ("?" outside it): left
     // unchanged, the typed unit goes on unchanged.
-    if (key == 0 || !OnKeyPressEx || !EditorMode() || editor_.editControl != nullptr ||
-        inplaceEdit_ == nullptr) {
+    if (key == 0 || !OnKeyPressEx || !EditorMode() || control_->editor.editControl != nullptr ||
+        control_->inplaceEdit == nullptr) {
         return;
     }
     int selStart = 0;
@@ -537,12 +538,12 @@ void TZuroRova::KeyPress(char& key) {
     if (!GetEditorSelection(selStart, selLength, selText)) {
         return;
     }
-    const WideString text = inplaceEdit_->GetText();
+    const WideString text = control_->inplaceEdit->GetText();
     WideString editText = text;
     int position = selStart;
     Guarded([&] { OnKeyPressEx(this, key, GetCol(), GetRow(), editText, position); });
     if (editText != text) {
-        inplaceEdit_->SetText(editText);
+        control_->inplaceEdit->SetText(editText);
         // Replacing the text drops the caret: it goes where the handler
         // left it, so the character lands there.
         SetEditorSelection(position, 0);

@@ -29,14 +29,6 @@ class TZuroRovaCollection;
 class TZuroRovaDualCollection;
 class TZuroRovaCellInnerBorder;
 class TZuroRovaCellOuterBorder;
-class TZuroRovaSelection;
-class TRichEdit;
-class TImage;
-class TPopupMenu;
-class TZuroRovaInplaceEdit;
-class TZuroRovaClipboardCell;
-class TZuroRovaClipboardCells;
-class TZuroRovaIniReader;
 
 enum TZuroRovaHorizontalAlignment : uint8_t {
     haGeneral = 0,

@@ -12,6 +12,7 @@
 // marker's scrolling once it shows.
 
 #include "ZuroRova.h"
+#include "ZuroRovaControl_p.h"
 #include "ZuroRovaInplaceEdit.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
@@ -42,54 +43,54 @@ bool OnlyLeft(TShiftState shift) {
 // ---------------------------------------------------------------------------
 // Dispatchers
 
-bool TZuroRova::LineDragDrop(TZuroRovaAxis axis, int fromIndex, int toIndex) {
-    const auto& handler = axis == TZuroRovaAxis::Columns ? OnColumnDragDrop : OnRowDragDrop;
+bool TZuroRova::TControlPart::LineDragDrop(TZuroRovaAxis axis, int fromIndex, int toIndex) {
+    const auto& handler = axis == TZuroRovaAxis::Columns ? g.OnColumnDragDrop : g.OnRowDragDrop;
     bool canDrop = true;
     if (handler) {
-        Guarded([&] { handler(this, fromIndex, toIndex, canDrop); });
+        Guarded([&] { handler(&g, fromIndex, toIndex, canDrop); });
     }
     return canDrop;
 }
 
-void TZuroRova::LineResized(TZuroRovaAxis axis, int index, int oldSize, int newSize) {
-    const auto& handler = axis == TZuroRovaAxis::Columns ? OnColumnResized : OnRowResized;
+void TZuroRova::TControlPart::LineResized(TZuroRovaAxis axis, int index, int oldSize, int newSize) {
+    const auto& handler = axis == TZuroRovaAxis::Columns ? g.OnColumnResized : g.OnRowResized;
     if (handler) {
-        Guarded([&] { handler(this, index, oldSize, newSize); });
+        Guarded([&] { handler(&g, index, oldSize, newSize); });
     }
 }
 
-bool TZuroRova::LineStartDrag(TZuroRovaAxis axis, int index, bool canDrag) {
-    const auto& handler = axis == TZuroRovaAxis::Columns ? OnColumnStartDrag : OnRowStartDrag;
+bool TZuroRova::TControlPart::LineStartDrag(TZuroRovaAxis axis, int index, bool canDrag) {
+    const auto& handler = axis == TZuroRovaAxis::Columns ? g.OnColumnStartDrag : g.OnRowStartDrag;
     if (handler) {
-        Guarded([&] { handler(this, index, canDrag); });
+        Guarded([&] { handler(&g, index, canDrag); });
     }
     return canDrag;
 }
 
 bool TZuroRova::ColumnDragDrop(int fromIndex, int toIndex) {
-    return LineDragDrop(TZuroRovaAxis::Columns, fromIndex, toIndex);
+    return control_->LineDragDrop(TZuroRovaAxis::Columns, fromIndex, toIndex);
 }
 
 void TZuroRova::ColumnResized(int index, int oldSize, int newSize) {
-    LineResized(TZuroRovaAxis::Columns, index, oldSize, newSize);
+    control_->LineResized(TZuroRovaAxis::Columns, index, oldSize, newSize);
 }
 
 bool TZuroRova::ColumnStartDrag(int index) {
     const TZuroRovaColumn* column = ReadColumn(index);
-    return LineStartDrag(TZuroRovaAxis::Columns, index, column ? column->Movable : true);
+    return control_->LineStartDrag(TZuroRovaAxis::Columns, index, column ? column->Movable : true);
 }
 
 bool TZuroRova::RowDragDrop(int fromIndex, int toIndex) {
-    return LineDragDrop(TZuroRovaAxis::Rows, fromIndex, toIndex);
+    return control_->LineDragDrop(TZuroRovaAxis::Rows, fromIndex, toIndex);
 }
 
 void TZuroRova::RowResized(int index, int oldSize, int newSize) {
-    LineResized(TZuroRovaAxis::Rows, index, oldSize, newSize);
+    control_->LineResized(TZuroRovaAxis::Rows, index, oldSize, newSize);
 }
 
 bool TZuroRova::RowStartDrag(int index) {
     const TZuroRovaRow* row = ReadRow(index);
-    return LineStartDrag(TZuroRovaAxis::Rows, index, row ? row->Movable : true);
+    return control_->LineStartDrag(TZuroRovaAxis::Rows, index, row ? row->Movable : true);
 }
 
 void TZuroRova::DblClick() {}
@@ -97,89 +98,91 @@ void TZuroRova::DblClick() {}
 // ---------------------------------------------------------------------------
 // Helpers
 
-double TZuroRova::MouseHeldMs() const {
+double TZuroRova::TControlPart::MouseHeldMs() const {
     // Compared in whole milliseconds, so that day fractions do not round a
     // held half second below itself.
-    return std::round((Now() - mouseTime_) * 86400000.0);
+    return std::round((Now() - mouseTime) * 86400000.0);
 }
 
-TZuroRovaCell* TZuroRova::PressedCell() const {
+TZuroRovaCell* TZuroRova::TControlPart::PressedCell() const {
     // A cell destroyed while held (an edit in a handler) is let go.
-    if (!pressedCell_ || pressedPos_.X >= GetColCount() || pressedPos_.Y >= GetRowCount() ||
-        ReadCell(pressedPos_.X, pressedPos_.Y) != pressedCell_) {
+    if (!pressedCell || pressedPos.X >= g.GetColCount() || pressedPos.Y >= g.GetRowCount() ||
+        g.ReadCell(pressedPos.X, pressedPos.Y) != pressedCell) {
         return nullptr;
     }
-    return pressedCell_;
+    return pressedCell;
 }
 
-void TZuroRova::StopMouseTimer() {
-    if (HandleAllocated()) {
-        KillTimer(GetHandle(), kMouseTimer);
+void TZuroRova::TControlPart::StopMouseTimer() {
+    if (g.HandleAllocated()) {
+        KillTimer(g.GetHandle(), kMouseTimer);
     }
 }
 
-void TZuroRova::StartSelectionDrag() {
-    WriteFGridState(gsSelecting);
-    StampMouseTime();
-    if (HandleAllocated()) {
-        SetTimer(GetHandle(), kMouseTimer, kMouseTimerPeriod, nullptr);
+void TZuroRova::TControlPart::StartSelectionDrag() {
+    g.WriteFGridState(gsSelecting);
+    g.StampMouseTime();
+    if (g.HandleAllocated()) {
+        SetTimer(g.GetHandle(), kMouseTimer, kMouseTimerPeriod, nullptr);
     }
 }
 
-bool TZuroRova::PositionSelectable(TGridCoord p) const {
-    if (p.X < 0 || p.Y < 0 || p.X >= GetColCount() || p.Y >= GetRowCount()) {
+bool TZuroRova::TControlPart::PositionSelectable(TGridCoord p) const {
+    if (p.X < 0 || p.Y < 0 || p.X >= g.GetColCount() || p.Y >= g.GetRowCount()) {
         return false;
     }
-    const int h = HeadersOffset();
-    const bool colOk = p.X >= GetFixedCols() || ((Options & pgoSelectFixedCols) != 0 && p.X >= h);
-    const bool rowOk = p.Y >= fixedRows_ || ((Options & pgoSelectFixedRows) != 0 && p.Y >= h);
-    return colOk && rowOk && CellIsEnabled(p.X, p.Y);
+    const int h = g.HeadersOffset();
+    const bool colOk =
+        p.X >= g.GetFixedCols() || ((g.Options & pgoSelectFixedCols) != 0 && p.X >= h);
+    const bool rowOk = p.Y >= g.fixedRows_ || ((g.Options & pgoSelectFixedRows) != 0 && p.Y >= h);
+    return colOk && rowOk && g.CellIsEnabled(p.X, p.Y);
 }
 
-TZuroRovaCell* TZuroRova::PressableCell(TGridCoord p, TShiftState shift) {
-    if (p.X < 0 || p.Y < 0 || p.X >= GetColCount() || p.Y >= GetRowCount()) {
+TZuroRovaCell* TZuroRova::TControlPart::PressableCell(TGridCoord p, TShiftState shift) {
+    if (p.X < 0 || p.Y < 0 || p.X >= g.GetColCount() || p.Y >= g.GetRowCount()) {
         return nullptr;
     }
     // Asked of the effective settings first, so that a plain click creates
     // no cell.
-    const bool button = CellIsButton(p.X, p.Y);
-    const bool box = !button && CellIsCheckBox(p.X, p.Y) && (Options & pgoEditing) != 0 &&
+    const bool button = g.CellIsButton(p.X, p.Y);
+    const bool box = !button && g.CellIsCheckBox(p.X, p.Y) && (g.Options & pgoEditing) != 0 &&
                      !shift.Contains(ssShift) && !shift.Contains(ssCtrl) &&
-                     !CellIsReadOnly(p.X, p.Y);
+                     !g.CellIsReadOnly(p.X, p.Y);
     if (!button && !box) {
         return nullptr;
     }
-    return GetCells(p.X, p.Y);
+    return g.GetCells(p.X, p.Y);
 }
 
-void TZuroRova::BaseMouseMove(TShiftState shift, int x, int y, TGridState shownState) {
-    const TGridState state = GetGridState();
-    WriteFGridState(shownState);
+void TZuroRova::TControlPart::BaseMouseMove(TShiftState shift, int x, int y,
+                                            TGridState shownState) {
+    const TGridState state = g.GetGridState();
+    g.WriteFGridState(shownState);
     try {
-        TCustomGrid::MouseMove(shift, x, y);
+        g.TCustomGrid::MouseMove(shift, x, y);
     } catch (...) {
         // An OnMouseMove handler's failure stays with the handler.
     }
     // The base may have ended its own state meanwhile; the grid's stays.
-    if (GetGridState() == shownState) {
-        WriteFGridState(state);
+    if (g.GetGridState() == shownState) {
+        g.WriteFGridState(state);
     }
 }
 
-bool TZuroRova::FocusForMouse() {
-    TCustomForm* form = GetParentForm(this);
-    if (form && !CanFocus()) {
+bool TZuroRova::TControlPart::FocusForMouse() {
+    TCustomForm* form = GetParentForm(&g);
+    if (form && !g.CanFocus()) {
         return true;
     }
-    if (!form && !HandleAllocated()) {
+    if (!form && !g.HandleAllocated()) {
         return false;
     }
-    DoSetFocus();
+    g.DoSetFocus();
     if (form) {
-        return form->GetActiveControl() == this;
+        return form->GetActiveControl() == &g;
     }
     const HWND focus = GetFocus();
-    return focus == GetHandle() || (focus && IsChild(GetHandle(), focus));
+    return focus == g.GetHandle() || (focus && IsChild(g.GetHandle(), focus));
 }
 
 // ---------------------------------------------------------------------------
@@ -195,7 +198,7 @@ void TZuroRova::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
         p = MouseCoord(x, y);
     }
     if (EditorMode()) {
-        if (StartFormulaPick(shift, p)) {
+        if (control_->StartFormulaPick(shift, p)) {
             return;
         }
         if (CheckEditorMode() || !GetMouseCapture()) {
@@ -203,7 +206,7 @@ void TZuroRova::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
         }
     }
     if (!designing) {
-        if (!FocusForMouse()) {
+        if (!control_->FocusForMouse()) {
             SetMouseCapture(false);
             return;
         }
@@ -215,7 +218,7 @@ void TZuroRova::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
         return;
     }
     if (shift.Contains(ssDouble) && !designing) {
-        MouseDoubleClick(shift, x, y, p);
+        control_->MouseDoubleClick(shift, x, y, p);
         return;
     }
     // Sizing by a line in the fixed band.
@@ -237,7 +240,8 @@ void TZuroRova::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
     if (designing) {
         return;
     }
-    if ((SpreadsheetOptions & soColRowHeadingClickSelect) != 0 && HeadingClickSelect(shift, p)) {
+    if ((SpreadsheetOptions & soColRowHeadingClickSelect) != 0 &&
+        control_->HeadingClickSelect(shift, p)) {
         return;
     }
     // A click on a column heading sorts at the release, unless the press
@@ -246,22 +250,22 @@ void TZuroRova::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
         const TZuroRovaCell* cell = ReadCell(p.X, p.Y);
         const int endRow = cell ? cell->GetEndRow() : p.Y;
         if (endRow == fixedRows_ - 1) {
-            pendingSort_ = p.X == sortColumn_ ? -1 : p.X + 1;
+            control_->pendingSort = p.X == sortColumn_ ? -1 : p.X + 1;
         }
     }
     const bool outsideFixed = p.X >= GetFixedCols() && p.Y >= TCustomGrid::GetFixedRows();
-    if (TZuroRovaCell* cell = PressableCell(p, shift); cell && CellIsEnabled(p.X, p.Y)) {
-        pressedCell_ = cell;
-        pressedPos_ = p;
+    if (TZuroRovaCell* cell = control_->PressableCell(p, shift); cell && CellIsEnabled(p.X, p.Y)) {
+        control_->pressedCell = cell;
+        control_->pressedPos = p;
         cell->EnableFlag(kButtonPushed);
-        if (PositionSelectable(p) && !(p == ReadFCurrent())) {
+        if (control_->PositionSelectable(p) && !(p == ReadFCurrent())) {
             MoveCurrent(p.X, p.Y, true, outsideFixed, true);
         } else {
             cell->Invalidate();
         }
         return;
     }
-    if (PositionSelectable(p)) {
+    if (control_->PositionSelectable(p)) {
         const TGridCoord current = ReadFCurrent();
         const bool rowSelect = (Options & pgoRowSelect) != 0;
         if ((Options & pgoMultiSelect) != 0 && shift.Contains(ssCtrl) && IsCellSelected(p.X, p.Y)) {
@@ -274,13 +278,13 @@ void TZuroRova::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
         }
         if ((Options & pgoEditing) != 0 && !shift.Contains(ssShift) && !shift.Contains(ssCtrl) &&
             p == current && !CellIsReadOnly(p.X, p.Y) && !CellIsCheckBox(p.X, p.Y) &&
-            !editor_.enteredByMouse) {
+            !control_->editor.enteredByMouse) {
             SetEditorMode(true);
             return;
         }
-        editor_.enteredByMouse = false;
+        control_->editor.enteredByMouse = false;
         if ((Options & pgoRangeSelect) != 0) {
-            StartSelectionDrag();
+            control_->StartSelectionDrag();
         }
         if (shift.Contains(ssShift)) {
             MoveAnchor(p);
@@ -288,79 +292,79 @@ void TZuroRova::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
             MoveCurrent(p.X, p.Y, true, outsideFixed,
                         !((Options & pgoMultiSelect) != 0 && shift.Contains(ssCtrl)));
         }
-        moveSuppressed_ = !(MouseCoord(x, y) == p);
+        control_->moveSuppressed = !(MouseCoord(x, y) == p);
         if ((Options & pgoRowMoving) != 0 && (Options & pgoRangeSelect) == 0 && OnlyLeft(shift)) {
-            StartLineMove(1, p.Y);
+            control_->StartLineMove(1, p.Y);
         }
         return;
     }
     if ((Options & pgoRowMoving) != 0 && p.X >= 0 &&
         (p.X < GetFixedCols() || (Options & pgoRowSelect) != 0) && p.Y >= fixedRows_) {
-        StartLineMove(1, p.Y);
+        control_->StartLineMove(1, p.Y);
     } else if ((Options & pgoColMoving) != 0 && p.Y >= 0 && p.Y < fixedRows_ &&
                p.X >= GetFixedCols()) {
-        StartLineMove(0, p.X);
+        control_->StartLineMove(0, p.X);
     }
 }
 
-void TZuroRova::MouseDoubleClick(TShiftState shift, int x, int y, TGridCoord p) {
-    if (TZuroRovaCell* cell = PressableCell(p, shift); cell && CellIsEnabled(p.X, p.Y)) {
-        pressedCell_ = cell;
-        pressedPos_ = p;
+void TZuroRova::TControlPart::MouseDoubleClick(TShiftState shift, int x, int y, TGridCoord p) {
+    if (TZuroRovaCell* cell = PressableCell(p, shift); cell && g.CellIsEnabled(p.X, p.Y)) {
+        pressedCell = cell;
+        pressedPos = p;
         cell->EnableFlag(kButtonPushed);
         cell->Invalidate();
         return;
     }
-    TControl::DblClick();
+    g.TControl::DblClick();
     TGridState state = gsNormal;
     int index = -1;
     int sizingPos = 0;
     int sizingOfs = 0;
     TGridDrawInfo info;
-    CalcSizingState(x, y, state, index, sizingPos, sizingOfs, info);
+    g.CalcSizingState(x, y, state, index, sizingPos, sizingOfs, info);
     if (state == gsColSizing) {
-        DoAutoSizeColumn(index, true);
+        g.DoAutoSizeColumn(index, true);
         return;
     }
     if (state == gsRowSizing) {
-        const int old = TCustomGrid::GetRowHeights(index);
-        if (DoResizeRow(index, true, true)) {
-            RowResized(index, old, TCustomGrid::GetRowHeights(index));
+        const int old = g.TCustomGrid::GetRowHeights(index);
+        if (g.DoResizeRow(index, true, true)) {
+            g.RowResized(index, old, g.TCustomGrid::GetRowHeights(index));
         }
         return;
     }
-    if (!sortOnDblClick_ || sortOnClick_ || p.X < 0 || p.Y < 0) {
+    if (!g.sortOnDblClick_ || g.sortOnClick_ || p.X < 0 || p.Y < 0) {
         return;
     }
-    const TZuroRovaCell* cell = ReadCell(p.X, p.Y);
-    if ((cell ? cell->GetEndRow() : p.Y) != fixedRows_ - 1) {
+    const TZuroRovaCell* cell = g.ReadCell(p.X, p.Y);
+    if ((cell ? cell->GetEndRow() : p.Y) != g.fixedRows_ - 1) {
         return;
     }
-    const bool hasData = GetRowCount() != fixedRows_;
-    if (p.X == sortColumn_) {
-        SetSortDescending(!SortDescending);
-        const TZuroRovaColumn* column = ReadColumn(p.X);
+    const bool hasData = g.GetRowCount() != g.fixedRows_;
+    if (p.X == g.sortColumn_) {
+        g.SetSortDescending(!g.SortDescending);
+        const TZuroRovaColumn* column = g.ReadColumn(p.X);
         if (!hasData) {
-            InvalidateCell(sortColumn_, fixedRows_ - 1);
+            g.InvalidateCell(g.sortColumn_, g.fixedRows_ - 1);
         } else if (!column || column->Sortable) {
-            Sort();
+            g.Sort();
         }
         return;
     }
-    SetSortColumn(p.X);
-    if (sortColumn_ == p.X) {
-        SetSortDescending(false);
+    g.SetSortColumn(p.X);
+    if (g.sortColumn_ == p.X) {
+        g.SetSortDescending(false);
         if (hasData) {
-            Sort();
+            g.Sort();
         }
     }
 }
 
-bool TZuroRova::HeadingClickSelect(TShiftState shift, TGridCoord p) {
-    const int lastCol = GetColCount() - 1;
-    const int lastRow = GetRowCount() - 1;
-    const bool rowHeading = p.X == 0 && p.Y >= fixedRows_ && GetFixedCols() >= 1;
-    const bool colHeading = p.Y == 0 && p.X >= GetFixedCols() && fixedRows_ >= 1;
+bool TZuroRova::TControlPart::HeadingClickSelect(TShiftState shift, TGridCoord p) {
+    const int lastCol = g.GetColCount() - 1;
+    const int lastRow = g.GetRowCount() - 1;
+    const bool rowHeading = p.X == 0 && p.Y >= g.fixedRows_ && g.GetFixedCols() >= 1;
+    const bool colHeading = p.Y == 0 && p.X >= g.GetFixedCols() && g.fixedRows_ >= 1;
     if (!rowHeading && !colHeading) {
         return false;
     }
@@ -368,78 +372,78 @@ bool TZuroRova::HeadingClickSelect(TShiftState shift, TGridCoord p) {
     const TShiftState shiftLeft{ssShift, ssLeft};
     if (rowHeading) {
         if (shift == ctrlLeft) {
-            SetSelectionEx(1, p.Y, lastCol, p.Y);
+            g.SetSelectionEx(1, p.Y, lastCol, p.Y);
         } else if (shift == shiftLeft) {
-            const int top = selection_->GetTop();
-            SetSelection(1, std::min(top, p.Y), lastCol, std::max(top, p.Y));
+            const int top = g.selection_->GetTop();
+            g.SetSelection(1, std::min(top, p.Y), lastCol, std::max(top, p.Y));
         } else {
-            SetSelection(1, p.Y, lastCol, p.Y);
+            g.SetSelection(1, p.Y, lastCol, p.Y);
         }
         return true;
     }
     if (shift == ctrlLeft) {
-        SetSelectionEx(p.X, 1, p.X, lastRow);
+        g.SetSelectionEx(p.X, 1, p.X, lastRow);
     } else if (shift == shiftLeft) {
-        const int left = selection_->GetLeft();
-        SetSelection(std::min(left, p.X), 1, std::max(left, p.X), lastRow);
+        const int left = g.selection_->GetLeft();
+        g.SetSelection(std::min(left, p.X), 1, std::max(left, p.X), lastRow);
     } else {
-        SetSelection(p.X, 1, p.X, lastRow);
+        g.SetSelection(p.X, 1, p.X, lastRow);
     }
     return true;
 }
 
-bool TZuroRova::StartFormulaPick(TShiftState shift, TGridCoord p) {
-    const int h = HeadersOffset();
-    if (!spreadsheetEnabled_ || (SpreadsheetOptions & soMouseBuildUpFormula) == 0 ||
-        !OnlyLeft(shift) || p.X < h || p.Y < h || p.X >= GetColCount() || p.Y >= GetRowCount() ||
-        editor_.editControl != nullptr || inplaceEdit_ == nullptr ||
-        !inplaceEdit_->HandleAllocated()) {
+bool TZuroRova::TControlPart::StartFormulaPick(TShiftState shift, TGridCoord p) {
+    const int h = g.HeadersOffset();
+    if (!g.spreadsheetEnabled_ || (g.SpreadsheetOptions & soMouseBuildUpFormula) == 0 ||
+        !OnlyLeft(shift) || p.X < h || p.Y < h || p.X >= g.GetColCount() ||
+        p.Y >= g.GetRowCount() || editor.editControl != nullptr || inplaceEdit == nullptr ||
+        !inplaceEdit->HandleAllocated()) {
         return false;
     }
-    const WideString text = inplaceEdit_->GetText();
+    const WideString text = inplaceEdit->GetText();
     if (text.IsEmpty() || text[1] != u'=') {
         return false;
     }
-    StampMouseTime();
-    formulaPick_ = GetCells(p.X, p.Y);
-    inplaceEdit_->SetSelText(AnsiToWide(formulaPick_->GetA1Name()));
+    g.StampMouseTime();
+    formulaPick = g.GetCells(p.X, p.Y);
+    inplaceEdit->SetSelText(AnsiToWide(formulaPick->GetA1Name()));
     // Out of editor mode while the button is held, the editor still showing
     // and keeping the focus: nothing closes or stores the edit meanwhile.
-    editor_.open = false;
+    editor.open = false;
     return true;
 }
 
-void TZuroRova::EndFormulaPick(int x, int y) {
-    TZuroRovaCell* target = std::exchange(formulaPick_, nullptr);
-    editor_.open = true;
-    if (MouseHeldMs() < kHoldMs || inplaceEdit_ == nullptr || !inplaceEdit_->HandleAllocated()) {
+void TZuroRova::TControlPart::EndFormulaPick(int x, int y) {
+    TZuroRovaCell* target = std::exchange(formulaPick, nullptr);
+    editor.open = true;
+    if (MouseHeldMs() < kHoldMs || inplaceEdit == nullptr || !inplaceEdit->HandleAllocated()) {
         return;
     }
-    const TGridCoord p = MouseCoord(x, y);
-    const int h = HeadersOffset();
-    if (p.X < h || p.Y < h || p.X >= GetColCount() || p.Y >= GetRowCount()) {
+    const TGridCoord p = g.MouseCoord(x, y);
+    const int h = g.HeadersOffset();
+    if (p.X < h || p.Y < h || p.X >= g.GetColCount() || p.Y >= g.GetRowCount()) {
         return;
     }
-    const TZuroRovaCell* end = GetCells(p.X, p.Y);
+    const TZuroRovaCell* end = g.GetCells(p.X, p.Y);
     if (end == target) {
         return;
     }
-    inplaceEdit_->SetSelText(WideString(u":") + AnsiToWide(end->GetA1Name()));
+    inplaceEdit->SetSelText(WideString(u":") + AnsiToWide(end->GetA1Name()));
 }
 
-void TZuroRova::StartLineMove(int axis, int index) {
-    WriteFMoveIndex(index);
-    WriteFMovePos(index);
-    if (!(axis == 0 ? ColumnStartDrag(index) : RowStartDrag(index))) {
+void TZuroRova::TControlPart::StartLineMove(int axis, int index) {
+    g.WriteFMoveIndex(index);
+    g.WriteFMovePos(index);
+    if (!(axis == 0 ? g.ColumnStartDrag(index) : g.RowStartDrag(index))) {
         return;
     }
     // The marker is drawn by XOR: a black line colour would not show.
-    const TColor lines = ColorToRGB(GridLineColor) == 0 ? RGB(192, 192, 192) : GridLineColor;
-    GetCanvas()->GetPen()->SetColor(lines);
-    WriteFGridState(axis == 0 ? gsColMoving : gsRowMoving);
-    StampMouseTime();
-    if (HandleAllocated()) {
-        SetTimer(GetHandle(), kMouseTimer, kMouseTimerPeriod, nullptr);
+    const TColor lines = ColorToRGB(g.GridLineColor) == 0 ? RGB(192, 192, 192) : g.GridLineColor;
+    g.GetCanvas()->GetPen()->SetColor(lines);
+    g.WriteFGridState(axis == 0 ? gsColMoving : gsRowMoving);
+    g.StampMouseTime();
+    if (g.HandleAllocated()) {
+        SetTimer(g.GetHandle(), kMouseTimer, kMouseTimerPeriod, nullptr);
     }
 }
 
@@ -452,21 +456,21 @@ void TZuroRova::MouseMove(TShiftState shift, int x, int y) {
         return;
     }
     const TGridCoord p = MouseCoord(x, y);
-    if (TZuroRovaCell* cell = PressedCell()) {
+    if (TZuroRovaCell* cell = control_->PressedCell()) {
         const bool over = p.X >= 0 && p.Y >= 0 && ReadCell(p.X, p.Y) == cell;
         if (!over) {
-            pressedCell_ = nullptr;
+            control_->pressedCell = nullptr;
             cell->DisableFlag(kButtonPushed);
             cell->Invalidate();
             // Dragging off a button becomes a selection drag.
             if ((Options & pgoRangeSelect) != 0) {
-                StartSelectionDrag();
+                control_->StartSelectionDrag();
             }
         }
     }
     switch (GetGridState()) {
     case gsSelecting: {
-        if (!moveSuppressed_) {
+        if (!control_->moveSuppressed) {
             const TGridCoord anchor = ReadFAnchor();
             const int h = HeadersOffset();
             const bool colOk =
@@ -480,13 +484,13 @@ void TZuroRova::MouseMove(TShiftState shift, int x, int y) {
                 MoveAnchor(p);
             }
         }
-        BaseMouseMove(shift, x, y, gsNormal);
+        control_->BaseMouseMove(shift, x, y, gsNormal);
         break;
     }
     case gsRowMoving:
     case gsColMoving:
         // Until the marker shows, the move only waits for the half second.
-        BaseMouseMove(shift, x, y, mouseTime_ != 0 ? gsNormal : GetGridState());
+        control_->BaseMouseMove(shift, x, y, control_->mouseTime != 0 ? gsNormal : GetGridState());
         break;
     case gsRowSizing:
     case gsColSizing: {
@@ -494,11 +498,11 @@ void TZuroRova::MouseMove(TShiftState shift, int x, int y) {
         DrawSizingLine();
         WriteFSizingPos(at + ReadFSizingOfs());
         DrawSizingLine();
-        BaseMouseMove(shift, x, y, gsNormal);
+        control_->BaseMouseMove(shift, x, y, gsNormal);
         break;
     }
     default:
-        BaseMouseMove(shift, x, y, gsNormal);
+        control_->BaseMouseMove(shift, x, y, gsNormal);
         break;
     }
 }
@@ -511,7 +515,7 @@ void TZuroRova::WndProc(TMessage& message) {
         GetGridState() == gsNormal) {
         const TGridCoord p = MouseCoord(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
         const TZuroRovaCell* before = GetHintCell();
-        hintPos_ = p.X >= 0 && p.Y >= 0 ? p : TGridCoord{-1, -1};
+        control_->hintPos = p.X >= 0 && p.Y >= 0 ? p : TGridCoord{-1, -1};
         if (GetHintCell() != before) {
             if (TApplication* app = Application.Get()) {
                 app->CancelHint();
@@ -525,14 +529,14 @@ void TZuroRova::WndProc(TMessage& message) {
 // Releasing
 
 void TZuroRova::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-    if (formulaPick_) {
-        EndFormulaPick(x, y);
+    if (control_->formulaPick) {
+        control_->EndFormulaPick(x, y);
     }
     const TGridState state = GetGridState();
     switch (state) {
     case gsNormal:
-        if (TZuroRovaCell* cell = PressedCell()) {
-            pressedCell_ = nullptr;
+        if (TZuroRovaCell* cell = control_->PressedCell()) {
+            control_->pressedCell = nullptr;
             cell->DisableFlag(kButtonPushed);
             if (cell->GetButton()) {
                 cell->Invalidate();
@@ -541,20 +545,20 @@ void TZuroRova::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
                 cell->SetCheckBoxChecked(!cell->GetCheckBoxChecked());
             }
         }
-        DoPendingSort();
+        control_->DoPendingSort();
         break;
     case gsSelecting:
-        StopMouseTimer();
+        control_->StopMouseTimer();
         break;
     case gsRowSizing:
     case gsColSizing:
         // The release point is where the line ends.
         WriteFSizingPos((state == gsColSizing ? x : y) + ReadFSizingOfs());
-        EndUserSizing(state);
+        control_->EndUserSizing(state);
         break;
     case gsRowMoving:
     case gsColMoving: {
-        StopMouseTimer();
+        control_->StopMouseTimer();
         CancelMouseState(); // the marker comes off before the lines move
         const int from = ReadFMoveIndex();
         const int to = ReadFMovePos();
@@ -568,7 +572,7 @@ void TZuroRova::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
             }
         } else if (state == gsColMoving) {
             // Held in place: a click on the heading.
-            DoPendingSort();
+            control_->DoPendingSort();
         }
         break;
     }
@@ -576,7 +580,7 @@ void TZuroRova::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
         break;
     }
     // A sort click not carried out above is over with the release.
-    pendingSort_ = 0;
+    control_->pendingSort = 0;
     if (GetGridState() != gsNormal) {
         CancelMouseState();
     }
@@ -590,81 +594,81 @@ void TZuroRova::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     }
 }
 
-void TZuroRova::EndUserSizing(TGridState state) {
-    const int index = ReadFSizingIndex();
-    const int pos = ReadFSizingPos();
-    CancelMouseState(); // the line comes off before the size changes
+void TZuroRova::TControlPart::EndUserSizing(TGridState state) {
+    const int index = g.ReadFSizingIndex();
+    const int pos = g.ReadFSizingPos();
+    g.CancelMouseState(); // the line comes off before the size changes
     const int axis = state == gsColSizing ? 0 : 1;
-    if (index < 0 || index >= (axis == 0 ? GetColCount() : GetRowCount())) {
+    if (index < 0 || index >= (axis == 0 ? g.GetColCount() : g.GetRowCount())) {
         return;
     }
     // The line's start: the lines before it that show, fixed ones and those
     // from the top-left on.
-    const int fixed = axis == 0 ? GetFixedCols() : TCustomGrid::GetFixedRows();
-    const int first = axis == 0 ? TCustomGrid::GetLeftCol() : TCustomGrid::GetTopRow();
+    const int fixed = axis == 0 ? g.GetFixedCols() : g.TCustomGrid::GetFixedRows();
+    const int first = axis == 0 ? g.TCustomGrid::GetLeftCol() : g.TCustomGrid::GetTopRow();
     int64_t start = 0;
     for (int i = 0; i < index; ++i) {
         if (i >= fixed && i < first) {
             continue;
         }
-        start += axis == 0 ? TCustomGrid::GetColWidths(i) : TCustomGrid::GetRowHeights(i);
+        start += axis == 0 ? g.TCustomGrid::GetColWidths(i) : g.TCustomGrid::GetRowHeights(i);
     }
     // A drag past the line's start gives 0, never a wrap through the
     // 16-bit size.
     int size = static_cast<int>(std::max<int64_t>(0, pos - start));
     if (axis == 0) {
-        if (const TZuroRovaColumn* column = ReadColumn(index)) {
+        if (const TZuroRovaColumn* column = g.ReadColumn(index)) {
             if (column->MaxWidth != 0) {
                 size = std::min(size, static_cast<int>(column->MaxWidth));
             }
             size = std::max(size, static_cast<int>(column->MinWidth));
         }
-    } else if (const TZuroRovaRow* row = ReadRow(index)) {
+    } else if (const TZuroRovaRow* row = g.ReadRow(index)) {
         if (row->MaxHeight != 0) {
             size = std::min(size, static_cast<int>(row->MaxHeight));
         }
         size = std::max(size, static_cast<int>(row->MinHeight));
     }
     const int old =
-        axis == 0 ? TCustomGrid::GetColWidths(index) : TCustomGrid::GetRowHeights(index);
+        axis == 0 ? g.TCustomGrid::GetColWidths(index) : g.TCustomGrid::GetRowHeights(index);
     if (size == old) {
         return;
     }
     if (axis == 0) {
-        TCustomGrid::SetColWidths(index, size);
-        ColumnResized(index, old, size);
+        g.TCustomGrid::SetColWidths(index, size);
+        g.ColumnResized(index, old, size);
     } else {
-        TCustomGrid::SetRowHeights(index, size);
-        RowResized(index, old, size);
+        g.TCustomGrid::SetRowHeights(index, size);
+        g.RowResized(index, old, size);
     }
 }
 
-void TZuroRova::DoPendingSort() {
-    const int pending = std::exchange(pendingSort_, 0);
+void TZuroRova::TControlPart::DoPendingSort() {
+    const int pending = std::exchange(pendingSort, 0);
     if (pending == 0) {
         return;
     }
-    const bool hasData = GetRowCount() != fixedRows_;
+    const bool hasData = g.GetRowCount() != g.fixedRows_;
     if (pending < 0) {
-        SetSortDescending(!SortDescending);
+        g.SetSortDescending(!g.SortDescending);
         if (!hasData) {
-            if (sortColumn_ >= 0) {
-                InvalidateCell(sortColumn_, fixedRows_ - 1);
+            if (g.sortColumn_ >= 0) {
+                g.InvalidateCell(g.sortColumn_, g.fixedRows_ - 1);
             }
         } else {
-            Sort();
+            g.Sort();
         }
         return;
     }
     const int col = pending - 1;
-    if (col >= GetColCount()) {
+    if (col >= g.GetColCount()) {
         return;
     }
-    SetSortColumn(col);
-    if (sortColumn_ == col) {
-        SetSortDescending(false);
+    g.SetSortColumn(col);
+    if (g.sortColumn_ == col) {
+        g.SetSortDescending(false);
         if (hasData) {
-            Sort();
+            g.Sort();
         }
     }
 }
@@ -675,18 +679,18 @@ void TZuroRova::DoPendingSort() {
 void TZuroRova::WMTimer(TMessage& message) {
     const TGridState state = GetGridState();
     if (message.WParam == kMouseTimer && (state == gsRowMoving || state == gsColMoving) &&
-        mouseTime_ != 0) {
+        control_->mouseTime != 0) {
         message.Result = 0;
-        if (MouseHeldMs() < kHoldMs) {
+        if (control_->MouseHeldMs() < kHoldMs) {
             return;
         }
-        mouseTime_ = 0;
+        control_->mouseTime = 0;
         Update();
         DrawMove();
         return;
     }
     if (message.WParam == kMouseTimer && state == gsNormal) {
-        StopMouseTimer(); // a drag that ended without its release
+        control_->StopMouseTimer(); // a drag that ended without its release
     }
     TCustomGrid::WMTimer(message);
 }
@@ -720,6 +724,15 @@ void TZuroRova::WMSetCursor(TMessage& message) {
         throw;
     }
     WriteFGridState(state);
+}
+
+TZuroRovaCell* TZuroRova::GetFormulaPickTarget() const {
+    return control_->formulaPick;
+}
+
+TZuroRovaCell* TZuroRova::GetHintCell() const {
+    const TGridCoord p = control_->hintPos;
+    return p.X >= 0 ? ReadCell(p.X, p.Y) : nullptr;
 }
 
 bool TZuroRova::Sizing(int x, int y) {

@@ -8,6 +8,7 @@
 
 #include "ZuroRova.h"
 #include "ZuroRovaCalc.h"
+#include "ZuroRovaControl_p.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRovaValues.h"
 #include "ZuroRova_p.h"
@@ -154,8 +155,8 @@ void TZuroRova::SetEditorOptions(uint8_t value) {
     }
     EditorOptions = value;
     // The editor's menu offers Paste only when pasting is allowed.
-    if (!IsDesigning() && editorMenu_ != nullptr) {
-        editorMenu_->GetItems()->Items(4)->SetEnabled((value & eoAllowPaste) != 0);
+    if (!IsDesigning() && control_->editorMenu != nullptr) {
+        control_->editorMenu->GetItems()->Items(4)->SetEnabled((value & eoAllowPaste) != 0);
     }
 }
 

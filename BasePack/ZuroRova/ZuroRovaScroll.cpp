@@ -7,6 +7,7 @@
 // fast as a short one.
 
 #include "ZuroRova.h"
+#include "ZuroRovaControl_p.h"
 #include "ZuroRovaRTF.h"
 #include "ZuroRova_p.h"
 #include "platform/gui/UIThread.h"
@@ -117,21 +118,22 @@ bool TZuroRova::AutoSizeColumnsEx(const std::vector<int>& cols) {
     return !changed.empty();
 }
 
-int TZuroRova::MeasureColumnCell(TZuroRovaCell* cell, int col, bool headingBold, TCanvas* canvas) {
+int TZuroRova::TControlPart::MeasureColumnCell(TZuroRovaCell* cell, int col, bool headingBold,
+                                               TCanvas* canvas) {
     WideString text;
     AnsiString rtf;
-    if (EditorMode() && IsCurrentCell(cell)) {
+    if (g.EditorMode() && g.IsCurrentCell(cell)) {
         // The open editor shows what the cell will hold.
-        if (host_->HasEditControl()) {
-            text = host_->GetEditControlText();
-        } else if (RTFMode) {
-            rtf = host_->GetEditorRTF();
+        if (g.host_->HasEditControl()) {
+            text = g.host_->GetEditControlText();
+        } else if (g.RTFMode) {
+            rtf = g.host_->GetEditorRTF();
         } else {
-            text = host_->GetEditorText();
+            text = g.host_->GetEditorText();
         }
     } else {
         text = cell->GetPlainText();
-        if (RTFMode && cell->GetFormat().IsEmpty()) {
+        if (g.RTFMode && cell->GetFormat().IsEmpty()) {
             rtf = cell->GetDisplayRTF();
         }
     }
@@ -146,8 +148,8 @@ int TZuroRova::MeasureColumnCell(TZuroRovaCell* cell, int col, bool headingBold,
         const TFont& font = cell->CalcFont();
         // Rich text is laid out by the grid's rich edit, which needs the
         // window; without one its plain text is measured.
-        if (!rtf.IsEmpty() && HandleAllocated() && IsVCLThread() && !IsDesigning()) {
-            w = MeasureRTFWidth(GetRichEdit(), this, GetCanvas()->GetHandle(), canvas, rtf, font);
+        if (!rtf.IsEmpty() && g.HandleAllocated() && IsVCLThread() && !g.IsDesigning()) {
+            w = MeasureRTFWidth(g.GetRichEdit(), &g, g.GetCanvas()->GetHandle(), canvas, rtf, font);
         } else {
             if (text.IsEmpty()) {
                 text = cell->GetPlainText();
@@ -155,12 +157,12 @@ int TZuroRova::MeasureColumnCell(TZuroRovaCell* cell, int col, bool headingBold,
             UseFont(canvas, font, headingBold && cell->GetAbsoluteRow() == 0);
             w = TextWidth(canvas, text, kMeasureFlags);
         }
-        w += CellMargins.Left + CellMargins.Right;
+        w += g.CellMargins.Left + g.CellMargins.Right;
         if (cell->GetButton()) {
             w += 4;
         }
     }
-    if (SortIndicator && col == sortColumn_ && cell->GetEndRow() == fixedRows_ - 1) {
+    if (g.SortIndicator && col == g.sortColumn_ && cell->GetEndRow() == g.fixedRows_ - 1) {
         w += 8; // the sort arrow's room
     }
     if (checkBox) {
@@ -217,7 +219,7 @@ void TZuroRova::DoAutoSizeColumn(int col, bool byUser) {
         if (cell->GetStartRow() < 0 || startCol < 0 || (startCol != endCol && endCol != col)) {
             continue;
         }
-        int w = MeasureColumnCell(cell, col, headingBold, canvas);
+        int w = control_->MeasureColumnCell(cell, col, headingBold, canvas);
         if (w <= max) {
             continue;
         }
@@ -338,23 +340,23 @@ void TZuroRova::SetGridLineWidth(int value) {
 // Scroll bars
 
 void TZuroRova::WMHScroll(TMessage& message) {
-    WMScrollByPages(0, message);
+    control_->WMScrollByPages(0, message);
 }
 
 void TZuroRova::WMVScroll(TMessage& message) {
-    WMScrollByPages(1, message);
+    control_->WMScrollByPages(1, message);
 }
 
-void TZuroRova::WMScrollByPages(int axis, TMessage& message) {
-    skipErase_ = true;
-    const bool own = message.LParam == 0 && HandleAllocated();
+void TZuroRova::TControlPart::WMScrollByPages(int axis, TMessage& message) {
+    g.skipErase_ = true;
+    const bool own = message.LParam == 0 && g.HandleAllocated();
     const int bar = axis == 0 ? SB_HORZ : SB_VERT;
     const WORD code = message.WParamLo();
     if (own && (code == SB_THUMBPOSITION || code == SB_THUMBTRACK)) {
         // The thumb reaches max - page + 1 at most; that end stands for the
         // whole range the base scrolls over. Only a positive reach divides.
         SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-        if (GetScrollInfo(GetHandle(), bar, &si)) {
+        if (GetScrollInfo(g.GetHandle(), bar, &si)) {
             const int64_t reach = (int64_t(si.nMax) - si.nPage + 1) - si.nMin + 1;
             if (reach > 0) {
                 const double whole = double(int64_t(si.nMax) - si.nMin + 1);
@@ -366,23 +368,23 @@ void TZuroRova::WMScrollByPages(int axis, TMessage& message) {
         }
     }
     if (axis == 0) {
-        TCustomGrid::WMHScroll(message);
+        g.TCustomGrid::WMHScroll(message);
     } else {
-        TCustomGrid::WMVScroll(message);
+        g.TCustomGrid::WMVScroll(message);
     }
     if (!own) {
         return;
     }
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-    if (!GetScrollInfo(GetHandle(), bar, &si) || si.nPos == 0 ||
-        (axis == 0 ? IsLastHorzPage() : IsLastVertPage())) {
+    if (!GetScrollInfo(g.GetHandle(), bar, &si) || si.nPos == 0 ||
+        (axis == 0 ? g.IsLastHorzPage() : g.IsLastVertPage())) {
         return;
     }
     // The thumb by screen pages: the page of the first scrolled line and its
     // place on that page.
-    const TZuroRovaPage page = axis == 0 ? CanonicalPageOfColumn(TCustomGrid::GetLeftCol())
-                                         : CanonicalPageOfRow(TCustomGrid::GetTopRow());
-    const double pages = axis == 0 ? HorzPages() : VertPages();
+    const TZuroRovaPage page = axis == 0 ? g.CanonicalPageOfColumn(g.TCustomGrid::GetLeftCol())
+                                         : g.CanonicalPageOfRow(g.TCustomGrid::GetTopRow());
+    const double pages = axis == 0 ? g.HorzPages() : g.VertPages();
     if (pages <= 0 || page.CountInPage <= 0) {
         return;
     }
@@ -391,7 +393,7 @@ void TZuroRova::WMScrollByPages(int axis, TMessage& message) {
                         std::llround(double(si.nPage) * page.PosInPage / page.CountInPage);
     if (pos != si.nPos) {
         SCROLLINFO set{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, ClampToInt(pos), 0};
-        SetScrollInfo(GetHandle(), bar, &set, TRUE);
+        SetScrollInfo(g.GetHandle(), bar, &set, TRUE);
     }
 }
 
@@ -399,7 +401,7 @@ void TZuroRova::WMNCCalcSize(TMessage& message) {
     if (!IsDesigning() && !GridFileLoading && HandleAllocated()) {
         const uint32_t bits = WS_HSCROLL | WS_VSCROLL;
         uint32_t style = static_cast<uint32_t>(GetWindowLongA(GetHandle(), GWL_STYLE));
-        if ((style & bits) != (lastStyle_ & bits) && OnShowScrollBars) {
+        if ((style & bits) != (control_->lastStyle & bits) && OnShowScrollBars) {
             bool h = (style & WS_HSCROLL) != 0;
             bool v = (style & WS_VSCROLL) != 0;
             Guarded([&] { OnShowScrollBars(this, h, v); });
@@ -410,7 +412,7 @@ void TZuroRova::WMNCCalcSize(TMessage& message) {
                 style = answered;
             }
         }
-        lastStyle_ = style;
+        control_->lastStyle = style;
     }
     TCustomGrid::WMNCCalcSize(message);
 }
