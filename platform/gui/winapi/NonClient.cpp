@@ -192,7 +192,10 @@ void FillBand(HDC dc, const RECT& r, int thickness, int colour) {
 }
 
 void DrawCaption(WindowRecord& w, HDC dc, const Layout& l) {
-    if (l.caption.IsEmpty()) {
+    // A top-level window's caption is the window manager's and lies outside
+    // its surface: nothing of it would show, and its title alone would make
+    // the toolkit load its whole font database at the first activation.
+    if (l.caption.IsEmpty() || !RectVisible(dc, &l.caption)) {
         return;
     }
     const bool active = w.captionActive;

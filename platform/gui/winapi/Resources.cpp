@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 
 #include <cstdio>
 #include <map>
@@ -121,10 +122,24 @@ POINT XpmHotspot(const QByteArray& bytes) {
     return POINT{0, 0};
 }
 
+// Decodes a resource by the format its extension names, with the toolkit's
+// built-in decoder. A reader left to detect formats first loads every image
+// plugin the toolkit has, to ask each whether it knows the bytes, which
+// costs a start of the program more than the picture itself; only bytes the
+// named decoder refuses are left to that search.
+bool DecodeResource(const QByteArray& bytes, const QString& path, QImage& image) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read(&image) || image.loadFromData(bytes);
+}
+
 std::unique_ptr<Picture> LoadPicture(const QString& path) {
     const QByteArray bytes = ReadResource(path);
     QImage image;
-    if (!image.loadFromData(bytes))
+    if (!DecodeResource(bytes, path, image))
         return nullptr;
     image = image.convertToFormat(QImage::Format_ARGB32);
     auto picture = std::make_unique<Picture>();
@@ -193,8 +208,23 @@ bool LoadResourceBitmapPng(const AnsiString& name, std::string& png) {
         const QString* path = Find(index, "bitmaps", name.std_str());
         if (path == nullptr)
             return false;
+        const QByteArray stored = ReadResource(*path);
+        // A stored PNG is handed on as it is: decoding it only to encode the
+        // same pixels again cost the program's start more than all else its
+        // splash does. Its header is read to make sure it is one.
+        if (stored.startsWith("\x89PNG\r\n\x1a\n")) {
+            QBuffer header;
+            header.setData(stored);
+            header.open(QIODevice::ReadOnly);
+            QImageReader reader(&header, "png");
+            reader.setAutoDetectImageFormat(false);
+            if (reader.size().isEmpty())
+                return false;
+            png.assign(stored.constData(), static_cast<size_t>(stored.size()));
+            return true;
+        }
         QImage image;
-        if (!image.loadFromData(ReadResource(*path)))
+        if (!DecodeResource(stored, *path, image))
             return false;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
