@@ -52,8 +52,10 @@ constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 // What one stored cell costs beyond its texts: the map's node.
 constexpr std::uint64_t kCellCost = sizeof(std::pair<const std::pair<int, int>, TCell>) + 32;
-// What one text Variant costs beyond its 16-bit characters.
-constexpr std::uint64_t kTextCost = 64;
+// What one text Variant costs beyond its 16-bit characters: its body, made
+// in one block with its counts, takes 160 bytes of the heap whatever the
+// text (measured over 100,000 texts).
+constexpr std::uint64_t kTextCost = 160;
 
 [[noreturn]] void Bad(const std::string& message) {
     throw EOleException(AnsiString("the workbook cannot be read: " + message));

@@ -24,7 +24,6 @@
 
 using zurorova_detail::IndexError;
 using zurorova_detail::kCellHeap;
-using zurorova_detail::kTextHeap;
 
 namespace {
 
@@ -1011,10 +1010,11 @@ void TZuroRovaIniReader::ChargeText() {
 
 void TZuroRovaIniReader::ChargeEntry(const TEntry& entry) {
     ++EntriesRead;
-    // Texts are paid twice: in the entry and in the cell that gets a copy.
+    // Texts are paid twice: in the entry and in the cell that gets a copy;
+    // a text value once, as the cell's copy shares the entry's body.
     int64_t text = 0;
     if (entry.Value.VType() == varString || entry.Value.VType() == varOleStr) {
-        text += 2 * (kTextHeap + int64_t(entry.Value.AsString().Length()) * 2);
+        text += zurorova_detail::WideTextHeap(entry.Value.AsString().Length());
     }
     text += 2 * TextHeap(entry.Wide.Length(), 2) + 2 * TextHeap(entry.Text.Length(), 1);
     Charge(text);

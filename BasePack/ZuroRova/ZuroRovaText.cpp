@@ -437,7 +437,6 @@ struct TDelimitedExtent {
 };
 
 using zurorova_detail::kCellHeap;
-using zurorova_detail::kTextHeap;
 
 template <class Char>
 TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separator, char decimal,
@@ -459,7 +458,7 @@ TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separa
             double unused = 0;
             const std::basic_string_view<Char> raw(base + start, span);
             if (!numbersStraight || !PlainNumber<false>(raw, decimal, unused)) {
-                extent.cellBytes += kTextHeap + int64_t(span) * int64_t(sizeof(char16_t));
+                extent.cellBytes += zurorova_detail::WideTextHeap(int64_t(span));
             }
             extent.cellBytes += kCellHeap;
         });

@@ -23,7 +23,16 @@ namespace zurorova_detail {
 // adds its body and characters.
 constexpr int64_t kCellHeap =
     (int64_t(sizeof(TZuroRovaCell)) + 8 + 15) / 16 * 16 + int64_t(sizeof(void*)) + 32;
-constexpr int64_t kTextHeap = 48;
+// A text Variant's own body (its two strings, its array and bounds, its
+// object and reference pointers) is made in one block with its counts: 152
+// bytes in a block of 160, whatever the text. A UTF-16 text longer than the
+// seven units a string holds inside itself adds a block of its units and the
+// terminator. (Measured: 100,000 texts of 1, 7, 8, 15 and 40 units take 160,
+// 160, 192, 208 and 256 bytes each.)
+constexpr int64_t kTextHeap = 160;
+constexpr int64_t WideTextHeap(int64_t units) {
+    return kTextHeap + (units > 7 ? ((units + 1) * 2 + 8 + 15) / 16 * 16 : 0);
+}
 // A file may take this many times its size in memory, but always this much.
 constexpr int64_t kMemoryPerFileByte = 16;
 constexpr int64_t kMemoryFloor = int64_t(64) << 20;

@@ -669,6 +669,59 @@ TEST_F(GridText, LoadDelimitedRefusesATextWhoseCellsOutgrowTheFile) {
     }
 }
 
+TEST_F(GridText, LoadDelimitedChargesEachTextWhatItsCellReallyHolds) {
+    // Five megabytes of texts, past the floor so that the file's size sets
+    // what it may cost. A text of 15 characters costs its cell more than 16
+    // times its 16 bytes in the file: refused, the grid as it was. Texts of
+    // 40 characters cost less than 16 times theirs: loaded, and the heap
+    // the grid then keeps stays within that.
+    constexpr std::size_t kBytes = 5 << 20;
+    struct Case {
+        const char* name;
+        std::size_t length; // characters of each text
+        bool loads;
+    };
+    const Case cases[] = {
+        {"short texts", 15, false},
+        {"texts of 40 characters", 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        std::string field(c.length, 'x');
+        for (int i = 0; text.size() < kBytes; ++i) {
+            field[0] = char('a' + i % 26);
+            field[1] = char('a' + i / 26 % 26);
+            text += field;
+            text += i % 20 == 19 ? '\n' : ',';
+        }
+        grid_ = MakeGrid(3, 3);
+        Put(0, 0, "keep");
+        grid_->sizeChanges = 0;
+        const std::size_t before = HeapInUse();
+        std::string message;
+        try {
+            Load(text);
+        } catch (const EReadError& e) {
+            message = e.Message.c_str();
+        }
+        const std::size_t after = HeapInUse();
+        if (c.loads) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(grid_->UsedCells->Count(), int(text.size() / (c.length + 1)));
+            EXPECT_EQ(At(0, 0), std::string(1, 'a') + 'a' + std::string(c.length - 2, 'x'));
+            EXPECT_LE(after, before + 16 * text.size());
+        } else {
+            EXPECT_NE(message.find("too large for the grid"), std::string::npos) << message;
+            EXPECT_EQ(grid_->sizeChanges, 0);
+            EXPECT_EQ(grid_->GetColCount(), 3);
+            EXPECT_EQ(grid_->GetRowCount(), 3);
+            EXPECT_EQ(grid_->UsedCells->Count(), 1);
+            EXPECT_EQ(At(0, 0), "keep");
+        }
+    }
+}
+
 TEST_F(GridText, LoadDelimitedReadsLargeQuotedAndUnclosedTexts) {
     // An unclosed quote before 256 KB of fields, a quoted field and one
     // long line of long fields: each read whole. (The texts stay small: the
