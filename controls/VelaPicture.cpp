@@ -280,10 +280,14 @@ void TVelaPicture::Decode() {
         if (selected <= frames_.size()) {
             from = frames_[selected - 1];
             to = selected < frames_.size() ? frames_[selected] : static_cast<size_t>(size);
-            frameLeft_ = Le16(in + from + 9);
-            frameTop_ = Le16(in + from + 11);
-            frameWidth_ = Le16(in + from + 13);
-            frameHeight_ = Le16(in + from + 15);
+            // A frame too short to hold its descriptor is handed on unread
+            // and unchanged.
+            if (to >= from + kFrameBytes && to <= static_cast<size_t>(size)) {
+                frameLeft_ = Le16(in + from + 9);
+                frameTop_ = Le16(in + from + 11);
+                frameWidth_ = Le16(in + from + 13);
+                frameHeight_ = Le16(in + from + 15);
+            }
         }
     }
     const size_t used = head + (to - from) + (gif ? 1 : 0);
@@ -297,7 +301,7 @@ void TVelaPicture::Decode() {
         std::memcpy(out + head, in + from, to - from);
     if (gif) {
         out[used - 1] = 0x3B;
-        if (to > from && frameWidth_ != 0 && frameHeight_ != 0) {
+        if (to >= from + kFrameBytes && frameWidth_ != 0 && frameHeight_ != 0) {
             // The frame fills the screen, from its corner.
             std::memcpy(out + 6, in + from + 13, 4);
             std::memset(out + head + 9, 0, 4);

@@ -154,8 +154,11 @@ void TIcon::LoadFromStream(TStream* stream) {
         if (!Probe(d + entry.offset, entry.size, entry)) {
             continue;
         }
-        const int64_t area = entry.width * entry.height;
-        const int64_t bestArea = best.width * best.height;
+        // Both sides are positive and below 2^32: their product fits unsigned.
+        const uint64_t area =
+            static_cast<uint64_t>(entry.width) * static_cast<uint64_t>(entry.height);
+        const uint64_t bestArea =
+            static_cast<uint64_t>(best.width) * static_cast<uint64_t>(best.height);
         if (!found || area > bestArea ||
             (area == bestArea && entry.bitsPerPixel > best.bitsPerPixel)) {
             best = entry;
