@@ -94,6 +94,31 @@ protected:
                          : g->LoadFromTabDelimited(AnsiString(path.c_str()), col, row);
     }
 
+    // A 3 x 3 grid holding "keep" at A1, its size changes counted from now.
+    void KeepOneCell() {
+        grid_ = MakeGrid(3, 3);
+        Put(0, 0, "keep");
+        grid_->sizeChanges = 0;
+    }
+    // The message of the read error a load ends with; empty when none.
+    std::string LoadError(const std::string& bytes) {
+        try {
+            Load(bytes);
+        } catch (const EReadError& e) {
+            return e.Message.c_str();
+        }
+        return {};
+    }
+    // A load refused as too large left KeepOneCell's grid as it was.
+    void ExpectRefusedAsTooLarge(const std::string& message) {
+        EXPECT_NE(message.find("too large for the grid"), std::string::npos) << message;
+        EXPECT_EQ(grid_->sizeChanges, 0);
+        EXPECT_EQ(grid_->GetColCount(), 3);
+        EXPECT_EQ(grid_->GetRowCount(), 3);
+        EXPECT_EQ(grid_->UsedCells->Count(), 1);
+        EXPECT_EQ(At(0, 0), "keep");
+    }
+
     std::unique_ptr<TComponent> owner_;
     CountingGrid* grid_ = nullptr;
     qvtest::TempFolder folder_;
@@ -651,21 +676,8 @@ TEST_F(GridText, LoadDelimitedRefusesATextWhoseCellsOutgrowTheFile) {
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        grid_ = MakeGrid(3, 3);
-        Put(0, 0, "keep");
-        grid_->sizeChanges = 0;
-        std::string message;
-        try {
-            Load(*bytes);
-        } catch (const EReadError& e) {
-            message = e.Message.c_str();
-        }
-        EXPECT_NE(message.find("too large for the grid"), std::string::npos) << message;
-        EXPECT_EQ(grid_->sizeChanges, 0);
-        EXPECT_EQ(grid_->GetColCount(), 3);
-        EXPECT_EQ(grid_->GetRowCount(), 3);
-        EXPECT_EQ(grid_->UsedCells->Count(), 1);
-        EXPECT_EQ(At(0, 0), "keep");
+        KeepOneCell();
+        ExpectRefusedAsTooLarge(LoadError(*bytes));
     }
 }
 
@@ -695,16 +707,9 @@ TEST_F(GridText, LoadDelimitedChargesEachTextWhatItsCellReallyHolds) {
             text += field;
             text += i % 20 == 19 ? '\n' : ',';
         }
-        grid_ = MakeGrid(3, 3);
-        Put(0, 0, "keep");
-        grid_->sizeChanges = 0;
+        KeepOneCell();
         const std::size_t before = HeapInUse();
-        std::string message;
-        try {
-            Load(text);
-        } catch (const EReadError& e) {
-            message = e.Message.c_str();
-        }
+        const std::string message = LoadError(text);
         const std::size_t after = HeapInUse();
         if (c.loads) {
             EXPECT_EQ(message, "");
@@ -712,12 +717,7 @@ TEST_F(GridText, LoadDelimitedChargesEachTextWhatItsCellReallyHolds) {
             EXPECT_EQ(At(0, 0), std::string(1, 'a') + 'a' + std::string(c.length - 2, 'x'));
             EXPECT_LE(after, before + 16 * text.size());
         } else {
-            EXPECT_NE(message.find("too large for the grid"), std::string::npos) << message;
-            EXPECT_EQ(grid_->sizeChanges, 0);
-            EXPECT_EQ(grid_->GetColCount(), 3);
-            EXPECT_EQ(grid_->GetRowCount(), 3);
-            EXPECT_EQ(grid_->UsedCells->Count(), 1);
-            EXPECT_EQ(At(0, 0), "keep");
+            ExpectRefusedAsTooLarge(message);
         }
     }
 }
