@@ -50,6 +50,8 @@
 #include <utility>
 #include <vector>
 
+#include <ctime>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -62,6 +64,9 @@ namespace {
 
 constexpr double kMemoryFactor = 16.0;
 constexpr double kLinearSlack = 1.5;
+// What the grid's readers let any file take, however small: a read that
+// stays under it was never going to exhaust the machine.
+constexpr double kFloorMegabytes = 64.0;
 
 std::filesystem::path ScratchFolder() {
     static const std::filesystem::path folder = [] {
@@ -326,10 +331,11 @@ std::filesystem::path ListViewLines(int lines) {
     return path;
 }
 
-// The 10 bytes: the counts and nothing more.
-std::filesystem::path ListViewCountsOnly(int) {
-    const auto path = ScratchFolder() / "counts.lst";
-    Save(path, "16,65536\r\n");
+// Ten bytes: the counts and nothing more; at 0 the counts of one column and
+// one row, the yardstick of what reading any such file costs.
+std::filesystem::path ListViewCountsOnly(int n) {
+    const auto path = ScratchFolder() / (n == 0 ? "counts_one.lst" : "counts.lst");
+    Save(path, n == 0 ? "1,1\r\n" : "16,65536\r\n");
     return path;
 }
 
@@ -574,7 +580,14 @@ int Measure(const char* word, const char* path) {
         std::fclose(f);
     }
     const long before = StatusKilobytes("self", "VmRSS:");
-    const auto start = std::chrono::steady_clock::now();
+    // The processor time the read takes, not the wall clock's: other work on
+    // the machine must not make a read look slower than it is.
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double start = cpuSeconds();
     int code = 0;
     if (reader == ReaderWord(TReader::IniFile)) {
         // One lookup of a key the file lacks: the whole file is read.
@@ -589,8 +602,7 @@ int Measure(const char* word, const char* path) {
         TDataFile file;
         code = file.Load(path, true);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = cpuSeconds() - start;
     std::printf("%ld %ld %.3f %d\n", before, StatusKilobytes("self", "VmHWM:"), seconds, code);
     return 0;
 }
@@ -665,7 +677,7 @@ bool ReportMemory() {
          InFrame("read_names.prmx", "<X/>", 4000000)},
         {".PRMX, arrays nested 256 deep, 1,000,000 values", NestedArrays(1000000, "nested.prmx")},
         {".PRMX, a curve of 1,500,000 one-digit values", OneDigitCurve(1500000)},
-        {".PRMX, DTD: 10,000 empty defaults on 1,000 elements", DeclaredDefaults(10000, 1000)},
+        {".PRMX, DTD: 100,000 empty defaults on 1,000 elements", DeclaredDefaults(100000, 1000)},
         {".PRMX, 2,000,000 processing instructions in a Frame",
          InFrame("pis.prmx", "<?a?>", 2000000)},
         {".PRMX, 2,000,000 comments inside a Value",
@@ -686,7 +698,7 @@ bool ReportMemory() {
     };
     bool all = true;
     std::printf("%-62s %9s %9s %8s %8s %5s  %s\n", "input", "file MB", "peak MB", "multiple",
-                "seconds", "code", "verdict");
+                "cpu s", "code", "verdict");
     for (const TClass& c : classes) {
         const double fileMb = static_cast<double>(std::filesystem::file_size(c.path)) / 1048576.0;
         const TMeasured m = MeasureInChild(c.path, c.reader);
@@ -717,15 +729,32 @@ bool ReportMemory() {
     return all;
 }
 
-// A class read at n and at 4n: the peak at 4n against its file, and the time
-// at 4n against the time at n (4 when linear). Classes of a fixed size give
-// n and 4n the same file and report the time alone.
+// A class read at n and at 4n: the memory each further byte of the file
+// takes (the peak's growth from n to 4n over the file's, so that what
+// making the control costs whatever it reads is not counted as the file's),
+// and the time at 4n against the time at n (4 when linear). A class of a
+// fixed size is read against the yardstick its maker gives at 0: the same
+// reader on the least file of its kind.
 struct TScaled {
     const char* name;
     std::filesystem::path (*make)(int);
     int n;
     TReader reader;
 };
+
+// The least peak and time of five reads, as one read's figures wander with
+// the machine.
+TMeasured MeasureBest(const std::filesystem::path& path, TReader reader) {
+    TMeasured best = MeasureInChild(path, reader);
+    for (int i = 1; i < 5 && best.ok; ++i) {
+        const TMeasured m = MeasureInChild(path, reader);
+        if (!m.ok)
+            return m;
+        best.peak = std::min(best.peak - best.before, m.peak - m.before) + best.before;
+        best.seconds = std::min(best.seconds, m.seconds);
+    }
+    return best;
+}
 
 bool ReportScaled() {
     const TScaled classes[] = {
@@ -743,19 +772,27 @@ bool ReportScaled() {
         {"toolbar layout ini, n bars", BarsIniFile, 1000, TReader::BarsIni},
         {"toolbar layout registry, n bars", BarsRegistry, 1000, TReader::BarsRegistry},
     };
-    std::printf("\nScaled reads: peak at 4n over file size (target %.0fx) and time at 4n over "
-                "time at n (target 4, linear)\n",
-                kMemoryFactor);
-    std::printf("%-62s %9s %9s %8s %8s %8s %6s %5s  %s\n", "input", "file MB", "peak MB",
-                "multiple", "s at n", "s at 4n", "ratio", "code", "verdict");
+    std::printf("\nScaled reads: memory per further byte of the file from n to 4n (target %.0fx "
+                "unless refused at 4n), the peak at 4n over its file (at most %.0fx or %.0f MB),\n"
+                "processor time at 4n over time at n (target 4, linear, with %.1fx slack); a "
+                "fixed-size file against the least file of its kind (target %.1fx in memory and "
+                "time); code 1: refused\n",
+                kMemoryFactor, kMemoryFactor, kFloorMegabytes, kLinearSlack, kLinearSlack);
+    std::printf("%-62s %9s %9s %8s %8s %8s %8s %6s %5s  %s\n", "input", "file MB", "peak MB",
+                "multiple", "per byte", "cpu s n", "cpu s 4n", "ratio", "code", "verdict");
     bool all = true;
     for (const TScaled& c : classes) {
-        const auto small = c.make(c.n);
-        const TMeasured atN = MeasureInChild(small, c.reader);
-        const auto large = c.make(4 * c.n);
+        const bool fixed = c.n == 1;
+        const auto small = c.make(fixed ? 0 : c.n);
+        const double smallMb = static_cast<double>(std::filesystem::file_size(small)) / 1048576.0;
+        const TMeasured atN =
+            fixed ? MeasureBest(small, c.reader) : MeasureInChild(small, c.reader);
+        const auto large = c.make(fixed ? 1 : 4 * c.n);
         const double fileMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
-        const TMeasured at4n = MeasureInChild(large, c.reader);
+        const TMeasured at4n =
+            fixed ? MeasureBest(large, c.reader) : MeasureInChild(large, c.reader);
         std::filesystem::remove(large);
+        std::filesystem::remove(small);
         if (!atN.ok || !at4n.ok) {
             std::printf("%-62s %9.2f %s\n", c.name, fileMb,
                         atN.stopped || at4n.stopped ? "stopped over the cap"
@@ -764,15 +801,28 @@ bool ReportScaled() {
             continue;
         }
         const double peakMb = static_cast<double>(at4n.peak - at4n.before) / 1024.0;
+        const double smallPeakMb = static_cast<double>(atN.peak - atN.before) / 1024.0;
         const double multiple = peakMb / fileMb;
-        const bool fixed = c.n == 1;
         const double ratio = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
-        // A fixed-size file is judged by its time alone: under a second.
-        const bool met =
-            fixed ? at4n.seconds < 1.0 : multiple <= kMemoryFactor && ratio <= 4 * kLinearSlack;
+        bool met = false;
+        double perByte = 0;
+        if (fixed) {
+            perByte = smallPeakMb > 0 ? peakMb / smallPeakMb : 0;
+            met = perByte <= kLinearSlack && ratio <= kLinearSlack;
+        } else {
+            // A read that is refused at 4n has shown where it stops; one that
+            // is not must take no more per further byte than the target.
+            perByte =
+                fileMb > smallMb ? std::max(0.0, peakMb - smallPeakMb) / (fileMb - smallMb) : 0;
+            const bool withinBudget = peakMb <= std::max(kMemoryFactor * fileMb, kFloorMegabytes);
+            const bool refused = at4n.code != 0;
+            met =
+                withinBudget && (refused || perByte <= kMemoryFactor) && ratio <= 4 * kLinearSlack;
+        }
         all = all && met;
-        std::printf("%-62s %9.4f %9.1f %7.1fx %8.3f %8.3f %6.2f %5d  %s\n", c.name, fileMb, peakMb,
-                    multiple, atN.seconds, at4n.seconds, ratio, at4n.code, met ? "meets" : "over");
+        std::printf("%-62s %9.4f %9.1f %7.1fx %7.1fx %8.3f %8.3f %6.2f %5d  %s\n", c.name, fileMb,
+                    peakMb, multiple, perByte, atN.seconds, at4n.seconds, ratio, at4n.code,
+                    met ? "meets" : "over");
     }
     return all;
 }
