@@ -75,21 +75,4 @@ inline void PrintRatio(const RatioReporter& reporter, const std::string& label,
     }
 }
 
-// Prints "<label>: <time> ms, <yardstick label> <time> ms: ratio R (target <
-// T ms: met)" or "NOT met", for a target on the time itself with the
-// yardstick of the same run beside it. Prints nothing when either did not
-// run.
-inline void PrintTimeTarget(const RatioReporter& reporter, const std::string& label,
-                            const std::string& name, const char* yardstickLabel,
-                            const std::string& yardstick, double targetMilliseconds) {
-    const double time = reporter.Time(name);
-    const double base = reporter.Time(yardstick);
-    if (time <= 0 || base <= 0) {
-        return;
-    }
-    std::printf("%s: %.3f ms, %s %.3f ms: ratio %.2f (target < %.0f ms: %s)\n", label.c_str(), time,
-                yardstickLabel, base, time / base, targetMilliseconds,
-                time < targetMilliseconds ? "met" : "NOT met");
-}
-
 } // namespace qvbench

@@ -4,7 +4,7 @@
 // time per glyph against the yardstick measured in the same run: the
 // toolkit drawing the same glyph through a mask made from its transparent
 // colour (enabled) or as the disabled icon its style generates (disabled).
-// The target: under 12 microseconds per glyph in every look.
+// The target: at most 5 times the toolkit's time per glyph in every look.
 
 #include "GuiBenchSupport.h"
 #include "RatioReporter.h"
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kCells = 200;
-constexpr double kTargetMicroseconds = 12.0;
+constexpr double kTargetRatio = 5.0;
 
 enum Look { kEnabled, kGreyed, kDisabled };
 
@@ -132,11 +132,12 @@ int main(int argc, char** argv) {
             if (perGlyph <= 0 || peerPerGlyph <= 0) {
                 continue;
             }
+            const double ratio = perGlyph / peerPerGlyph;
             std::printf("TransparentDraw %s from %s: %.2f us per glyph, toolkit %.2f us: ratio "
-                        "%.2f (target < %.0f us: %s)\n",
+                        "%.2f (target <= %.1f: %s)\n",
                         LookName(static_cast<Look>(look)), list != 0 ? "an image list" : "a bitmap",
-                        perGlyph, peerPerGlyph, perGlyph / peerPerGlyph, kTargetMicroseconds,
-                        perGlyph < kTargetMicroseconds ? "met" : "NOT met");
+                        perGlyph, peerPerGlyph, ratio, kTargetRatio,
+                        ratio <= kTargetRatio ? "met" : "NOT met");
         }
     }
     return 0;

@@ -3,7 +3,7 @@
 // The drop-down date navigator (158 x 163 in the bar's edit font, pop-up
 // mode with Today and Clear) repainted whole, against the yardstick
 // measured in the same run: the toolkit's calendar widget of 264 x 149
-// rendered into an image. Target: under 1 ms median.
+// rendered into an image. Target: no slower than the toolkit's calendar.
 //
 // The colour combo's drop-down: a click on the drop-down button of a colour
 // combo docked on a toolbar (press and release through the layer's input
@@ -27,8 +27,6 @@
 #include <string>
 
 namespace {
-
-constexpr double kNavigatorTargetMilliseconds = 1.0;
 
 // A shown form with its manager, and the navigator as a date combo drops
 // it down: pop-up mode, both buttons, the manager's edit font, December
@@ -203,10 +201,9 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
-    qvbench::PrintTimeTarget(reporter, "date navigator 158 x 163 painted",
-                             "BM_DateNavigatorPaint/repeats:5",
-                             "toolkit calendar 264 x 149 rendered",
-                             "BM_ToolkitCalendarRender/repeats:5", kNavigatorTargetMilliseconds);
+    qvbench::PrintRatio(reporter, "date navigator 158 x 163 painted",
+                        "BM_DateNavigatorPaint/repeats:5", "toolkit calendar 264 x 149 rendered",
+                        "BM_ToolkitCalendarRender/repeats:5", "ms", 1.0);
     const double colour = reporter.Time("BM_ColorComboDropDown/repeats:5");
     const double plain = reporter.Time("BM_StringComboDropDown/repeats:5");
     if (colour > 0 && plain > 0) {

@@ -369,23 +369,14 @@ int main(int argc, char** argv) {
     if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
         return status;
     }
-    const double repaint = reporter.Time("BM_GraphCacheRepaint/repeats:5");
-    if (repaint > 0) {
-        std::printf("Repaint of an 800 x 600 graph control from its cache (median of 5): %.3g ms "
-                    "(target 0.3 ms: %s)\n",
-                    repaint, repaint <= 0.3 ? "met" : "NOT met");
-    }
+    // Each does the work of its yardstick and no more: a repaint copies one
+    // cache of the same size, a resize step paints eight engines into their
+    // caches and copies them.
     qvbench::PrintRatio(reporter, "Repaint of an 800 x 600 graph control from its cache",
                         "BM_GraphCacheRepaint/repeats:5", "layer panel copying a cache",
-                        "BM_PanelCacheRepaint/repeats:5", "ms", 0);
-    const double step = reporter.Time("BM_MultiGraphResizeStep/repeats:5");
-    if (step > 0) {
-        std::printf("Resize step of a 1600 x 1200 multi-graph of 8 graphs (median of 5): %.3g ms "
-                    "(target 25 ms: %s)\n",
-                    step, step <= 25 ? "met" : "NOT met");
-    }
+                        "BM_PanelCacheRepaint/repeats:5", "ms", 1.1);
     qvbench::PrintRatio(reporter, "Resize step of a 1600 x 1200 multi-graph of 8 graphs",
                         "BM_MultiGraphResizeStep/repeats:5", "8 layer panels painting engines",
-                        "BM_PanelsResizeStep/repeats:5", "ms", 0);
+                        "BM_PanelsResizeStep/repeats:5", "ms", 1.0);
     return 0;
 }

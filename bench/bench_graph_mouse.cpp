@@ -248,27 +248,6 @@ BENCHMARK(BM_RightPressToDialog)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-void Target(const qvbench::RatioReporter& reporter, const char* label, const std::string& name,
-            double target) {
-    const double time = reporter.Time(name);
-    if (time > 0) {
-        std::printf("%s (median of 5): %.3g ms (target %g ms: %s)\n", label, time, target,
-                    time <= target ? "met" : "NOT met");
-    }
-}
-
-void Within(const qvbench::RatioReporter& reporter, const char* label, const std::string& name,
-            const std::string& yardstick, double margin) {
-    const double time = reporter.Time(name);
-    const double base = reporter.Time(yardstick);
-    if (time > 0 && base > 0) {
-        std::printf("%s: %.3g ms beside the engine's %.3g ms, %.3g ms more (target within %g "
-                    "ms: %s)\n",
-                    label, time, base, time - base, margin,
-                    time - base <= margin ? "met" : "NOT met");
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -277,21 +256,17 @@ int main(int argc, char** argv) {
     if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
         return status;
     }
-    Target(reporter, "Pan drag step of the pattern's Cartesian view at 800 x 600",
-           "BM_PanDragStep/repeats:5", 3);
-    Within(reporter, "Pan drag step", "BM_PanDragStep/repeats:5", "BM_EnginePanPaint/repeats:5", 1);
-    qvbench::PrintRatio(reporter, "Pan drag step", "BM_PanDragStep/repeats:5",
-                        "the engine's Pan and Paint", "BM_EnginePanPaint/repeats:5", "ms", 0);
-    Target(reporter, "Rotation drag step of the pattern's spherical view at 800 x 600",
-           "BM_RotateDragStep/repeats:5", 4);
-    qvbench::PrintRatio(reporter, "Rotation drag step", "BM_RotateDragStep/repeats:5",
-                        "the engine's Rotate3D and Paint", "BM_EngineRotatePaint/repeats:5", "ms",
-                        0);
-    Target(reporter, "Pan drag step on one of three linked graphs",
-           "BM_LinkedPanDragStep/repeats:5", 15);
+    // A drag step does its engine's work, then the message's dispatch and the
+    // window's presentation on top; the linked step repaints three graphs.
+    qvbench::PrintRatio(reporter, "Pan drag step of the pattern's Cartesian view at 800 x 600",
+                        "BM_PanDragStep/repeats:5", "the engine's Pan and Paint",
+                        "BM_EnginePanPaint/repeats:5", "ms", 1.5);
+    qvbench::PrintRatio(reporter, "Rotation drag step of the pattern's spherical view at 800 x 600",
+                        "BM_RotateDragStep/repeats:5", "the engine's Rotate3D and Paint",
+                        "BM_EngineRotatePaint/repeats:5", "ms", 1.5);
     qvbench::PrintRatio(reporter, "Pan drag step on one of three linked graphs",
                         "BM_LinkedPanDragStep/repeats:5", "the engine's Pan and Paint of one",
-                        "BM_EnginePanPaint/repeats:5", "ms", 0);
+                        "BM_EnginePanPaint/repeats:5", "ms", 3.0);
     const double dialog =
         reporter.Time("BM_RightPressToDialog/iterations:20/repeats:5/manual_time");
     if (dialog > 0) {

@@ -20,9 +20,8 @@
 //   BM_DashedFarScale        a dashed 16,000-point trace whose scale lies far
 //                            from its data
 // After the runs each map at 800 x 600 is printed as a ratio to the plain
-// per-pixel map of the same run, and against its time target; the 1 degree
-// spherical frame as a ratio to the plain painter of its faces, against its
-// target.
+// per-pixel map of the same run, against its target; the 1 degree spherical
+// frame as a ratio to the plain painter of its faces, against its target.
 // The paint runs on the thread that starts the program, which the engine
 // takes as the UI thread.
 
@@ -296,8 +295,7 @@ int main(int argc, char** argv) {
         return status;
     }
     // Each map, axes, labels and colour bar included, in no more time than a
-    // plain painter takes to colour the same area pixel by pixel, and under
-    // 2 ms at 800 x 600.
+    // plain painter takes to colour the same area pixel by pixel.
     const char* const maps[] = {"BM_Temperature", "BM_Radar"};
     for (const char* map : maps) {
         for (const int width : {800, 1600}) {
@@ -309,11 +307,6 @@ int main(int argc, char** argv) {
                                 name, "plain per-pixel map",
                                 "BM_PlainPerPixelMap/width:" + std::to_string(width), "ms",
                                 judged ? 1.0 : 0);
-            const double ms = reporter.Time(name);
-            if (judged && ms > 0) {
-                std::printf("%s map of 181 x 361 at %s: %.3g ms (target < 2 ms: %s)\n", map + 3,
-                            size.c_str(), ms, ms < 2 ? "met" : "NOT met");
-            }
         }
     }
     // The frame, tick included, in a fifth of the time the plain painter

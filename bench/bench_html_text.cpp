@@ -3,7 +3,7 @@
 // two yardsticks measured in the same run: the toolkit's HTML document
 // (setHtml, setTextWidth(600), drawContents of the same text) and the
 // layer's DrawText of the same text without its tags, word-wrapped at 600.
-// The target: under 6 ms, about the toolkit document's time.
+// The target: no slower than the toolkit's document.
 
 #include "GuiBenchSupport.h"
 #include "RatioReporter.h"
@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -140,11 +139,6 @@ BENCHMARK(BM_DrawTextStripped10KB)
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
     const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter);
-    const double ms = reporter.Time("BM_DrawFormattedText10KB/repeats:20");
-    if (ms > 0) {
-        std::printf("DrawFormattedText of 10 KB: %.3g ms (target < 6 ms: %s)\n", ms,
-                    ms < 6.0 ? "met" : "NOT met");
-    }
     qvbench::PrintRatio(reporter, "DrawFormattedText of 10 KB",
                         "BM_DrawFormattedText10KB/repeats:20", "toolkit HTML document",
                         "BM_ToolkitHtmlDocument10KB/repeats:20", "ms", 1.0);

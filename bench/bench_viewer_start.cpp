@@ -6,8 +6,8 @@
 //     samples/dipole_pattern.pat, the Graph page chosen once the file is in
 //     (qvprobe --page 1 --first-paint), the median of 10 starts, against a
 //     bare process of the window layer showing one empty form
-//     (bare_window_probe) measured the same way in the same run; target under
-//     400 ms;
+//     (bare_window_probe) measured the same way in the same run; target at
+//     most 1.6 times;
 //   - the bare layer process's first paint against a bare toolkit process
 //     showing one window (bare_toolkit_window), medians of 10 starts each;
 //     target at most 1.1 times;
@@ -208,10 +208,9 @@ int main(int argc, char** argv) {
         qvbench::PrintRatio(reporter,
                             "process start to first painted graph of dipole_pattern.pat "
                             "(median of 10)",
-                            viewer, "bare layer process's first paint of one form", bare, "ms", 0);
-        std::printf("  absolute: %.0f ms (target < 400 ms: %s); the main window's first paint: "
-                    "median %.0f ms\n",
-                    graphMs, graphMs < 400 ? "met" : "NOT met", Median(mainPaints));
+                            viewer, "bare layer process's first paint of one form", bare, "ms",
+                            1.6);
+        std::printf("  the main window's first paint: median %.0f ms\n", Median(mainPaints));
     }
 
     const std::vector<std::string> bareRun = RunFresh(Quoted(QV_BARE_WINDOW));

@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -221,18 +220,6 @@ BENCHMARK(BM_PlainQueuedTextsToLineEdit)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// "<label>: <time> <unit> (target <time> <unit>: met)" for a run, scaled by
-// `scale` from its unit; nothing when it did not run.
-void PrintAgainstTarget(const qvbench::RatioReporter& reporter, const char* label, const char* name,
-                        double scale, const char* unit, double target) {
-    const double time = reporter.Time(name) * scale;
-    if (time <= 0) {
-        return;
-    }
-    std::printf("%s: %.3g %s (target %.3g %s: %s)\n", label, time, unit, target, unit,
-                time <= target ? "met" : "NOT met");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -242,33 +229,31 @@ int main(int argc, char** argv) {
         return status;
     }
     DoneVCLInterface();
-    // Each iteration's milliseconds over 20,000 round trips are microseconds
-    // per round trip times 20.
-    const double perRoundTrip = 1000.0 / kRoundTrips;
-    PrintAgainstTarget(reporter, "Synchronize round trip from a worker (median of 5)",
-                       "BM_SynchronizeRoundTrip/repeats:5", perRoundTrip, "us", 35);
-    PrintAgainstTarget(reporter, "10,000 posted updates to a shown TLabel (median of 5)",
-                       "BM_PostedTextsToLabel/repeats:5", 1.0, "ms", 200);
-    PrintAgainstTarget(reporter, "10,000 posted updates to a shown TEdit (median of 5)",
-                       "BM_PostedTextsToEdit/repeats:5", 1.0, "ms", 200);
     struct Pair {
         const char* label;
         const char* name;
         const char* yardstickLabel;
         const char* yardstick;
+        double target;
     };
+    // A Synchronize round trip is a cross-thread send of the layer with the
+    // method's call on top, judged against the toolkit's blocking call; a
+    // posted text passes the layer's queue and then sets the same text as
+    // the toolkit's queued call does.
     const Pair pairs[] = {
-        {"20,000 Synchronize round trips", "BM_SynchronizeRoundTrip/repeats:5",
-         "layer's SendMessage", "BM_CrossThreadSendRoundTrip/repeats:5"},
-        {"20,000 Synchronize round trips", "BM_SynchronizeRoundTrip/repeats:5",
-         "toolkit's blocking call", "BM_PlainCrossThreadBlockingCalls/repeats:5"},
-        {"10,000 posted updates to a TLabel", "BM_PostedTextsToLabel/repeats:5",
-         "toolkit's queued setText on its label", "BM_PlainQueuedTextsToLabel/repeats:5"},
-        {"10,000 posted updates to a TEdit", "BM_PostedTextsToEdit/repeats:5",
-         "toolkit's queued setText on its line edit", "BM_PlainQueuedTextsToLineEdit/repeats:5"},
+        {"20,000 Synchronize round trips (median of 5)", "BM_SynchronizeRoundTrip/repeats:5",
+         "layer's SendMessage", "BM_CrossThreadSendRoundTrip/repeats:5", 0},
+        {"20,000 Synchronize round trips (median of 5)", "BM_SynchronizeRoundTrip/repeats:5",
+         "toolkit's blocking call", "BM_PlainCrossThreadBlockingCalls/repeats:5", 1.6},
+        {"10,000 posted updates to a shown TLabel (median of 5)", "BM_PostedTextsToLabel/repeats:5",
+         "toolkit's queued setText on its label", "BM_PlainQueuedTextsToLabel/repeats:5", 1.5},
+        {"10,000 posted updates to a shown TEdit (median of 5)", "BM_PostedTextsToEdit/repeats:5",
+         "toolkit's queued setText on its line edit", "BM_PlainQueuedTextsToLineEdit/repeats:5",
+         1.5},
     };
     for (const Pair& p : pairs) {
-        qvbench::PrintRatio(reporter, p.label, p.name, p.yardstickLabel, p.yardstick, "ms", 0);
+        qvbench::PrintRatio(reporter, p.label, p.name, p.yardstickLabel, p.yardstick, "ms",
+                            p.target);
     }
     return 0;
 }

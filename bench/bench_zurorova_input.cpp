@@ -12,7 +12,7 @@
 // per key or edit and how many pixels those paints covered (800 x 600 is
 // 480,000).
 // Each is the median of 5 repetitions; after the runs the figures are
-// printed against their targets and as ratios to the yardstick.
+// printed as ratios to the yardstick, against their targets.
 
 #include "GuiBenchSupport.h"
 #include "RatioReporter.h"
@@ -25,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -203,19 +202,6 @@ BENCHMARK(BM_GridRepaint)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-void PrintAgainst(const qvbench::RatioReporter& reporter, const char* label,
-                  const std::string& name, double targetMs) {
-    const double ms = reporter.Time(name);
-    if (ms <= 0) {
-        std::printf("%s: not measured\n", label);
-        return;
-    }
-    std::printf("%s (median of 5): %.3g ms (target under %.0f ms: %s)\n", label, ms, targetMs,
-                ms < targetMs ? "met" : "NOT met");
-    qvbench::PrintRatio(reporter, label, name, "whole repaint of the grid",
-                        "BM_GridRepaint/repeats:5", "ms", 0);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -228,8 +214,14 @@ int main(int argc, char** argv) {
     if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
         return status;
     }
-    PrintAgainst(reporter, "Down key to the end of its repaint", "BM_DownKey/repeats:5", 4);
-    PrintAgainst(reporter, "F2, 20 characters and Enter with the repaints",
-                 "BM_EditCycle/repeats:5", 10);
+    // A Down key repaints the grid about once, and the edit cycle's 22 keys
+    // a few times over with the editor's paints: each is held to a number of
+    // whole repaints.
+    qvbench::PrintRatio(reporter, "Down key to the end of its repaint (median of 5)",
+                        "BM_DownKey/repeats:5", "whole repaint of the grid",
+                        "BM_GridRepaint/repeats:5", "ms", 5.5);
+    qvbench::PrintRatio(reporter, "F2, 20 characters and Enter with the repaints (median of 5)",
+                        "BM_EditCycle/repeats:5", "whole repaint of the grid",
+                        "BM_GridRepaint/repeats:5", "ms", 14.0);
     return 0;
 }

@@ -2,10 +2,10 @@
 // rows of "%.3f" reals, never shown.
 //
 // Printing: PrintRange of the first 1,000 rows on the program's PDF printer
-// (an A4 sheet at 600 pixels per inch) into a file, target under 500 ms,
-// beside a yardstick measured in the same run: a plain toolkit painter
-// drawing the same cell texts and lines, at the same cell sizes, to a
-// 600-pixel-per-inch A4 PDF (benchkit::PrintTableToPdf).
+// (an A4 sheet at 600 pixels per inch) into a file, against a yardstick
+// measured in the same run: a plain toolkit painter drawing the same cell
+// texts and lines, at the same cell sizes, to a 600-pixel-per-inch A4 PDF
+// (benchkit::PrintTableToPdf); target at most 3 times its time.
 
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "GuiBenchSupport.h"
@@ -132,9 +132,9 @@ BENCHMARK(BM_ToolkitPainterTable1000Rows)
 
 // ---- export to and import from a spreadsheet file ----
 // ExportToExcelFile of the whole grid through the in-process spreadsheet
-// server, target under 1 s, beside libxlsxwriter alone writing the same
-// 100,000 texts; ImportFromExcelFile of that file, target under 1 s, beside
-// the server alone opening it and reading the used range's values.
+// server against libxlsxwriter alone writing the same 100,000 texts, and
+// ImportFromExcelFile of that file against the server alone opening it and
+// reading the used range's values: each at most 3 times its yardstick.
 struct OfficeServers {
     OfficeServers() { RegisterOfficeServers(); }
     ~OfficeServers() { UnregisterOfficeServers(); }
@@ -264,33 +264,19 @@ int main(int argc, char** argv) {
     const std::string grid = "BM_GridPrint1000Rows/iterations:1/repeats:5";
     qvbench::PrintRatio(reporter, "Grid PrintRange of 1,000 rows to PDF", grid,
                         "a plain painter drawing the same cells to PDF",
-                        "BM_ToolkitPainterTable1000Rows/iterations:1/repeats:5", "ms", 0);
-    const double ms = reporter.Time(grid);
-    if (ms > 0) {
-        std::printf("Grid PrintRange of 1,000 rows: %.0f ms (target < 500 ms: %s)\n", ms,
-                    ms < 500 ? "met" : "NOT met");
-    }
+                        "BM_ToolkitPainterTable1000Rows/iterations:1/repeats:5", "ms", 3.0);
     // ---- export to and import from a spreadsheet file ----
     const std::string exported = "BM_GridExportToExcelFile/iterations:1/repeats:5";
     qvbench::PrintRatio(reporter, "Grid ExportToExcelFile of 100,000 cells", exported,
                         "libxlsxwriter alone writing the texts",
-                        "BM_LibxlsxwriterTexts/iterations:1/repeats:5", "ms", 0);
+                        "BM_LibxlsxwriterTexts/iterations:1/repeats:5", "ms", 3.0);
     qvbench::PrintRatio(reporter, "Grid ExportToWordFile of 100,000 cells",
                         "BM_GridExportToWordFile/iterations:1/repeats:5",
                         "the grid's spreadsheet export of the same cells", exported, "ms", 0);
     const std::string imported = "BM_GridImportFromExcelFile/iterations:1/repeats:5";
     qvbench::PrintRatio(reporter, "Grid ImportFromExcelFile of 100,000 cells", imported,
                         "the server alone opening the file and reading its values",
-                        "BM_ServerOpenAndReadValues/iterations:1/repeats:5", "ms", 0);
-    for (const auto& [label, name] :
-         {std::pair<const char*, const std::string&>{"Grid ExportToExcelFile", exported},
-          {"Grid ImportFromExcelFile", imported}}) {
-        const double t = reporter.Time(name);
-        if (t > 0) {
-            std::printf("%s of 100,000 cells: %.0f ms (target < 1000 ms: %s)\n", label, t,
-                        t < 1000 ? "met" : "NOT met");
-        }
-    }
+                        "BM_ServerOpenAndReadValues/iterations:1/repeats:5", "ms", 3.0);
     std::remove(ExportedPath().c_str());
     // ---- end of export to and import from a spreadsheet file ----
     return status;

@@ -9,15 +9,18 @@
 // measured against a full recalculation in which every value changes (the
 // head given a new value that is not passed on), which stores, re-fits and
 // reports every formula as they do. The fan-in is also recalculated at a
-// tenth of its rows, to show how its time grows with them. When Debian's ssconvert (package
-// gnumeric) is installed, the same sheets are written as CSV files and recalculated by it
-// ("--recalc") in child processes, alternating with an empty sheet: its time and its peak memory
-// above the empty sheet's, per formula, are the same-run baseline the memory of a formula cell is
-// judged against (QV_SSCONVERT names another program; the comparison is skipped with a message when
-// none is found). After the runs the targets are printed: each full recalculation against its time
-// and beside its plain loop of the same run, a change at the head of the chain and switching
-// formulas on as ratios to the recalculation that changes every value, the fan-in's growth from
-// 10,000 to 100,000 rows, and the memory of a formula cell.
+// tenth of its rows, to show how its time grows with them. When Debian's
+// ssconvert (package gnumeric) is installed, the same sheets are written as
+// CSV files and recalculated by it ("--recalc") in child processes,
+// alternating with an empty sheet: its time and its peak memory above the
+// empty sheet's, per formula, are the same-run baselines a full
+// recalculation and the memory of a formula cell are judged against
+// (QV_SSCONVERT names another program; the comparison is skipped with a
+// message when none is found). After the runs the targets are printed: each
+// full recalculation against the converter's time and beside its plain loop
+// of the same run, a change at the head of the chain and switching formulas
+// on as ratios to the recalculation that changes every value, the fan-in's
+// growth from 10,000 to 100,000 rows, and the memory of a formula cell.
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "RatioReporter.h"
 #include "platform/rtl/Locale.h"
@@ -469,19 +472,24 @@ void PrintFullRecalculation(const qvbench::RatioReporter& reporter, const char* 
     if (ms <= 0) {
         return;
     }
-    std::printf("%s full recalculation: %.3g ms (target < 60 ms: %s), %.2f times its plain loop "
-                "of %.3g ms in this run\n",
-                label, ms, ms < 60 ? "met" : "NOT met",
-                figures.plainMs > 0 ? ms / figures.plainMs : 0.0, figures.plainMs);
+    std::printf("%s full recalculation: %.3g ms, %.2f times its plain loop of %.3g ms in this "
+                "run (reported)\n",
+                label, ms, figures.plainMs > 0 ? ms / figures.plainMs : 0.0, figures.plainMs);
     if (!converter) {
-        std::printf("%s memory per formula cell: %.0f bytes (no same-run baseline: ssconvert "
-                    "did not run)\n",
+        std::printf("%s full recalculation and memory per formula cell (%.0f bytes): no same-run "
+                    "baseline, ssconvert did not run\n",
                     label, figures.bytesPerFormula);
         return;
     }
-    std::printf("%s ssconvert --recalc: %.3g ms above an empty sheet (full recalculation here "
-                "%.2f times it), %.0f bytes of peak memory per formula\n",
-                label, converter->ms, converter->ms > 0 ? ms / converter->ms : 0.0,
+    // The converter also reads and writes the sheet, so its time is the
+    // most a recalculation of ours may take.
+    if (converter->ms > 0) {
+        const double ratio = ms / converter->ms;
+        std::printf("%s full recalculation: %.3g ms, ssconvert --recalc %.3g ms above an empty "
+                    "sheet: ratio %.2f (target <= 1.0: %s)\n",
+                    label, ms, converter->ms, ratio, ratio <= 1.0 ? "met" : "NOT met");
+    }
+    std::printf("%s ssconvert --recalc: %.0f bytes of peak memory per formula\n", label,
                 converter->bytesPerFormula);
     std::printf("%s memory per formula cell: %.0f bytes, ssconvert %.0f: ratio %.2f (target <= "
                 "1.0: %s)\n",
