@@ -5,9 +5,11 @@
 //   - the time from the process's start to the first painted graph of
 //     samples/dipole_pattern.pat, the Graph page chosen once the file is in
 //     (qvprobe --page 1 --first-paint), the median of 10 starts, against a
-//     bare process of the window layer showing one empty form
-//     (bare_window_probe) measured the same way in the same run; target at
-//     most 1.6 times;
+//     bare toolkit process that reads the sample's traces from a plain dump
+//     and paints them as polylines into one window (bare_toolkit_window
+//     --traces), measured the same way in the same run; target at most 1.2
+//     times; and, reported, against a bare process of the window layer
+//     showing one empty form (bare_window_probe);
 //   - the bare layer process's first paint against a bare toolkit process
 //     showing one window (bare_toolkit_window), medians of 10 starts each;
 //     target at most 1.1 times;
@@ -25,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +116,48 @@ double Median(std::vector<double> values) {
 
 std::vector<double> mainPaints;
 
+// The sample's curves, every leaf of its whole array, as bare_toolkit_window
+// --traces reads them; answers how many were written, 0 when none could be.
+int WriteTraces(const std::string& path) {
+    TDataFile file;
+    if (file.Load(patternSample.c_str(), true) != 0) {
+        return 0;
+    }
+    std::vector<const TXYZArray*> leaves;
+    RecurseXYZArray(
+        file.GetDataArray(DST_WholeArray),
+        [](const TXYZArray& leaf, void* data) {
+            if (leaf.HasXAxis() && leaf.HasYAxis() && leaf.X.size() == leaf.Y.size()) {
+                static_cast<std::vector<const TXYZArray*>*>(data)->push_back(&leaf);
+            }
+            return true;
+        },
+        &leaves);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        return 0;
+    }
+    const auto count = static_cast<uint32_t>(leaves.size());
+    bool ok = std::fwrite(&count, sizeof count, 1, out) == 1;
+    std::vector<double> values;
+    for (const TXYZArray* leaf : leaves) {
+        const auto n = static_cast<uint32_t>(leaf->X.size());
+        ok = ok && std::fwrite(&n, sizeof n, 1, out) == 1;
+        for (const auto* axis : {&leaf->X, &leaf->Y}) {
+            values.assign(n, 0);
+            for (uint32_t i = 0; i < n; ++i) {
+                values[i] = (*axis)[i];
+            }
+            ok = ok && std::fwrite(values.data(), sizeof(double), n, out) == n;
+        }
+    }
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? static_cast<int>(count) : 0;
+}
+
+const std::string tracesPath = qvbench::UniqueTempPath("bench_viewer_traces", ".bin");
+int traceCount = 0;
+
 void BM_ViewerFirstGraphPaint(benchmark::State& state) {
     for (auto _ : state) {
         const std::vector<std::string> lines =
@@ -168,6 +213,24 @@ BENCHMARK(BM_BareToolkitWindowFirstPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+void BM_BareToolkitTracesFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::vector<std::string> lines =
+            RunFresh(Quoted(QV_BARE_TOOLKIT_WINDOW) + " --traces " + Quoted(tracesPath));
+        const double paint = std::atof(After(lines, "first-paint").c_str());
+        if (paint <= 0) {
+            state.SkipWithError("bare_toolkit_window --traces reported no paint");
+            break;
+        }
+        state.SetIterationTime(paint / 1000.0);
+    }
+}
+BENCHMARK(BM_BareToolkitTracesFirstPaint)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 double Megabytes(const std::string& kilobytes) {
     return std::atof(kilobytes.c_str()) / 1024.0;
 }
@@ -189,6 +252,11 @@ void PrintPhases(const std::vector<std::string>& lines) {
 
 int main(int argc, char** argv) {
     const long maxMegabytes = qvbench::MaxMegabytes(argc, argv);
+    traceCount = WriteTraces(tracesPath);
+    if (traceCount == 0) {
+        std::printf("the sample's traces were not written\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
@@ -203,13 +271,17 @@ int main(int argc, char** argv) {
                         bare, "bare toolkit process's first paint of one window",
                         "BM_BareToolkitWindowFirstPaint/iterations:1/repeats:10/manual_time", "ms",
                         1.1);
+    std::remove(tracesPath.c_str());
     const double graphMs = reporter.Time(viewer);
     if (graphMs > 0) {
-        qvbench::PrintRatio(reporter,
-                            "process start to first painted graph of dipole_pattern.pat "
-                            "(median of 10)",
-                            viewer, "bare layer process's first paint of one form", bare, "ms",
-                            1.6);
+        const std::string label =
+            "process start to first painted graph of dipole_pattern.pat (median of 10)";
+        qvbench::PrintRatio(
+            reporter, label, viewer,
+            ("bare toolkit process painting its " + std::to_string(traceCount) + " traces").c_str(),
+            "BM_BareToolkitTracesFirstPaint/iterations:1/repeats:10/manual_time", "ms", 1.2);
+        qvbench::PrintRatio(reporter, label, viewer, "bare layer process's first paint of one form",
+                            bare, "ms", 0);
         std::printf("  the main window's first paint: median %.0f ms\n", Median(mainPaints));
     }
 

@@ -1,32 +1,110 @@
-// bare_toolkit_window: the yardstick of a bare layer process's start. A
-// process on the toolkit alone that shows one empty 640 x 480 top-level
-// widget, titled as the layer's bare form is, and as soon as its first
-// paint event has been handled prints
+// bare_toolkit_window [--traces FILE]: the yardstick of a start. A process
+// on the toolkit alone that shows one 640 x 480 top-level widget, titled as
+// the layer's bare form is, and as soon as its first paint event has been
+// handled prints
 //   first-paint T                      ms from the process's start
 //   peak-rss-kb K                      VmHWM then
 // and ends, as bench/bare_window_probe.cpp does on the layer.
+// With --traces the process first reads FILE (traces as the benchmark of
+// the viewer's start writes them: a 32-bit count of traces, then for each a
+// 32-bit count of points and its X and Y values as doubles) and its paint
+// draws each trace as a polyline scaled into the window: the yardstick of
+// the viewer's start to its first painted graph.
 
 #include "platform/rtl/ProcessClock.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPolygonF>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
+
+struct Trace {
+    std::vector<double> x, y;
+};
+
+// The traces of the file, or none when it cannot be read whole.
+std::vector<Trace> ReadTraces(const char* path) {
+    std::vector<Trace> traces;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return traces;
+    }
+    uint32_t count = 0;
+    bool ok = std::fread(&count, sizeof count, 1, file) == 1 && count < (1u << 20);
+    for (uint32_t t = 0; ok && t < count; ++t) {
+        uint32_t n = 0;
+        ok = std::fread(&n, sizeof n, 1, file) == 1 && n < (1u << 26);
+        Trace trace;
+        trace.x.resize(ok ? n : 0);
+        trace.y.resize(ok ? n : 0);
+        ok = ok && std::fread(trace.x.data(), sizeof(double), n, file) == n &&
+             std::fread(trace.y.data(), sizeof(double), n, file) == n;
+        traces.push_back(std::move(trace));
+    }
+    std::fclose(file);
+    if (!ok) {
+        traces.clear();
+    }
+    return traces;
+}
 
 class BareWindow : public QWidget {
 public:
     double firstPaintMs = -1;
+    std::vector<Trace> traces;
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QWidget::paintEvent(event);
+        if (!traces.empty()) {
+            PaintTraces();
+        }
         if (firstPaintMs < 0) {
             firstPaintMs = qvclock::MsSinceProcessStart();
             // The loop ends once the paint is done, as a closed window ends it.
             QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
+    }
+
+private:
+    void PaintTraces() {
+        double lo[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+        double hi[2] = {-lo[0], -lo[1]};
+        for (const Trace& t : traces) {
+            for (int axis = 0; axis < 2; ++axis) {
+                const std::vector<double>& v = axis == 0 ? t.x : t.y;
+                for (const double d : v) {
+                    lo[axis] = std::min(lo[axis], d);
+                    hi[axis] = std::max(hi[axis], d);
+                }
+            }
+        }
+        const double w = width() - 20;
+        const double h = height() - 20;
+        const double sx = hi[0] > lo[0] ? w / (hi[0] - lo[0]) : 0;
+        const double sy = hi[1] > lo[1] ? h / (hi[1] - lo[1]) : 0;
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        QPolygonF line;
+        for (std::size_t i = 0; i < traces.size(); ++i) {
+            const Trace& t = traces[i];
+            line.resize(static_cast<qsizetype>(t.x.size()));
+            for (std::size_t k = 0; k < t.x.size(); ++k) {
+                line[static_cast<qsizetype>(k)] =
+                    QPointF(10 + (t.x[k] - lo[0]) * sx, 10 + h - (t.y[k] - lo[1]) * sy);
+            }
+            painter.setPen(QColor::fromHsv(static_cast<int>(i * 37 % 360), 255, 200));
+            painter.drawPolyline(line);
         }
     }
 };
@@ -36,6 +114,13 @@ protected:
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     BareWindow window;
+    if (argc == 3 && std::strcmp(argv[1], "--traces") == 0) {
+        window.traces = ReadTraces(argv[2]);
+        if (window.traces.empty()) {
+            std::fprintf(stderr, "bare_toolkit_window: no traces in %s\n", argv[2]);
+            return 1;
+        }
+    }
     window.setWindowTitle("Bare window");
     window.setGeometry(10, 10, 640, 480);
     window.show();
