@@ -8,8 +8,9 @@
 // With --traces the process first reads FILE (traces as the benchmark of
 // the viewer's start writes them: a 32-bit count of traces, then for each a
 // 32-bit count of points and its X and Y values as doubles) and its paint
-// draws each trace as a polyline scaled into the window: the yardstick of
-// the viewer's start to its first painted graph.
+// draws each trace as a polyline scaled into the window, with the ends of
+// both axes written as numbers, as any plot labels its scales: the
+// yardstick of the viewer's start to its first painted graph.
 
 #include "platform/rtl/ProcessClock.h"
 
@@ -106,6 +107,11 @@ private:
             painter.setPen(QColor::fromHsv(static_cast<int>(i * 37 % 360), 255, 200));
             painter.drawPolyline(line);
         }
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, height() - 2), QString::number(lo[0]));
+        painter.drawText(QPointF(width() - 60, height() - 2), QString::number(hi[0]));
+        painter.drawText(QPointF(12, height() - 12), QString::number(lo[1]));
+        painter.drawText(QPointF(12, 20), QString::number(hi[1]));
     }
 };
 
