@@ -145,7 +145,7 @@ void AddColumnsUpTo(TListColumns* columns, int count) {
 // a line gives a text, columns up to the last one a line names. What the
 // lines name costs what they cost; what the list must make in between
 // (empty items, empty sub-items before a filled one, unnamed columns) is
-// allowed only within 16 times the file's size, so that a few bytes naming
+// allowed only within the file's budget, so that a few bytes naming
 // far-away cells cannot make the list huge.
 class TFileCells {
 public:
@@ -182,7 +182,8 @@ public:
     }
 
     bool Affordable(std::size_t fileBytes) const {
-        const long long budget = 16 * static_cast<long long>(fileBytes);
+        const long long budget =
+            std::max(kFileBudgetFactor * static_cast<long long>(fileBytes), kFileBudgetFloor);
         const long long records = static_cast<long long>(records_.size());
         if ((itemsToMake_ - records) * kItemBytes > budget) {
             return false;
@@ -255,11 +256,9 @@ public:
     }
 
 private:
-    // Rough heap costs of an empty item (with its sub-item list), of one
-    // sub-item with its image and of a column.
-    static constexpr long long kItemBytes = 320;
-    static constexpr long long kSubItemBytes = 48;
-    static constexpr long long kColumnBytes = 256;
+    static constexpr long long kItemBytes = kFileItemBytes;
+    static constexpr long long kSubItemBytes = kFileSubItemBytes;
+    static constexpr long long kColumnBytes = kFileColumnBytes;
 
     enum TKind : uint8_t { kWidth, kCaption, kCell };
     struct Record {

@@ -82,6 +82,17 @@ inline constexpr int kMaxFileItems = 1048576;
 inline constexpr long long kMaxFileCells = 16777216;
 // Column widths read back from an ini file or the registry.
 inline constexpr int kMaxColumnWidth = 32767;
+// What a line file or stream may make that its lines do not pay for (empty
+// items, empty sub-items before a filled one, unnamed columns): 16 times
+// the file's bytes, and at least the floor, so that a small list with a few
+// empty rows, whose saved form is a few bytes, reads back. The rough heap
+// costs of an empty item (with its sub-item list), of a sub-item with its
+// image and of a column are what each such place is charged.
+inline constexpr long long kFileBudgetFactor = 16;
+inline constexpr long long kFileBudgetFloor = 64 << 10;
+inline constexpr long long kFileItemBytes = 320;
+inline constexpr long long kFileSubItemBytes = 48;
+inline constexpr long long kFileColumnBytes = 256;
 
 // The text of column `col` of an item: the caption for 0, else sub-item
 // col - 1; empty when the item has no such sub-item.

@@ -454,6 +454,21 @@ TEST_F(VelaFiles, DeclaredCountsAreLimits) {
     loaded->LoadFromStream(&near);
     EXPECT_EQ(Rows(loaded), (std::vector<std::string>{"", "two"}));
     EXPECT_EQ(Captions(loaded), (std::vector<std::string>{"Cap"}));
+
+    // A small list with an empty first row saves to a stream of fewer bytes
+    // than it was read from (no widths, the overwritten cell gone), which
+    // reads back though 16 times its size would not pay for the empty row.
+    const std::string small = folder.File("small.lst");
+    ASSERT_TRUE(qvtest::WriteFile(small, "2,3\r\ncw 1,40\r\n1,1,-1,a\r\n1,1,-1,c,d\r\n"));
+    TVelaListView* read = OtherList();
+    read->LoadFromFile(small.c_str());
+    ASSERT_EQ(Rows(read), (std::vector<std::string>{"|", "|c,d"}));
+    TMemoryStream saved;
+    read->SaveToStream(&saved);
+    EXPECT_EQ(saved.GetSize(), 14);
+    TVelaListView* again = OtherList();
+    again->LoadFromStream(&saved);
+    EXPECT_EQ(Rows(again), Rows(read));
 }
 
 // ---------------------------------------------------------------------------
