@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 using namespace vela_listview;
@@ -166,8 +167,23 @@ public:
             return;
         }
         Keep({kCell, col, item, image, text});
-        if (!text.empty()) {
-            itemsToMake_ = std::max(itemsToMake_, item + 1);
+    }
+
+    // Items are made up to the last one whose cell keeps a text: a later
+    // line that empties a cell takes back what an earlier one filled, so
+    // that no list read ends in an empty item its saved form would drop.
+    void Settle() {
+        std::unordered_set<uint64_t> seen;
+        itemsToMake_ = 0;
+        for (auto r = records_.rbegin(); r != records_.rend(); ++r) {
+            if (r->kind != kCell || r->item < itemsToMake_) {
+                continue;
+            }
+            const uint64_t cell = static_cast<uint64_t>(static_cast<uint32_t>(r->item)) << 32 |
+                                  static_cast<uint32_t>(r->col);
+            if (seen.insert(cell).second && !r->text.empty()) {
+                itemsToMake_ = r->item + 1;
+            }
         }
     }
 
@@ -328,6 +344,7 @@ void TVelaListView::LoadFromFile(const AnsiString& name) {
             file.Cell(col, row - headerRows, image, parts[3]);
         }
     }
+    file.Settle();
     if (!file.Affordable(bytes)) {
         throw EVelaListViewError(corrupt);
     }
@@ -383,6 +400,7 @@ void TVelaListView::LoadFromStream(TStream* stream) {
             file.Cell(col, row - 1, -1, parts[2]);
         }
     }
+    file.Settle();
     if (!file.Affordable(all.size())) {
         throw EVelaListViewError("File contains no data or corrupt file ");
     }
