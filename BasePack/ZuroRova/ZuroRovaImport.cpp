@@ -438,9 +438,16 @@ struct TZuroRovaExcelImport::TJob {
 
     int64_t positionCount = -1;
 
-    // What the grid will spend, against the file's budget, before anything
-    // of the grid changes.
-    void CheckBudget(const AnsiString& path) const {
+    [[noreturn]] static void RefuseBudget(uint64_t budget) {
+        const std::string message =
+            "The sheet needs more memory than a file of its size may take (" +
+            std::to_string(budget >> 20) + " MiB); nothing was imported.";
+        throw EImportBudget(AnsiString(message.c_str()));
+    }
+
+    // What the grid will spend on its cells and lines, against the file's
+    // budget, before anything of the grid changes or a position is listed.
+    uint64_t CheckBudget(const AnsiString& path) const {
         const uint64_t budget = ImportBudget(path);
         const uint64_t visited =
             sparse ? static_cast<uint64_t>(std::max<int64_t>(positionCount, 0))
@@ -448,10 +455,57 @@ struct TZuroRovaExcelImport::TJob {
         const uint64_t lines = static_cast<uint64_t>(c2) + static_cast<uint64_t>(r2);
         const uint64_t cost = visited * kGridCellCost + lines * kGridLineCost;
         if (visited > budget / kGridCellCost || cost > budget) {
-            const std::string message =
-                "The sheet needs more memory than a file of its size may take (" +
-                std::to_string(budget >> 20) + " MiB); nothing was imported.";
-            throw EImportBudget(AnsiString(message.c_str()));
+            RefuseBudget(budget);
+        }
+        return cost;
+    }
+
+    // Adds what the cells' texts will take to the cells' cost: each text
+    // value, and each formula, is charged as a body of its own, with room
+    // for the CR before each LF, as the application may hand one shared
+    // text to a thousand cells while the import reads, and the grid saves,
+    // each cell's text in full. Refused as soon as the sum passes the
+    // budget, so that the texts measured stay within it, before the grid
+    // changes.
+    void CheckTexts(const AnsiString& path, uint64_t cost) const {
+        const uint64_t budget = ImportBudget(path);
+        const auto charge = [&](const Variant& v, bool formulaOnly) {
+            if (!v.IsText()) {
+                return;
+            }
+            const WideString text = v.TextValue();
+            const std::u16string& units = text.u16();
+            if (formulaOnly && units.rfind(u'=', 0) != 0) {
+                return;
+            }
+            const auto breaks = std::count(units.begin(), units.end(), u'\n');
+            cost += static_cast<uint64_t>(
+                WideTextHeap(static_cast<int64_t>(units.size()) + static_cast<int64_t>(breaks)));
+            if (cost > budget) {
+                RefuseBudget(budget);
+            }
+        };
+        const auto chargeAll = [&](const Variant& answer, bool formulaOnly) {
+            if (!answer.IsArray()) {
+                charge(answer, formulaOnly);
+                return;
+            }
+            for (int i = 1; i <= answer.ArrayHigh(); ++i) {
+                charge(answer.ArrayItem(i), formulaOnly);
+            }
+        };
+        // The values first, so that a refusal comes before the formulas are
+        // measured: where a cell has no formula they repeat its text.
+        if (sparse) {
+            for (const TRun& run : runs) {
+                chargeAll(run.values, false);
+            }
+            for (const TRun& run : runs) {
+                chargeAll(run.formulas, true);
+            }
+        } else {
+            chargeAll(values, false);
+            chargeAll(formulas, true);
         }
     }
 
@@ -531,7 +585,9 @@ struct TZuroRovaExcelImport::TJob {
         }
     }
 
-    void ReadUsedRange() {
+    // The values and formulas of the positions to visit; the grid is not
+    // touched.
+    void ReadValues() {
         if (sparse) {
             ReadRuns();
         } else {
@@ -546,6 +602,9 @@ struct TZuroRovaExcelImport::TJob {
                 CheckShape(formulas);
             }
         }
+    }
+
+    void ReadUsedRange() {
         uFormat = used.OlePropertyGet("NumberFormat");
         uMerge = used.OlePropertyGet("MergeCells");
         uHorizontal = used.OlePropertyGet("HorizontalAlignment");
@@ -1285,7 +1344,9 @@ bool TZuroRovaExcelImport::Import(TZuroRova& grid, const AnsiString& fileName, c
         }
         run.FindStored();
         try {
-            run.CheckBudget(path);
+            const uint64_t cellCost = run.CheckBudget(path);
+            run.ReadValues();
+            run.CheckTexts(path, cellCost);
         } catch (const EImportBudget& e) {
             // Refused before the grid was touched: it stays as it was.
             grid.GridFileLoading = false;

@@ -768,9 +768,9 @@ namespace {
 
 // Files small on disk and large in what a careless import makes of them
 // (tests/data/office/make_hostile_workbooks.py): the import visits only the
-// cells a sheet holds, shares a text among the cells that show it, and a
-// file that would cost more than its budget leaves the grid as it was,
-// saying why.
+// cells a sheet holds, charges each cell the text it shows, however many
+// cells share it in the file, and a file that would cost more than its
+// budget leaves the grid as it was, saying why.
 TEST_F(GridImportFiles, HostileFilesCostWhatTheirSizeAllows) {
     ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
                                  "sys.argv = ['make', r'" +
@@ -800,16 +800,20 @@ TEST_F(GridImportFiles, HostileFilesCostWhatTheirSizeAllows) {
         EXPECT_EQ(steps, (std::vector<int32_t>{1, 2, 3, 4, 5}));
     }
     {
-        SCOPED_TRACE("one long text shown by a thousand cells");
+        SCOPED_TRACE("one long text shown by a hundred cells, within the budget");
         TZuroRova* grid = MakeGrid();
         const int sh = grid->GetSpreadsheetHeaders() ? 1 : 0;
         ASSERT_TRUE(
-            grid->ImportFromExcelFile(path("long_text_1000_cells.xlsx"), Variant::Null(), false));
-        EXPECT_EQ(grid->GetRowCount(), 1000 + sh);
-        EXPECT_EQ(grid->GetCells(sh, 999 + sh)->Value.TextValue().Length(), 100000);
+            grid->ImportFromExcelFile(path("long_text_100_cells.xlsx"), Variant::Null(), false));
+        EXPECT_EQ(grid->GetRowCount(), 100 + sh);
+        EXPECT_EQ(grid->GetCells(sh, 99 + sh)->Value.TextValue().Length(), 100000);
     }
-    for (const char* name : {"many_texts.xlsx", "many_cells.xlsx", "blank_sheet.xlsx",
-                             "repeat_cell.ods", "repeat_to_cap.ods"}) {
+    // A long text shown by a thousand cells, and a short one shown by a
+    // hundred thousand, whose cells alone would fit, pass the budget with
+    // their texts.
+    for (const char* name :
+         {"long_text_1000_cells.xlsx", "short_text_100000_cells.xlsx", "many_texts.xlsx",
+          "many_cells.xlsx", "blank_sheet.xlsx", "repeat_cell.ods", "repeat_to_cap.ods"}) {
         SCOPED_TRACE(name);
         qvtest::MessageRecorder messages;
         TZuroRova* grid = MakeGrid();

@@ -65,6 +65,7 @@ def one_long_text(length, cells):
         yield f'<sst xmlns="{MAIN}"><si><t>'
         for _ in range(length // 1000):
             yield "x" * 1000
+        yield "x" * (length % 1000)
         yield "</t></si></sst>"
     rows = (f'<row r="{r}"><c r="A{r}" t="s"><v>0</v></c></row>' for r in range(1, cells + 1))
     return sheet(rows), shared()
@@ -118,6 +119,10 @@ xlsx("corners_fan4096.xlsx", corners("FAN4096"))
 xlsx("corners_amj1024.xlsx", corners("AMJ1024"))
 s, t = one_long_text(1000000 if FULL else 100000, 1000)
 xlsx("long_text_1000_cells.xlsx", s, t)
+s, t = one_long_text(100000, 100)
+xlsx("long_text_100_cells.xlsx", s, t)
+s, t = one_long_text(1, 100000)
+xlsx("short_text_100000_cells.xlsx", s, t)
 s, t = many_texts(15000000 if FULL else 600000)
 xlsx("many_texts.xlsx", s, t)
 xlsx("many_cells.xlsx", many_cells(*((4096, 4096) if FULL else (1024, 256))))
