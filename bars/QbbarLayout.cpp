@@ -589,6 +589,11 @@ void TqbBarManager::SaveToRegistry(const AnsiString& path) {
     if (!reg.OpenKey(root, true)) {
         return;
     }
+    // The store file is rewritten once for the whole layout rather than at
+    // each of its keys, which would cost the layout's size for every key.
+    // Should the save stop half-way, what was written so far is written
+    // when the registry object goes.
+    reg.BeginUpdate();
     const bool enhanced = style_ != bmsStandard;
     if (enhanced) {
         reg.WriteBool("MenusShowRecentItemsFirst", menusShowRecentItemsFirst_);
@@ -654,6 +659,7 @@ void TqbBarManager::SaveToRegistry(const AnsiString& path) {
         }
     }
     reg.CloseKey();
+    reg.EndUpdate();
 }
 
 namespace {

@@ -299,7 +299,18 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
 void TRegistry::CloseKey() {
     open_ = false;
     currentPath_.clear();
-    if (store_)
+    if (store_ && updating_ == 0)
+        store_->Flush();
+}
+
+void TRegistry::BeginUpdate() {
+    ++updating_;
+}
+
+void TRegistry::EndUpdate() {
+    if (updating_ == 0)
+        return;
+    if (--updating_ == 0 && store_)
         store_->Flush();
 }
 

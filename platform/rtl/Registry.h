@@ -10,7 +10,9 @@
 // another key, destruction): under a lock file the file is read again, the
 // changes are applied to what it holds now and the result replaces it in
 // one rename. Two programs that write different keys therefore keep both,
-// and a write that fails half-way leaves the old file.
+// and a write that fails half-way leaves the old file. Between BeginUpdate
+// and EndUpdate closing a key writes nothing: a writer of many keys pays
+// one rewrite of the store, not one per key.
 //
 // A file over 16 MiB, or one that cannot be read, makes the store
 // read-only: nothing is read from it, writes raise ERegistryException, and
@@ -61,8 +63,13 @@ public:
     // not exist and may not or cannot be created.
     bool OpenKey(const AnsiString& key, bool canCreate);
     // Writes pending changes; ERegistryException when they cannot be
-    // written (they stay pending and are tried again).
+    // written (they stay pending and are tried again). Inside an update the
+    // key is closed and the changes wait for its end.
     void CloseKey();
+    // Updates nest; the end of the outermost one writes what is pending, as
+    // CloseKey does, and raises as it does.
+    void BeginUpdate();
+    void EndUpdate();
     bool KeyExists(const AnsiString& key);
     // Removes the key and every key below it; false when there is none.
     bool DeleteKey(const AnsiString& key);
@@ -111,6 +118,7 @@ private:
     void Put(registrystore::Value value);
 
     HKEY rootKey_ = HKEY_CURRENT_USER;
+    int updating_ = 0;
     bool open_ = false;
     std::string currentPath_;
     std::unique_ptr<Store> store_;

@@ -998,6 +998,78 @@ TEST_F(BarsLayout, BadInput) {
     }
 }
 
+// A layout whose count claims a million bars but that holds forty, each
+// floating on a row of its own (as a damaged or hostile file has them),
+// loads exactly the forty bars it has; saved again, the count is forty and
+// the layout loads into a fresh form to the same state.
+TEST_F(BarsLayout, AMillionBarsClaimedLoadsTheBarsThere) {
+    constexpr int kBars = 40;
+    for (bool registry : {false, true}) {
+        SCOPED_TRACE(registry ? "registry" : "ini");
+        std::string text;
+        if (registry) {
+            text = "[Software\\App\\Bars]\ndword:BarCount=000f4240\n";
+            for (int i = 0; i < kBars; ++i) {
+                char row[16];
+                std::snprintf(row, sizeof row, "%08x", static_cast<unsigned>(i));
+                // No docking values: the read of the bar stops there and
+                // the bar stays in sight.
+                text += "[Software\\App\\Bars\\Bar" + std::to_string(i) + "]\nsz:Caption=Many " +
+                        std::to_string(i) + "\ndword:Row=" + row + "\n";
+            }
+            WriteText(RegistryFile(), text);
+        } else {
+            text = "[MainForm.BarManager1.Main]\nBarCount=1000000\n";
+            for (int i = 0; i < kBars; ++i) {
+                text += "[MainForm.BarManager1.Bar" + std::to_string(i) +
+                        "]\nRow=" + std::to_string(i) + "\nCaption=Many " + std::to_string(i) +
+                        "\nVisible=1\nDockingStyle=0\n";
+            }
+            WriteText(IniPath(), text);
+        }
+        std::string loaded;
+        {
+            LayoutForm f;
+            if (registry) {
+                EXPECT_NO_THROW(f.manager->LoadFromRegistry("Software\\App\\Bars"));
+            } else {
+                EXPECT_NO_THROW(f.manager->LoadFromIniFile(IniPath().c_str()));
+            }
+            LayerTest::Pump();
+            ASSERT_EQ(f.manager->GetBars()->GetCount(), kBars);
+            for (int i = 0; i < kBars; ++i) {
+                EXPECT_EQ(f.Bar(i)->GetCaption(), ("Many " + std::to_string(i)).c_str());
+                EXPECT_TRUE(f.Bar(i)->GetVisible()) << i;
+            }
+            ExpectConsistent(f.manager);
+            loaded = Snapshot(f.manager, false);
+            if (registry) {
+                f.manager->SaveToRegistry("Software\\App\\Bars");
+            } else {
+                f.manager->SaveToIniFile(IniPath().c_str());
+            }
+        }
+        if (registry) {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey("\\Software\\App\\Bars", false));
+            EXPECT_EQ(reg.ReadInteger("BarCount"), kBars);
+            EXPECT_TRUE(reg.KeyExists("\\Software\\App\\Bars\\Bar39"));
+            EXPECT_FALSE(reg.KeyExists("\\Software\\App\\Bars\\Bar40"));
+        } else {
+            TMemIniFile ini(IniPath().c_str());
+            EXPECT_EQ(ini.ReadInteger("MainForm.BarManager1.Main", "BarCount", -1), kBars);
+        }
+        LayoutForm fresh;
+        if (registry) {
+            fresh.manager->LoadFromRegistry("Software\\App\\Bars");
+        } else {
+            fresh.manager->LoadFromIniFile(IniPath().c_str());
+        }
+        LayerTest::Pump();
+        EXPECT_EQ(Snapshot(fresh.manager, false), loaded);
+    }
+}
+
 // A glyph is read only when it is a bitmap of at most 64 KiB and 256 x 256
 // pixels; otherwise the link stays without one.
 TEST_F(BarsLayout, BadGlyphs) {

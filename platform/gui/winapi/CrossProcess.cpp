@@ -556,26 +556,35 @@ BOOL PostToOtherProcess(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace winlayer {
 
 void TopLevelsChanged() {
-    std::vector<ipc::TopLevelEntry> entries;
-    for (HWND h : Windows().topLevels) {
-        const WindowRecord* w = Find(h);
-        if (w == nullptr) {
-            continue;
-        }
-        ipc::TopLevelEntry e;
-        e.handle = static_cast<uint32_t>(Key(h));
-        e.classAtom = w->cls != nullptr ? w->cls->atom : 0;
-        e.className = w->cls != nullptr ? w->cls->name : std::string();
-        e.title = w->text;
-        entries.push_back(std::move(e));
-    }
-    const bool any = !entries.empty();
+    // The list is rewritten in place: a form that makes many top-level
+    // windows one after another (a layout of floating toolbars) changes it
+    // several times per window, and building it anew each time would cost
+    // an allocation per window per change.
+    std::size_t count = 0;
     {
         ipc::Snapshot& s = ipc::TopLevels();
         std::lock_guard<std::mutex> lock(s.mutex);
-        s.entries = std::move(entries);
+        for (HWND h : Windows().topLevels) {
+            const WindowRecord* w = Find(h);
+            if (w == nullptr) {
+                continue;
+            }
+            if (count == s.entries.size()) {
+                s.entries.emplace_back();
+            }
+            ipc::TopLevelEntry& e = s.entries[count++];
+            e.handle = static_cast<uint32_t>(Key(h));
+            e.classAtom = w->cls != nullptr ? w->cls->atom : 0;
+            if (w->cls != nullptr) {
+                e.className.assign(w->cls->name);
+            } else {
+                e.className.clear();
+            }
+            e.title.assign(w->text);
+        }
+        s.entries.resize(count);
     }
-    if (any) {
+    if (count > 0) {
         ipc::StartProcessServer();
     }
 }

@@ -491,6 +491,75 @@ TEST_F(Registry, AFailedWriteKeepsTheOldFileAndTheChanges) {
     EXPECT_EQ(check.ReadString("Name").Length(), 4096);
 }
 
+// Inside an update the keys a writer closes wait in memory: the store is
+// rewritten once, at the end of the outermost update, or when the registry
+// object goes; a failed write at the end keeps the changes, as a close does.
+TEST_F(Registry, AnUpdateWritesItsKeysAtItsEnd) {
+    {
+        TRegistry seed;
+        ASSERT_TRUE(seed.OpenKey("\\Software\\Seed", true));
+    }
+    const std::string seeded = StoreText();
+    TRegistry reg;
+    reg.BeginUpdate();
+    ASSERT_TRUE(reg.OpenKey("\\Software\\App\\Bar0", true));
+    reg.WriteInteger("Row", 1);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\App\\Bar1", true));
+    reg.WriteString("Caption", "Second");
+    reg.CloseKey();
+    reg.BeginUpdate();
+    ASSERT_TRUE(reg.OpenKey("\\Software\\App\\Bar2", true));
+    reg.EndUpdate();
+    reg.CloseKey();
+    // The writer sees its own keys; the file and other readers do not yet.
+    EXPECT_TRUE(reg.KeyExists("\\Software\\App\\Bar1"));
+    EXPECT_EQ(StoreText(), seeded);
+    {
+        TRegistry other;
+        EXPECT_FALSE(other.KeyExists("\\Software\\App"));
+    }
+    reg.EndUpdate();
+    {
+        TRegistry other;
+        EXPECT_TRUE(other.KeyExists("\\Software\\App\\Bar2"));
+        ASSERT_TRUE(other.OpenKey("\\Software\\App\\Bar0", false));
+        EXPECT_EQ(other.ReadInteger("Row"), 1);
+        ASSERT_TRUE(other.OpenKey("\\Software\\App\\Bar1", false));
+        EXPECT_EQ(other.ReadString("Caption"), "Second");
+    }
+
+    // Gone inside an update: what it wrote is written.
+    {
+        TRegistry going;
+        going.BeginUpdate();
+        ASSERT_TRUE(going.OpenKey("\\Software\\Going", true));
+        going.WriteInteger("Kept", 7);
+        going.CloseKey();
+    }
+    {
+        TRegistry other;
+        ASSERT_TRUE(other.OpenKey("\\Software\\Going", false));
+        EXPECT_EQ(other.ReadInteger("Kept"), 7);
+    }
+
+    // A failed write at the end raises and keeps the changes for the next
+    // close.
+    const std::string before = StoreText();
+    reg.BeginUpdate();
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Late", true));
+    reg.WriteString("Name", std::string(4096, 'n'));
+    reg.CloseKey();
+    {
+        const FileSizeLimit diskFull(64);
+        EXPECT_THROW(reg.EndUpdate(), ERegistryException);
+    }
+    EXPECT_EQ(StoreText(), before);
+    reg.CloseKey();
+    TRegistry check;
+    ASSERT_TRUE(check.OpenKey("\\Software\\Late", false));
+    EXPECT_EQ(check.ReadString("Name").Length(), 4096);
+}
+
 TEST_F(Registry, ANewStoreIsPrivate) {
     {
         TRegistry reg;
