@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -957,11 +958,35 @@ void CheckBitmapHeaderSize(const std::vector<unsigned char>& bytes) {
     const unsigned char* d = bytes.data();
     if (bytes.size() >= 26 && d[0] == 'B' && d[1] == 'M') {
         const uint32_t header = LittleEndian32(d + 14);
+        int64_t width = 0;
+        int64_t height = 0;
+        int64_t bitsPerPixel = 0;
+        uint32_t compression = 0;
         if (header == 12) {
-            CheckPictureSize(d[18] | (d[19] << 8), d[20] | (d[21] << 8));
+            width = d[18] | (d[19] << 8);
+            height = d[20] | (d[21] << 8);
+            bitsPerPixel = d[24] | (d[25] << 8);
         } else {
-            CheckPictureSize(static_cast<int32_t>(LittleEndian32(d + 18)),
-                             static_cast<int32_t>(LittleEndian32(d + 22)));
+            width = static_cast<int32_t>(LittleEndian32(d + 18));
+            height = static_cast<int32_t>(LittleEndian32(d + 22));
+            if (bytes.size() >= 34) {
+                bitsPerPixel = d[28] | (d[29] << 8);
+                compression = LittleEndian32(d + 30);
+            }
+        }
+        CheckPictureSize(width, height);
+        // Rows stored as they are must all be in the file: a few bytes
+        // claiming millions of rows would otherwise make every missing row
+        // at the cost of a real one.
+        constexpr uint32_t kRgb = 0;
+        constexpr uint32_t kBitFields = 3;
+        if ((compression == kRgb || compression == kBitFields) && bitsPerPixel > 0 &&
+            bitsPerPixel <= 32) {
+            const int64_t stride = (std::abs(width) * bitsPerPixel + 31) / 32 * 4;
+            const int64_t offset = LittleEndian32(d + 10);
+            if (offset + stride * std::abs(height) > static_cast<int64_t>(bytes.size())) {
+                throw EInvalidGraphic("Bitmap image is not valid");
+            }
         }
     } else if (bytes.size() >= 24 && std::memcmp(d, png, 8) == 0 &&
                std::memcmp(d + 12, "IHDR", 4) == 0) {

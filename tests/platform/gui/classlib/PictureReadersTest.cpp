@@ -581,3 +581,51 @@ TEST(Pictures, Limits) {
         EXPECT_EQ(picture.GetGraphic(), nullptr) << claim.name;
     }
 }
+
+TEST(Pictures, BitmapRowsStoredAsTheyAreMustAllBeInTheFile) {
+    // A 24-bit BMP of the given sides whose pixel rows hold `rowBytes` bytes
+    // in all (a row of 3 pixels takes 12 bytes with its padding).
+    auto bmp = [](int32_t width, int32_t height, std::size_t rowBytes) {
+        std::string file = "BM";
+        qvpictures::PutLe32(file, static_cast<uint32_t>(54 + rowBytes));
+        qvpictures::PutLe32(file, 0);
+        qvpictures::PutLe32(file, 54);
+        qvpictures::PutLe32(file, 40);
+        qvpictures::PutLe32(file, static_cast<uint32_t>(width));
+        qvpictures::PutLe32(file, static_cast<uint32_t>(height));
+        qvpictures::PutLe16(file, 1);
+        qvpictures::PutLe16(file, 24);
+        file += std::string(24, '\0');
+        return file + std::string(rowBytes, '\x7F');
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"3 x 2, both rows", bmp(3, 2, 24), true},
+        {"3 x 2 from the top, both rows", bmp(3, -2, 24), true},
+        {"3 x 2, a byte short", bmp(3, 2, 23), false},
+        {"9 x 2,097,159 of a few bytes", bmp(9, 2097159, 200), false},
+    };
+    for (const Case& c : cases) {
+        TMemoryStream stream;
+        stream.WriteBuffer(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        stream.SetPosition(0);
+        TBitmap bitmap;
+        if (c.loads) {
+            EXPECT_NO_THROW(bitmap.LoadFromStream(&stream)) << c.name;
+            EXPECT_EQ(bitmap.GetWidth(), 3) << c.name;
+            EXPECT_EQ(bitmap.GetHeight(), 2) << c.name;
+        } else {
+            try {
+                bitmap.LoadFromStream(&stream);
+                ADD_FAILURE() << c.name << ": loaded";
+            } catch (const EInvalidGraphic& e) {
+                EXPECT_STREQ(e.Message.c_str(), "Bitmap image is not valid") << c.name;
+            }
+            EXPECT_TRUE(bitmap.GetEmpty()) << c.name;
+        }
+    }
+}
