@@ -20,7 +20,9 @@
 //
 // Scaled rows: the list view's line file, GIF animations shown frame by
 // frame, the grid's ini files and tab text, and the toolbar library's
-// stored layouts (ini file and registry store) are each read at a size n and
+// stored layouts (ini file and registry store; one of each whose count
+// claims a million bars, shown floating, the registry one saved back as
+// the program does when it closes) are each read at a size n and
 // at 4n by fresh processes; each row gives the peak over file size at 4n and
 // the time at 4n over the time at n, against 16x and 4.
 
@@ -446,6 +448,37 @@ std::filesystem::path BarsRegistry(int bars) {
     return path;
 }
 
+// A layout whose count claims a million bars, with `bars` sections each
+// shown floating on a row of its own: the reader makes 256 bars at most,
+// each a window, whatever the count and the sections beyond say.
+std::filesystem::path BarsIniShown(int bars) {
+    std::string text = std::string("[") + kBarsPrefix + "Main]\nBarCount=1000000\n";
+    for (int i = 0; i < bars; ++i) {
+        text += std::string("[") + kBarsPrefix + "Bar" + std::to_string(i) +
+                "]\nRow=" + std::to_string(i) + "\nVisible=1\nDockingStyle=0\n";
+    }
+    const auto path = ScratchFolder() / "bars_shown.ini";
+    Save(path, text);
+    return path;
+}
+
+// The same in the registry's store: each bar key holds its row alone, so
+// that the read of the bar stops at the first value missing and the bar is
+// shown where it is.
+std::filesystem::path BarsRegistryShown(int bars) {
+    const auto folder = ScratchFolder() / "bars_shown_settings";
+    std::filesystem::create_directories(folder);
+    std::string text = "[Software\\Bars]\ndword:BarCount=000f4240\n";
+    for (int i = 0; i < bars; ++i) {
+        char row[16];
+        std::snprintf(row, sizeof row, "%08x", static_cast<unsigned>(i));
+        text += "[Software\\Bars\\Bar" + std::to_string(i) + "]\ndword:Row=" + row + "\n";
+    }
+    const auto path = folder / "registry";
+    Save(path, text);
+    return path;
+}
+
 // The child's side for the readers that need the toolkit; the code is 1
 // when the reader refused the file, 0 when it read it.
 int ReadWithToolkit(const std::string& reader, const char* path) {
@@ -501,10 +534,15 @@ int ReadWithToolkit(const std::string& reader, const char* path) {
     auto* manager = new TqbBarManager(form);
     manager->SetName("BarManager1");
     form->Show();
-    if (reader == "barsini")
+    if (reader == "barsini") {
         manager->LoadFromIniFile(path);
-    else
+    } else {
         manager->LoadFromRegistry("Software\\Bars");
+        // As the program does when its form closes: the layout read is
+        // written back, beside the one read.
+        if (reader == "barsregistrysave")
+            manager->SaveToRegistry("Software\\Bars\\Saved");
+    }
     benchmark::DoNotOptimize(manager->GetBars()->GetCount());
     return 0;
 }
@@ -519,7 +557,8 @@ enum class TReader {
     GridIni,
     GridTab,
     BarsIni,
-    BarsRegistry
+    BarsRegistry,
+    BarsRegistrySaved
 };
 
 const char* ReaderWord(TReader reader) {
@@ -540,6 +579,8 @@ const char* ReaderWord(TReader reader) {
         return "barsini";
     case TReader::BarsRegistry:
         return "barsregistry";
+    case TReader::BarsRegistrySaved:
+        return "barsregistrysave";
     default:
         return "data";
     }
@@ -565,7 +606,8 @@ int Measure(const char* word, const char* path) {
     SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
     const std::string reader = word;
     // The registry reads "registry" in the settings folder.
-    if (reader == ReaderWord(TReader::Registry) || reader == ReaderWord(TReader::BarsRegistry))
+    if (reader == ReaderWord(TReader::Registry) || reader == ReaderWord(TReader::BarsRegistry) ||
+        reader == ReaderWord(TReader::BarsRegistrySaved))
         setenv("QV_CONFIG_DIR", std::filesystem::path(path).parent_path().c_str(), 1);
     const bool toolkit = reader != ReaderWord(TReader::DataFile) &&
                          reader != ReaderWord(TReader::IniFile) &&
@@ -771,6 +813,10 @@ bool ReportScaled() {
         {"tab text, an unterminated quote of n bytes", TabQuote, 2000000, TReader::GridTab},
         {"toolbar layout ini, n bars", BarsIniFile, 1000, TReader::BarsIni},
         {"toolbar layout registry, n bars", BarsRegistry, 1000, TReader::BarsRegistry},
+        {"toolbar layout ini, a million claimed, n shown floating", BarsIniShown, 256,
+         TReader::BarsIni},
+        {"toolbar layout registry, the same, read and saved back", BarsRegistryShown, 256,
+         TReader::BarsRegistrySaved},
     };
     std::printf("\nScaled reads: memory per further byte of the file from n to 4n (target %.0fx "
                 "unless refused at 4n), the peak at 4n over its file (at most %.0fx or %.0f MB),\n"
