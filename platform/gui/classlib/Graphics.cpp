@@ -988,6 +988,21 @@ void CheckBitmapHeaderSize(const std::vector<unsigned char>& bytes) {
                 throw EInvalidGraphic("Bitmap image is not valid");
             }
         }
+        // A run of RLE8 or RLE4 gives at most 255 pixels for its two bytes;
+        // a picture far larger than its runs can give is made mostly of
+        // pixels the file never names, and is refused the same way.
+        constexpr uint32_t kRle8 = 1;
+        constexpr uint32_t kRle4 = 2;
+        constexpr int64_t kPixelsPerRunByte = 128;
+        constexpr int64_t kRleFloorPixels = int64_t{1} << 20;
+        if (compression == kRle8 || compression == kRle4) {
+            const int64_t offset = LittleEndian32(d + 10);
+            const int64_t runBytes = static_cast<int64_t>(bytes.size()) - offset;
+            const int64_t pixels = std::abs(width) * std::abs(height);
+            if (pixels > std::max(runBytes * kPixelsPerRunByte, kRleFloorPixels)) {
+                throw EInvalidGraphic("Bitmap image is not valid");
+            }
+        }
     } else if (bytes.size() >= 24 && std::memcmp(d, png, 8) == 0 &&
                std::memcmp(d + 12, "IHDR", 4) == 0) {
         CheckPictureSize(BigEndian32(d + 16), BigEndian32(d + 20));

@@ -582,7 +582,7 @@ TEST(Pictures, Limits) {
     }
 }
 
-TEST(Pictures, BitmapRowsStoredAsTheyAreMustAllBeInTheFile) {
+TEST(Pictures, BitmapsHoldThePixelsTheyClaim) {
     // A 24-bit BMP of the given sides whose pixel rows hold `rowBytes` bytes
     // in all (a row of 3 pixels takes 12 bytes with its padding).
     auto bmp = [](int32_t width, int32_t height, std::size_t rowBytes) {
@@ -598,25 +598,48 @@ TEST(Pictures, BitmapRowsStoredAsTheyAreMustAllBeInTheFile) {
         file += std::string(24, '\0');
         return file + std::string(rowBytes, '\x7F');
     };
+    // An 8-bit BMP of the given sides, grey palette, pixels as RLE8 runs.
+    auto rle8 = [](int32_t width, int32_t height, const std::string& runs) {
+        std::string file = "BM";
+        qvpictures::PutLe32(file, static_cast<uint32_t>(54 + 1024 + runs.size()));
+        qvpictures::PutLe32(file, 0);
+        qvpictures::PutLe32(file, 54 + 1024);
+        qvpictures::PutLe32(file, 40);
+        qvpictures::PutLe32(file, static_cast<uint32_t>(width));
+        qvpictures::PutLe32(file, static_cast<uint32_t>(height));
+        qvpictures::PutLe16(file, 1);
+        qvpictures::PutLe16(file, 8);
+        qvpictures::PutLe32(file, 1);
+        qvpictures::PutLe32(file, static_cast<uint32_t>(runs.size()));
+        file += std::string(16, '\0');
+        for (int i = 0; i < 256; ++i) {
+            file += std::string(3, static_cast<char>(i)) + '\0';
+        }
+        return file + runs;
+    };
+    // Two pixels of index 5, the line's end, two more, the bitmap's end.
+    const std::string twoLines("\x02\x05\x00\x00\x02\x05\x00\x01", 8);
     struct Case {
         const char* name;
         std::string bytes;
-        bool loads;
+        int width; // 0: refused
     };
     const Case cases[] = {
-        {"3 x 2, both rows", bmp(3, 2, 24), true},
-        {"3 x 2 from the top, both rows", bmp(3, -2, 24), true},
-        {"3 x 2, a byte short", bmp(3, 2, 23), false},
-        {"9 x 2,097,159 of a few bytes", bmp(9, 2097159, 200), false},
+        {"RLE8 2 x 2 of its runs", rle8(2, 2, twoLines), 2},
+        {"RLE8 8192 x 8192 of the same runs", rle8(8192, 8192, twoLines), 0},
+        {"3 x 2, both rows", bmp(3, 2, 24), 3},
+        {"3 x 2 from the top, both rows", bmp(3, -2, 24), 3},
+        {"3 x 2, a byte short", bmp(3, 2, 23), 0},
+        {"9 x 2,097,159 of a few bytes", bmp(9, 2097159, 200), 0},
     };
     for (const Case& c : cases) {
         TMemoryStream stream;
         stream.WriteBuffer(c.bytes.data(), static_cast<int>(c.bytes.size()));
         stream.SetPosition(0);
         TBitmap bitmap;
-        if (c.loads) {
+        if (c.width > 0) {
             EXPECT_NO_THROW(bitmap.LoadFromStream(&stream)) << c.name;
-            EXPECT_EQ(bitmap.GetWidth(), 3) << c.name;
+            EXPECT_EQ(bitmap.GetWidth(), c.width) << c.name;
             EXPECT_EQ(bitmap.GetHeight(), 2) << c.name;
         } else {
             try {
