@@ -215,6 +215,12 @@ struct SendRecord {
     LRESULT result = 0;
 };
 
+// A posted message: eight of them fill one block of the queue.
+struct PostedMessage {
+    MSG msg{};
+    std::shared_ptr<void> payload;
+};
+
 struct QueuedMessage {
     MSG msg{};
     std::shared_ptr<void> payload;
@@ -237,7 +243,7 @@ struct Queue {
     std::mutex mutex;
     std::condition_variable cv;
     std::deque<std::shared_ptr<SendRecord>> sent;
-    std::deque<QueuedMessage> posted;
+    std::deque<PostedMessage> posted;
     std::deque<QueuedMessage> input;
     bool quit = false;
     int quitCode = 0;
@@ -323,8 +329,9 @@ std::string QueueSummary();
 // waiting loop.
 using WaitHook = std::function<void(const char* loop)>;
 WaitHook SetWaitHook(WaitHook hook);
-// Asked by every change that makes a message retrievable (any thread).
-using WakeHook = std::function<void()>;
+// Asked by every change that makes a message retrievable (any thread): a
+// plain function, read without a lock, since every posted message asks it.
+using WakeHook = void (*)();
 void SetWakeHook(WakeHook hook);
 void Wake();
 // Earliest due time among the timers; false when none.

@@ -10,6 +10,7 @@
 #include "platform/rtl/Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,13 +48,8 @@ WaitHook& TheWaitHook() {
     return hook;
 }
 
-std::mutex& WakeMutex() {
-    static std::mutex m;
-    return m;
-}
-
-WakeHook& TheWakeHook() {
-    static WakeHook hook;
+std::atomic<WakeHook>& TheWakeHook() {
+    static std::atomic<WakeHook> hook{nullptr};
     return hook;
 }
 
@@ -159,17 +155,11 @@ WaitHook SetWaitHook(WaitHook hook) {
 }
 
 void SetWakeHook(WakeHook hook) {
-    std::lock_guard<std::mutex> lock(WakeMutex());
-    TheWakeHook() = std::move(hook);
+    TheWakeHook().store(hook, std::memory_order_release);
 }
 
 void Wake() {
-    WakeHook hook;
-    {
-        std::lock_guard<std::mutex> lock(WakeMutex());
-        hook = TheWakeHook();
-    }
-    if (hook) {
+    if (const WakeHook hook = TheWakeHook().load(std::memory_order_acquire)) {
         hook();
     }
 }
@@ -225,16 +215,18 @@ void DropWindowMessages(HWND hwnd) {
                 ++it;
             }
         }
-        for (auto* list : {&q.posted, &q.input}) {
-            for (auto it = list->begin(); it != list->end();) {
+        auto drop = [&](auto& list) {
+            for (auto it = list.begin(); it != list.end();) {
                 if (it->msg.hwnd == hwnd) {
-                    dropped.push_back(std::move(*it));
-                    it = list->erase(it);
+                    dropped.push_back(QueuedMessage{it->msg, std::move(it->payload)});
+                    it = list.erase(it);
                 } else {
                     ++it;
                 }
             }
-        }
+        };
+        drop(q.posted);
+        drop(q.input);
     }
     Cancel(cancelled);
     std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == hwnd; });
@@ -243,7 +235,7 @@ void DropWindowMessages(HWND hwnd) {
 void ClearQueue() {
     Queue& q = TheQueue();
     std::vector<std::shared_ptr<SendRecord>> cancelled;
-    std::deque<QueuedMessage> posted;
+    std::deque<PostedMessage> posted;
     std::deque<QueuedMessage> input;
     {
         std::lock_guard<std::mutex> lock(q.mutex);
@@ -317,8 +309,14 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
             if (WindowMatches(filter, it->msg.hwnd) && InRange(it->msg.message, lo, hi)) {
                 if (remove) {
-                    found = std::move(*it);
-                    q.posted.erase(it);
+                    found.msg = it->msg;
+                    found.payload = std::move(it->payload);
+                    // Mostly the head: taken off without the general erase.
+                    if (it == q.posted.begin()) {
+                        q.posted.pop_front();
+                    } else {
+                        q.posted.erase(it);
+                    }
                 } else {
                     found.msg = it->msg;
                 }
@@ -520,7 +518,7 @@ DWORD& UIThreadNumber() {
     return id;
 }
 
-bool Post(QueuedMessage m) {
+bool Post(PostedMessage m) {
     Queue& q = TheQueue();
     {
         std::lock_guard<std::mutex> lock(q.mutex);
@@ -531,8 +529,8 @@ bool Post(QueuedMessage m) {
     return true;
 }
 
-QueuedMessage MakeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    QueuedMessage m;
+PostedMessage MakeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    PostedMessage m;
     m.msg.hwnd = hwnd;
     m.msg.message = msg;
     m.msg.wParam = wParam;
@@ -567,7 +565,7 @@ BOOL PostMessageWithPayload(HWND hwnd, UINT msg, WPARAM wParam, std::shared_ptr<
     if (hwnd != nullptr && !IsLive(hwnd)) {
         return FALSE;
     }
-    QueuedMessage m = MakeMessage(hwnd, msg, wParam, reinterpret_cast<LPARAM>(payload.get()));
+    PostedMessage m = MakeMessage(hwnd, msg, wParam, reinterpret_cast<LPARAM>(payload.get()));
     m.payload = std::move(payload);
     return Post(std::move(m)) ? TRUE : FALSE;
 }
@@ -827,7 +825,7 @@ BOOL TranslateMessage(const MSG* msg) {
     // One character message per UTF-16 unit, right behind the key.
     const UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     for (char16_t unit : text) {
-        QueuedMessage m = MakeMessage(msg->hwnd, charMessage, unit, msg->lParam);
+        PostedMessage m = MakeMessage(msg->hwnd, charMessage, unit, msg->lParam);
         m.msg.pt = msg->pt;
         Post(std::move(m));
     }

@@ -131,6 +131,41 @@ TEST_F(MessageQueue, PayloadLivesUntilItsHandlerReturns) {
     EXPECT_EQ(destroyed, 2);
 }
 
+TEST_F(MessageQueue, DestroyingAWindowDropsItsPostedMessagesAndFreesTheirPayloads) {
+    HWND kept = Top(0, 0, 10, 10);
+    HWND gone = Top(0, 0, 10, 10);
+    struct Counted {
+        explicit Counted(int* d) : destroyed(d) {}
+        Counted(const Counted&) = delete;
+        ~Counted() { ++*destroyed; }
+        int* destroyed;
+    };
+    int destroyed = 0;
+    std::map<HWND, std::vector<WPARAM>> seen;
+    auto record = [&](HWND h, UINT m, WPARAM wp, LPARAM l) -> LRESULT {
+        if (m == WM_USER) {
+            seen[h].push_back(wp);
+        }
+        return DefWindowProcA(h, m, wp, l);
+    };
+    Handlers()[kept] = record;
+    Handlers()[gone] = record;
+    // The messages of the two windows interleaved, first and last the kept
+    // window's, so that dropping takes messages from the middle of the queue.
+    PostMessageA(kept, WM_USER, 1, 0);
+    PostMessageWithPayload(gone, WM_USER, 2, std::make_shared<Counted>(&destroyed));
+    PostMessageWithPayload(kept, WM_USER, 3, std::make_shared<Counted>(&destroyed));
+    PostMessageA(gone, WM_USER, 4, 0);
+    PostMessageWithPayload(gone, WM_USER, 5, std::make_shared<Counted>(&destroyed));
+    PostMessageA(kept, WM_USER, 6, 0);
+    DestroyWindow(gone);
+    EXPECT_EQ(destroyed, 2); // the payloads of the destroyed window's messages
+    LayerTest::Pump();
+    EXPECT_EQ(seen[kept], (std::vector<WPARAM>{1, 3, 6}));
+    EXPECT_TRUE(seen[gone].empty());
+    EXPECT_EQ(destroyed, 3);
+}
+
 TEST_F(MessageQueue, FourThreadsSendingWhileTheUIThreadWaitsGetEverythingInOrder) {
     HWND w = Top(0, 0, 10, 10);
     constexpr int threads = 4;
