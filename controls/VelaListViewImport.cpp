@@ -226,7 +226,11 @@ public:
         const long long cost = emptyItems * kItemBytes +
                                std::max(subItems - subRecords, 0LL) * kSubItemBytes +
                                emptyColumns * kColumnBytes;
-        return cost <= budget;
+        const long long whole = itemsToMake_ * kFileMadeItemBytes + subItems * kSubItemBytes +
+                                columnsToMake_ * kColumnBytes;
+        const long long listBudget =
+            std::max(kFileBudgetFactor * static_cast<long long>(fileBytes), kFileListFloor);
+        return cost <= budget && whole <= listBudget;
     }
 
     // Makes the list what the lines say, in their order.

@@ -93,6 +93,13 @@ inline constexpr long long kFileBudgetFloor = 64 << 10;
 inline constexpr long long kFileItemBytes = 320;
 inline constexpr long long kFileSubItemBytes = 48;
 inline constexpr long long kFileColumnBytes = 256;
+// What the whole list a file makes may take, the places its lines name
+// included: 16 times the file, and at least the floor every reader of a
+// file may take. An item the list shows takes about 400 bytes (the item,
+// its sub-item list and the control's row, measured), so a file of tiny
+// lines makes far more than 16 times itself only past the floor.
+inline constexpr long long kFileListFloor = 64LL << 20;
+inline constexpr long long kFileMadeItemBytes = 400;
 
 // The text of column `col` of an item: the caption for 0, else sub-item
 // col - 1; empty when the item has no such sub-item.

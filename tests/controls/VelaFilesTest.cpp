@@ -449,6 +449,19 @@ TEST_F(VelaFiles, DeclaredCountsAreLimits) {
               "a caption long enough to pay for a row 998");
     EXPECT_EQ(Str(loaded->GetItems()->GetItem(997)->GetCaption()), "");
 
+    // Items every line pays for still cost far more than their lines: a
+    // list of 170,000 one-letter captions would take over 64 MB, more than
+    // 16 times its 2.4 MB, and is refused with the list unchanged.
+    std::string tiny = "1,1048576\r\n";
+    for (int r = 0; r < 170000; ++r) {
+        tiny += "0," + std::to_string(r) + ",-1,x\r\n";
+    }
+    const std::string tinyPath = folder.File("tiny.lst");
+    ASSERT_TRUE(qvtest::WriteFile(tinyPath, tiny));
+    EXPECT_EQ(Raised<EVelaListViewError>([&] { list->LoadFromFile(tinyPath.c_str()); }),
+              "File contains no data or corrupt file " + tinyPath);
+    EXPECT_EQ(Rows(list), before);
+
     // The stream alike: its row count includes the caption row.
     TStringStream far("1,1048577\r\n0,1048576,x\r\n");
     EXPECT_EQ(Raised<EVelaListViewError>([&] { list->LoadFromStream(&far); }),
