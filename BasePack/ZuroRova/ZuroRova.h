@@ -343,6 +343,16 @@ public:
     // when it stays open. Both answer the count afterwards.
     int DisableControls();
     int EnableControls();
+    // The re-fit of the rows that the lock's return to 0 makes, measured
+    // ahead while the lock is held, `cells` more cells a call in the cell
+    // list's present order: true once every cell is measured, and at once
+    // where the fit cannot be measured cell by cell (EnableControls then
+    // fits as usual). The lock's end applies the heights measured instead of
+    // measuring every cell in one go, unless cells, rows or columns came or
+    // went since; the caller leaves the cells, their fonts and the column
+    // widths alone meanwhile. For a caller that serves its messages while a
+    // large grid is measured (the table fill).
+    bool MeasureRowsAhead(int cells);
     int GetUpdateCount() const { return GetUpdateLockCount(); }
     // A lock taken and given back at once: the automatic row heights are
     // re-fitted and the grid repainted; nothing when the editor stays open.
@@ -939,6 +949,14 @@ private:
     // change and the resize handler agrees; true when its height changed.
     bool ApplyRowHeight(int row, int needed, bool increase, bool decrease);
     bool RefitRows();
+    // Whether the rows' needs may be measured by one visit of the cells: no
+    // handler of row sizes, no vertically merged cell, and not many more
+    // rows than cells.
+    bool MeasurableByCells() const;
+    // The rows to fit and their needs as measured ahead, when that measure
+    // is complete and the grid's counts are those it began with; it is used
+    // up either way.
+    bool TakeRowsAhead(std::vector<bool>& cellRows, std::vector<int>& needed);
     void MergedRowRange(int& first, int& last) const;
     bool RowIsEmpty(int row) const;
     TZuroRovaPageAxis PageAxis(int axis);
@@ -970,6 +988,18 @@ private:
     bool spreadsheetEnabled_ = false;
     bool skipErase_ = false;
     bool rowHeightBatch_ = false;
+    // The fit measured ahead under the lock (MeasureRowsAhead): each row's
+    // need and whether a cell starts in it, the next cell to visit and the
+    // counts the measure began with.
+    struct TRowsAhead {
+        std::vector<int> needed;
+        std::vector<bool> cellRows;
+        int next = 0;
+        int cells = -1;
+        int rows = -1;
+        int cols = -1;
+    };
+    TRowsAhead rowsAhead_;
     bool scaling_ = false;
     bool suppressTopLeft_ = false;
     std::unique_ptr<TZuroRovaSelection> selection_;

@@ -241,6 +241,10 @@ int TZuroRova::DisableControls() {
     }
     LockUpdates();
     DisableRedraw();
+    if (GetUpdateLockCount() == 1) {
+        // What was measured under an earlier lock says nothing of this one.
+        rowsAhead_ = TRowsAhead();
+    }
     return GetUpdateLockCount();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/rtl/Variant.h"
 #include "platform/rtl/WideString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -213,6 +214,9 @@ public:
     // visit whose result does not depend on the order: a list filled out of
     // its key order is not sorted for it.
     template <class Visit> void ForEachCell(Visit visit) const;
+    // The same for the cells from index `first` up to (not including) `end`
+    // in that order, so that a long visit may be cut into parts.
+    template <class Visit> void ForEachCell(int first, int end, Visit visit) const;
     // Room for count more cells, so that a large fill does not grow the list
     // and its lookups step by step.
     void Reserve(int count);
@@ -794,6 +798,14 @@ private:
 template <class Visit> void TZuroRovaDualCollection::ForEachCell(Visit visit) const {
     for (const auto& item : items_) {
         visit(static_cast<TZuroRovaCell*>(item.get()));
+    }
+}
+
+template <class Visit>
+void TZuroRovaDualCollection::ForEachCell(int first, int end, Visit visit) const {
+    const std::size_t stop = std::min(items_.size(), static_cast<std::size_t>(std::max(end, 0)));
+    for (std::size_t i = static_cast<std::size_t>(std::max(first, 0)); i < stop; ++i) {
+        visit(static_cast<TZuroRovaCell*>(items_[i].get()));
     }
 }
 

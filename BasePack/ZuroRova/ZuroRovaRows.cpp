@@ -136,7 +136,7 @@ std::vector<int> TZuroRova::RowsToFit() const {
     return rows;
 }
 
-bool TZuroRova::NeededRowHeights(std::vector<int>& needed) {
+bool TZuroRova::MeasurableByCells() const {
     if (OnResizeRow || OnRowHeightChanged) {
         return false;
     }
@@ -145,21 +145,77 @@ bool TZuroRova::NeededRowHeights(std::vector<int>& needed) {
             return false;
         }
     }
-    const int64_t rowCount = GetRowCount();
-    if (rowCount > 64 * (static_cast<int64_t>(UsedCells->Count()) + 1)) {
-        return false;
-    }
-    needed.assign(static_cast<std::size_t>(rowCount), 0);
-    // Every cell spans one row here; the list's order is the order the cells
-    // were made in, so that the visit walks the memory as it was filled.
-    UsedCells->ForEachCell([&](TZuroRovaCell* cell) {
-        int first = 0;
-        int last = 0;
-        if (VisibleRows(cell, first, last) && first < rowCount) {
-            int& height = needed[static_cast<std::size_t>(first)];
+    return GetRowCount() <= 64 * (static_cast<int64_t>(UsedCells->Count()) + 1);
+}
+
+namespace {
+
+// Raises each row's need to what its cells from index `first` to `end` of
+// the list need, and marks the rows in which a cell starts; every cell spans
+// one row here.
+void MeasureCells(const TZuroRovaDualCollection& cells, int first, int end,
+                  std::vector<int>& needed, std::vector<bool>* cellRows) {
+    const int64_t rowCount = static_cast<int64_t>(needed.size());
+    cells.ForEachCell(first, end, [&](TZuroRovaCell* cell) {
+        int top = 0;
+        int bottom = 0;
+        if (VisibleRows(cell, top, bottom) && top < rowCount) {
+            if (cellRows != nullptr) {
+                (*cellRows)[static_cast<std::size_t>(top)] = true;
+            }
+            int& height = needed[static_cast<std::size_t>(top)];
             height = std::max(height, cell->CalcHeight());
         }
     });
+}
+
+} // namespace
+
+bool TZuroRova::NeededRowHeights(std::vector<int>& needed) {
+    if (!MeasurableByCells()) {
+        return false;
+    }
+    needed.assign(static_cast<std::size_t>(GetRowCount()), 0);
+    // The list's order is the order the cells were made in, so that the
+    // visit walks the memory as it was filled.
+    MeasureCells(*UsedCells, 0, UsedCells->Count(), needed, nullptr);
+    return true;
+}
+
+bool TZuroRova::MeasureRowsAhead(int cells) {
+    if (GetUpdateLockCount() <= 0 ||
+        (Options & (pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights)) == 0 ||
+        !MeasurableByCells()) {
+        rowsAhead_ = TRowsAhead();
+        return true;
+    }
+    const int count = UsedCells->Count();
+    TRowsAhead& a = rowsAhead_;
+    if (a.cells != count || a.rows != GetRowCount() || a.cols != GetColCount()) {
+        // Begun anew whenever the grid changed its shape in between.
+        a = TRowsAhead();
+        a.cells = count;
+        a.rows = GetRowCount();
+        a.cols = GetColCount();
+        a.needed.assign(static_cast<std::size_t>(a.rows), 0);
+        a.cellRows.assign(static_cast<std::size_t>(a.rows), false);
+    }
+    const int end = static_cast<int>(
+        std::min<int64_t>(count, static_cast<int64_t>(a.next) + std::max(cells, 1)));
+    MeasureCells(*UsedCells, a.next, end, a.needed, &a.cellRows);
+    a.next = end;
+    return end >= count;
+}
+
+bool TZuroRova::TakeRowsAhead(std::vector<bool>& cellRows, std::vector<int>& needed) {
+    TRowsAhead a = std::move(rowsAhead_);
+    rowsAhead_ = TRowsAhead();
+    if (a.cells < 0 || a.next != a.cells || a.cells != UsedCells->Count() ||
+        a.rows != GetRowCount() || a.cols != GetColCount() || !MeasurableByCells()) {
+        return false;
+    }
+    cellRows = std::move(a.cellRows);
+    needed = std::move(a.needed);
     return true;
 }
 
@@ -205,8 +261,24 @@ bool TZuroRova::FitRows(const std::vector<int>& rows, bool increase, bool decrea
 }
 
 bool TZuroRova::RefitRows() {
-    return FitRows(RowsToFit(), (Options & pgoAutoIncreaseRowHeights) != 0,
-                   (Options & pgoAutoDecreaseRowHeights) != 0);
+    const bool increase = (Options & pgoAutoIncreaseRowHeights) != 0;
+    const bool decrease = (Options & pgoAutoDecreaseRowHeights) != 0;
+    std::vector<bool> cellRows;
+    std::vector<int> needed;
+    if (!TakeRowsAhead(cellRows, needed)) {
+        return FitRows(RowsToFit(), increase, decrease);
+    }
+    // The rows RowsToFit would give, in the same ascending order: those in
+    // which a cell starts and those with a height of their own.
+    const std::vector<int>* heights = ReadFRowHeights();
+    const int def = GetDefaultRowHeight();
+    bool changed = false;
+    for (std::size_t r = 0; r < needed.size(); ++r) {
+        if (cellRows[r] || (heights != nullptr && r < heights->size() && (*heights)[r] != def)) {
+            changed = ApplyRowHeight(static_cast<int>(r), needed[r], increase, decrease) || changed;
+        }
+    }
+    return changed;
 }
 
 void TZuroRova::MergedRowRange(int& first, int& last) const {

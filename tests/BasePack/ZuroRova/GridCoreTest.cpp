@@ -524,6 +524,100 @@ TEST_F(GridLock, Gates) {
     EXPECT_EQ(grid->GetUpdateCount(), 0);
 }
 
+// Rows measured ahead under the lock, a slice of cells at a time, are fitted
+// at the lock's end as a measure of the whole grid then would fit them; a
+// grid that gained cells, rows or columns since is measured again there.
+TEST_F(GridLock, RowsMeasuredAheadFitAsTheLocksEndWould) {
+    // Cells written column by column, as the table fill writes them, some of
+    // them taller than one line; row 26 holds no cell but a height of its own.
+    const auto fill = [](OpenGrid* grid) {
+        grid->SetRowHeights(26, 3 * grid->GetDefaultRowHeight());
+        for (int c = 1; c < 6; ++c) {
+            for (int r = 1; r < 25; ++r) {
+                const bool tall = (r * c) % 7 == 0;
+                grid->GetCells(c, r)->SetValue(
+                    tall ? Variant(WideString(c % 2 ? u"a\r\nb" : u"a\r\nb\r\nc"))
+                         : Variant(r + c / 10.0));
+            }
+        }
+    };
+    const auto heights = [](OpenGrid* grid) {
+        std::vector<int> out;
+        for (int r = 0; r < grid->GetRowCount(); ++r) {
+            out.push_back(grid->GetRowHeights(r));
+        }
+        return out;
+    };
+    const Variant fourLines(WideString(u"1\r\n2\r\n3\r\n4"));
+    struct Case {
+        const char* name;
+        // What changes between the measure ahead and the lock's end.
+        std::function<void(OpenGrid*)> change;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](OpenGrid*) {}},
+        {"a cell added in a row measured short",
+         [&](OpenGrid* grid) { grid->GetCells(7, 2)->SetValue(fourLines); }},
+        {"a column added, with a tall cell",
+         [&](OpenGrid* grid) {
+             grid->SetColCount(grid->GetColCount() + 1);
+             grid->GetCells(grid->GetColCount() - 1, 3)->SetValue(fourLines);
+         }},
+        {"a row added, with a tall cell",
+         [&](OpenGrid* grid) {
+             grid->SetRowCount(grid->GetRowCount() + 1);
+             grid->GetCells(1, grid->GetRowCount() - 1)->SetValue(fourLines);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One grid shows at a time: each one's heights are taken before the
+        // next is made.
+        OpenGrid* whole = ShowGrid(8, 30, 400, 300);
+        whole->DisableControls();
+        fill(whole);
+        c.change(whole);
+        whole->EnableControls();
+        const std::vector<int> expected = heights(whole);
+        ASSERT_GT(expected[7], whole->GetDefaultRowHeight());
+        ASSERT_EQ(expected[26], whole->GetDefaultRowHeight());
+
+        OpenGrid* ahead = ShowGrid(8, 30, 400, 300);
+        ahead->DisableControls();
+        fill(ahead);
+        const std::vector<int> before = heights(ahead);
+        int slices = 1;
+        while (!ahead->MeasureRowsAhead(7)) {
+            ++slices;
+        }
+        EXPECT_GT(slices, 1);
+        // Nothing is applied before the lock ends.
+        EXPECT_EQ(heights(ahead), before);
+        c.change(ahead);
+        ahead->EnableControls();
+        EXPECT_EQ(heights(ahead), expected);
+    }
+}
+
+// The lock's end applies what was measured ahead rather than measuring every
+// cell again: a text changed in place afterwards keeps the height measured
+// (the measuring caller leaves the cells alone meanwhile).
+TEST_F(GridLock, TheLocksEndAppliesTheRowsMeasuredAhead) {
+    OpenGrid* grid = ShowGrid(4, 6, 400, 300);
+    const int normal = grid->GetDefaultRowHeight();
+    // Without the lock there is nothing to measure ahead.
+    EXPECT_TRUE(grid->MeasureRowsAhead(1));
+    grid->DisableControls();
+    grid->GetCells(1, 2)->SetValue(Variant(WideString(u"a")));
+    grid->GetCells(2, 3)->SetValue(Variant(WideString(u"a\r\nb")));
+    while (!grid->MeasureRowsAhead(1)) {
+    }
+    grid->GetCells(1, 2)->SetValue(Variant(WideString(u"a\r\nb\r\nc")));
+    grid->EnableControls();
+    EXPECT_EQ(grid->GetRowHeights(2), normal);
+    EXPECT_GT(grid->GetRowHeights(3), normal);
+}
+
 TEST_F(GridLock, ABaseCountBelowTheAnchorKeepsTheView) {
     OpenGrid* grid = ShowGrid(10, 40, 400, 300);
     grid->WriteFAnchor(TGridCoord{3, 30});
