@@ -42,6 +42,7 @@ TKZZuroRova::~TKZZuroRova() {
     if (IsFilling()) {
         cancel_ = true;
         destroying_ = true;
+        WakeStage();
         if (fillProgress_ != nullptr) {
             fillProgress_->bnCancelClick(fillProgress_);
         }

@@ -6,12 +6,19 @@
 //
 // Threads: a fill runs in three steps. FillTable (UI thread) cancels and
 // waits for a running fill, decides the position the table returns to,
-// resets, hides and locks the grid, takes unique copies of the arrays and of
-// the program-wide Y format, and starts the worker. The worker writes rows,
+// resets, hides and locks the grid, takes copies of the arrays and of the
+// program-wide Y format, and starts the worker. The worker writes rows,
 // columns and cells only (the grid makes no window call while it is hidden
 // and locked) and reaches the UI thread through blocking requests alone: the
 // progress display, the exception dialog and FinishFill, which frees the
 // progress form, shows and unlocks the grid and puts the position back.
+// Two parts of a large fill would hold the UI thread for long in one go:
+// making the copy of the data unique (the counts of shared bodies are the
+// UI thread's) and measuring the rows' heights (its fonts). The worker waits
+// while the UI thread does them a slice at a time from a timer of the grid,
+// serving its other messages between two slices; where the UI thread serves
+// requests only (a wait for the fill's end), the worker asks for each slice
+// by a request.
 // Until then the UI thread touches no cell: the fill's public entry points
 // refuse (FillTableUnthreaded false, ExportToFile -2), ReadSettings keeps its
 // position for FinishFill, and the destructors of the grid and of the
@@ -28,9 +35,12 @@
 #include "platform/rtl/Filer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The printf format of the table's Y values, terminator included: the
 // Parameters page of each loaded file writes it, the table fill reads it.
@@ -83,6 +93,10 @@ public:
     // cancelled one does once it has written this many cells.
     static constexpr int DefaultFillCellLimit = 2097152;
     int FillCellLimit = DefaultFillCellLimit;
+    // The UI thread's slices of a fill: values made unique, and cells whose
+    // height is measured, in one step (about a millisecond or two).
+    static constexpr unsigned CopySlice = 8192;
+    static constexpr int RowMeasureSlice = 4096;
 
     // ---- Filling ----
     // Starts a fill of the data (and output points) on a worker: true when
@@ -216,6 +230,29 @@ private:
     bool WaitForFill(const std::function<bool()>& late);
     void CentreProgress();
 
+    // The UI thread's slices of a fill (see the top of this file).
+    enum class TFillStage { None, Copy, Rows };
+    // Worker: waits until the stage's slices have run on the UI thread,
+    // asking for them by requests while the grid's timer brings none. True
+    // when the stage ran to its end; false once the fill is cancelled.
+    bool RunStage();
+    // UI thread: the stage begins, with the grid's timer when it has a
+    // window.
+    void StartStage(TFillStage stage);
+    // UI thread: one slice of the running stage (from the timer or from a
+    // request); the last one ends the stage.
+    void StageStep(bool fromTimer);
+    void EndStage(bool completed);
+    static void StageTimerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD time);
+    // The next some thousands of values of the data's copy made unique,
+    // depth first: true when the whole copy is.
+    bool CopyStep();
+    // One node's own axes made unique; its children stay shared.
+    static void UniqueLevel(TXYZArray& node);
+    // A cancel wakes the worker waiting for a stage.
+    void WakeStage();
+    static constexpr UINT_PTR StageTimerId = 0x4B5A;
+
     TXYZArray data_;
     TXYZArray dataCopy_;
     TXYZArray outputPoints_;
@@ -236,6 +273,17 @@ private:
     double progressStep_ = 0;
     std::atomic<bool> cancel_{false};
     bool destroying_ = false;
+    // The running stage, whether it ran to its end, and the slices the timer
+    // ran, under stageMutex_; the worker waits on stageDone_.
+    std::mutex stageMutex_;
+    std::condition_variable stageDone_;
+    TFillStage stage_ = TFillStage::None;
+    bool stageCompleted_ = false;
+    uint64_t timerSlices_ = 0;
+    // UI thread: the stage's timer runs; the levels CopyStep is inside, each
+    // with the next child it copies.
+    bool stageTimer_ = false;
+    std::vector<std::pair<TXYZArray*, unsigned>> copyPath_;
     bool yFormatChanged_ = false;
     // The layout's cursor: the column and row where the next node goes, and
     // whether the current block's X column is written already.

@@ -514,6 +514,123 @@ TEST_F(TableFill, Cancel) {
     EXPECT_TRUE(shownErrors_.empty());
 }
 
+// What a user sees of a filled table: its shape, every cell's text and
+// every row's height.
+struct TableShot {
+    int rows = 0;
+    int cols = 0;
+    std::vector<std::string> texts;
+    std::vector<int> heights;
+    bool operator==(const TableShot&) const = default;
+};
+
+TableShot Shot(TKZZuroRova* grid) {
+    TableShot shot;
+    shot.rows = grid->GetRowCount();
+    shot.cols = grid->GetColCount();
+    for (int r = 0; r < shot.rows; ++r) {
+        shot.heights.push_back(grid->GetRowHeights(r));
+        for (int c = 0; c < shot.cols; ++c) {
+            shot.texts.push_back(Utf8(grid->CellPlainText(c, r)));
+        }
+    }
+    return shot;
+}
+
+// Serves the UI thread's messages by PeekMessage, as the program's loop does,
+// until the fill has finished; answers the timer messages seen in order: T
+// for the timer `id` of `form`, S for the grid's, ? for any other.
+std::string PumpTimersUntilFilled(TKZZuroRova* grid, HWND form, UINT_PTR id,
+                                  const std::function<void()>& afterFirstSlice = nullptr) {
+    const HWND window = grid->GetHandle();
+    std::string ticks;
+    MSG msg;
+    while (grid->IsFilling()) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // The layer's clock is the tests' own: it moves on once nothing
+            // else waits.
+            LayerTest::Clock().Advance(10);
+            continue;
+        }
+        const bool timer = msg.message == WM_TIMER;
+        if (timer) {
+            ticks += msg.hwnd == form && msg.wParam == id ? "T" : msg.hwnd == window ? "S" : "?";
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        if (timer && msg.hwnd == window && ticks.find('S') == ticks.size() - 1 && afterFirstSlice) {
+            afterFirstSlice();
+        }
+    }
+    return ticks;
+}
+
+// The UI thread's part of a large fill (the copy of the data, the rows'
+// heights) comes a slice at a time from a timer of the grid, so that the
+// program's own timers take their turns between two slices; the table ends
+// as a fill waited for by a loop that serves requests only leaves it, where
+// the worker asks for every slice itself.
+TEST_F(TableFill, TheProgramsTimersRunBetweenItsSlices) {
+    const TXYZArray sphere = Sphere(2, 50, 200);
+    const HWND form = form_->GetHandle();
+    ASSERT_NE(SetTimer(form, 77, 0, nullptr), 0u);
+    ASSERT_TRUE(grid_->StartFill(sphere));
+    const std::string ticks = PumpTimersUntilFilled(grid_, form, 77);
+    KillTimer(form, 77);
+    EXPECT_NE(ticks.find('S'), std::string::npos) << ticks;
+    EXPECT_EQ(ticks.find("SS"), std::string::npos) << ticks;
+    EXPECT_EQ(ticks.find('?'), std::string::npos) << ticks;
+    EXPECT_TRUE(grid_->GetVisible());
+    EXPECT_EQ(grid_->GetUpdateCount(), 0);
+    const TableShot paced = Shot(grid_);
+    EXPECT_GT(paced.rows * paced.cols, 2 * 50 * 200);
+
+    Fill(sphere);
+    EXPECT_TRUE(Shot(grid_) == paced);
+}
+
+// The data changed by the program while the fill copies it a slice at a
+// time shows in the table as it was when the fill was asked for.
+TEST_F(TableFill, DataChangedDuringItsCopyShowsAsItWas) {
+    const TXYZArray sphere = Sphere(2, 50, 200);
+    Fill(sphere);
+    const TableShot asked = Shot(grid_);
+
+    TXYZArray data = sphere;
+    ASSERT_TRUE(grid_->StartFill(data));
+    const HWND form = form_->GetHandle();
+    PumpTimersUntilFilled(grid_, form, 0, [&data] {
+        // A curve copied already and one not yet.
+        data.Z[0].Z[0].Y[1] = 12345.0;
+        data.Z[1].Z[49].Y[1] = 12345.0;
+    });
+    EXPECT_NE(data, sphere);
+    EXPECT_TRUE(Shot(grid_) == asked);
+}
+
+// A grid destroyed while its fill's slices run on the UI thread: the worker
+// lets go of it at once and nothing waits to be told.
+TEST_F(TableFill, DestroyedDuringItsSlices) {
+    ASSERT_TRUE(grid_->StartFill(Sphere(2, 50, 200)));
+    const HWND grid = grid_->GetHandle();
+    MSG msg;
+    bool sliced = false;
+    while (!sliced && grid_->IsFilling()) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            LayerTest::Clock().Advance(10);
+            continue;
+        }
+        sliced = msg.message == WM_TIMER && msg.hwnd == grid;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    ASSERT_TRUE(sliced);
+    delete grid_;
+    grid_ = nullptr;
+    LayerTest::Pump();
+    EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(TableFill, CellLimit) {
     EXPECT_EQ(TKZZuroRova::DefaultFillCellLimit, 2097152);
     EXPECT_EQ(grid_->FillCellLimit, TKZZuroRova::DefaultFillCellLimit);
