@@ -981,6 +981,12 @@ void TControlCanvas::CreateHandle() {
         return;
     }
     HWND wnd = owner->GetHandle();
+    // Making the window can already have measured through this canvas, which
+    // then took a context; and a paint lends the canvas its own context and
+    // takes it back by clearing the handle. A context taken before is given
+    // back here, or nothing would ever release it (nor the window surface
+    // it keeps).
+    FreeHandle();
     HDC dc = GetDCEx(wnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
     if (dc == nullptr) {
         return;

@@ -651,6 +651,12 @@ public:
         return SlotAt(index).object;
     }
 
+    // Objects alive now (stock objects included).
+    size_t LiveCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return next_ - free_.size();
+    }
+
     bool Remove(const void* handle) {
         size_t index;
         uint32_t generation;

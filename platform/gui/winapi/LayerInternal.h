@@ -349,6 +349,17 @@ LRESULT DefaultPaintMessage(WindowRecord& w, UINT msg, WPARAM wParam);
 // client area, or the whole window with `whole`.
 bool CaptureWindow(HWND hwnd, std::vector<uint32_t>& pixels, int& width, int& height,
                    bool whole = false);
+// Test kit: what painting holds now, so that a test sees what a window left
+// behind once it is gone: window contexts not given back by ReleaseDC,
+// GDI objects in the handle table (stock objects included) and window
+// surfaces still alive (a surface outlives its window while a bitmap or a
+// context still shows it).
+struct PaintingResources {
+    size_t windowDcs = 0;
+    size_t gdiObjects = 0;
+    size_t surfaces = 0;
+};
+PaintingResources LivePaintingResources();
 // Where a window's client area begins on its top-level window's surface
 // (the host's coordinates, in device pixels).
 POINT ClientOriginOnSurface(HWND hwnd);

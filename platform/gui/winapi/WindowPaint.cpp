@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -37,6 +38,17 @@ struct PaintState {
     std::unordered_map<HDC, WindowDc> dcs;
     bool listening = false;
 };
+
+// Surfaces alive, whoever holds them.
+std::atomic<size_t> g_liveSurfaces{0};
+
+std::shared_ptr<QImage> NewSurface(int w, int h) {
+    ++g_liveSurfaces;
+    return std::shared_ptr<QImage>(new QImage(w, h, QImage::Format_RGB32), [](QImage* image) {
+        delete image;
+        --g_liveSurfaces;
+    });
+}
 
 PaintState& P() {
     static PaintState p;
@@ -88,7 +100,7 @@ std::shared_ptr<QImage> SurfaceFor(WindowRecord& top) {
     const int h = std::max(top.rect.Height() - d.Top - d.Bottom, 1);
     std::shared_ptr<QImage>& s = P().surfaces[top.handle];
     if (!s || s->width() != w || s->height() != h) {
-        auto fresh = std::make_shared<QImage>(w, h, QImage::Format_RGB32);
+        auto fresh = NewSurface(w, h);
         fresh->fill(0xFFFFFFFFu);
         if (s) {
             const int cw = std::min(w, s->width());
@@ -437,6 +449,14 @@ std::vector<RECT> VisibleWindowRects(HWND hwnd) {
         out.push_back(RECT(rc.left(), rc.top(), rc.right() + 1, rc.bottom() + 1));
     }
     return out;
+}
+
+PaintingResources LivePaintingResources() {
+    PaintingResources r;
+    r.windowDcs = P().dcs.size();
+    r.gdiObjects = gdi::G().table.LiveCount();
+    r.surfaces = g_liveSurfaces.load();
+    return r;
 }
 
 bool SurfaceOf(HWND top, SurfaceView& view) {

@@ -483,6 +483,11 @@ int QtKeyOf(UINT vk) {
 
 } // namespace
 
+PaintingCounts LayerTest::LivePainting() {
+    const winlayer::PaintingResources r = winlayer::LivePaintingResources();
+    return PaintingCounts{r.windowDcs, r.gdiObjects, r.surfaces};
+}
+
 CapturedImage LayerTest::CaptureHost(HWND top) {
     CapturedImage image;
     QWindow* qw = HostQWindow(top);

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/ClockService.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +48,14 @@ struct CapturedImage {
     std::vector<uint32_t> rgb; // 0x00RRGGBB, row by row
     // CLR_INVALID outside the image.
     COLORREF At(int x, int y) const;
+};
+
+// What painting holds: window contexts not released, live GDI objects
+// (stock objects included) and window surfaces alive, whoever keeps them.
+struct PaintingCounts {
+    size_t windowDcs = 0;
+    size_t gdiObjects = 0;
+    size_t surfaces = 0;
 };
 
 class LayerTest {
@@ -113,6 +122,7 @@ public:
     // What the host of a shown top-level window shows (the toolkit's own
     // rendering of it).
     static CapturedImage CaptureHost(HWND top);
+    static PaintingCounts LivePainting();
 
     // Input through the toolkit's delivery to the host's window, as a user's
     // would arrive; `client` is in the top-level window's coordinates.
