@@ -281,6 +281,10 @@ void TQuarvelFileViewForm::Notification(TComponent* component, TOperation operat
 
 void TQuarvelFileViewForm::FormClose(TObject*, TCloseAction& Action) {
     Action = caFree;
+    // The table's worker lets go before the window's teardown begins.
+    if (FTableView != nullptr) {
+        FTableView->AbandonFill();
+    }
 }
 
 void TQuarvelFileViewForm::ShowParameters(TParameter parameters) {

@@ -39,6 +39,10 @@ void PutInt32(uint8_t* p, int32_t value) {
 TKZZuroRova::TKZZuroRova(TComponent* owner) : TZuroRova(owner) {}
 
 TKZZuroRova::~TKZZuroRova() {
+    AbandonFill();
+}
+
+void TKZZuroRova::AbandonFill() {
     if (IsFilling()) {
         cancel_ = true;
         destroying_ = true;

@@ -119,6 +119,11 @@ public:
     bool FillTableUnthreaded();
     // A fill's worker has not finished yet (UI thread).
     bool IsFilling() const { return fillThread_ != nullptr; }
+    // Cancels a running fill and waits, serving the worker's requests,
+    // until it has let go. An owner about to be freed calls it first: the
+    // worker reads the grid's component state, which the owner's teardown
+    // marks as being destroyed before the grid's destructor runs.
+    void AbandonFill();
     TKZZuroRovaProgress* GetFillProgress() const { return fillProgress_; }
     // The running fill was asked to stop (any thread).
     bool IsCancelled() const { return cancel_.load(); }
