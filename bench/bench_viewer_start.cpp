@@ -179,57 +179,37 @@ BENCHMARK(BM_ViewerFirstGraphPaint)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_BareWindowFirstPaint(benchmark::State& state) {
+// Times a yardstick process's first paint, as it reports it, per run.
+void TimeFirstPaint(benchmark::State& state, const std::string& command, const char* name) {
     for (auto _ : state) {
-        const std::vector<std::string> lines = RunFresh(Quoted(QV_BARE_WINDOW));
-        const double paint = std::atof(After(lines, "first-paint").c_str());
+        const double paint = std::atof(After(RunFresh(command), "first-paint").c_str());
         if (paint <= 0) {
-            state.SkipWithError("bare_window_probe reported no paint");
+            state.SkipWithError((std::string(name) + " reported no paint").c_str());
             break;
         }
         state.SetIterationTime(paint / 1000.0);
     }
 }
-BENCHMARK(BM_BareWindowFirstPaint)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+void BM_BareWindowFirstPaint(benchmark::State& state) {
+    TimeFirstPaint(state, Quoted(QV_BARE_WINDOW), "bare_window_probe");
+}
 
 void BM_BareToolkitWindowFirstPaint(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::vector<std::string> lines = RunFresh(Quoted(QV_BARE_TOOLKIT_WINDOW));
-        const double paint = std::atof(After(lines, "first-paint").c_str());
-        if (paint <= 0) {
-            state.SkipWithError("bare_toolkit_window reported no paint");
-            break;
-        }
-        state.SetIterationTime(paint / 1000.0);
-    }
+    TimeFirstPaint(state, Quoted(QV_BARE_TOOLKIT_WINDOW), "bare_toolkit_window");
 }
-BENCHMARK(BM_BareToolkitWindowFirstPaint)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 void BM_BareToolkitTracesFirstPaint(benchmark::State& state) {
-    for (auto _ : state) {
-        const std::vector<std::string> lines =
-            RunFresh(Quoted(QV_BARE_TOOLKIT_WINDOW) + " --traces " + Quoted(tracesPath));
-        const double paint = std::atof(After(lines, "first-paint").c_str());
-        if (paint <= 0) {
-            state.SkipWithError("bare_toolkit_window --traces reported no paint");
-            break;
-        }
-        state.SetIterationTime(paint / 1000.0);
-    }
+    TimeFirstPaint(state, Quoted(QV_BARE_TOOLKIT_WINDOW) + " --traces " + Quoted(tracesPath),
+                   "bare_toolkit_window --traces");
 }
-BENCHMARK(BM_BareToolkitTracesFirstPaint)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+void FirstPaintRuns(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_BareWindowFirstPaint)->Apply(FirstPaintRuns);
+BENCHMARK(BM_BareToolkitWindowFirstPaint)->Apply(FirstPaintRuns);
+BENCHMARK(BM_BareToolkitTracesFirstPaint)->Apply(FirstPaintRuns);
 
 double Megabytes(const std::string& kilobytes) {
     return std::atof(kilobytes.c_str()) / 1024.0;
