@@ -339,8 +339,19 @@ void TRiVEVParser::ParseXMLDecl() {
             XMLCompareText(standalone, u"no") != 0)
             Error("Standalone declaration: incorrect attribute value");
     } else {
-        while (FLookahead.Token == tkName)
-            ParseAttribute(FLookahead.TextString());
+        // A second value for a name would overwrite the first, and the
+        // document would write a declaration it could not read back.
+        std::vector<WideString> names{WideString(u"version")};
+        while (FLookahead.Token == tkName) {
+            const WideString name = FLookahead.TextString();
+            for (const WideString& seen : names)
+                if (XMLCompareText(seen, name) == 0)
+                    Error(AnsiString::Format(
+                        "Attribute \"%s\" appears more than once in the XML declaration.",
+                        WideToAnsi(name).c_str()));
+            names.push_back(name);
+            ParseAttribute(name);
+        }
     }
     Match(tkPIEnd);
 }

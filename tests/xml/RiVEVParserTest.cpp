@@ -398,6 +398,11 @@ TEST(ParserErrors, MessagesAndLines) {
          1},
         {"<?xml version=\" \"?><a/>", "Version declaration: version number required", 1},
         {"<?xml encoding=\"UTF-8\"?><a/>", "XML declaration: version declaration required", 1},
+        {"<?xml version=\"1.0\" version=\"\xff"
+         "1.0\"?><a/>",
+         "Attribute \"version\" appears more than once in the XML declaration.", 1},
+        {"<?xml version=\"1.0\" x=\"1\"\n X=\"2\"?><a/>",
+         "Attribute \"X\" appears more than once in the XML declaration.", 2},
         {"<?xml version=\"1.0\"\n encoding=\"latin1\"?><a/>",
          "Encoding 'latin1' is not supported in this version of XMLParser.", 2},
         {"<a>\n<b>\n</B>\n</a>", "Start-tag name \"b\" does not match end-tag name \"B\"", 3},
