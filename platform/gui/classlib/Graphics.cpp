@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 void CheckPictureSize(int64_t width, int64_t height) {
@@ -277,11 +278,15 @@ AnsiString TFont::GetName() const {
 }
 
 void TFont::SetName(const AnsiString& name) {
-    if (name.IsEmpty() || name == GetName()) {
+    // The face name is what it holds up to its first NUL and its size: a
+    // name that is empty there is no name, like an empty one, rather than a
+    // nameless font that no saved name could give back.
+    const std::size_t length = std::min<size_t>(std::strlen(name.c_str()), LF_FACESIZE - 1);
+    if (length == 0 || std::string_view(name.c_str(), length) == GetName().view()) {
         return;
     }
     std::memset(lf_.lfFaceName, 0, LF_FACESIZE);
-    std::memcpy(lf_.lfFaceName, name.c_str(), std::min<size_t>(name.size(), LF_FACESIZE - 1));
+    std::memcpy(lf_.lfFaceName, name.c_str(), length);
     Modified();
 }
 

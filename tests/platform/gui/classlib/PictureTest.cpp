@@ -63,6 +63,34 @@ TEST(GraphicsObjects, EachRealChangeFiresOnceAndNoOpSettingsFireNothing) {
     EXPECT_EQ(brush.GetColor(), clWhite);
 }
 
+// A font's name is a face name of at most 31 characters ending at its first
+// NUL: a name that is empty there leaves the font as it was, like an empty
+// one, and a name past the limit is kept cut and, given again, changes nothing.
+TEST(GraphicsObjects, AFontsNameIsTheFaceNameItHolds) {
+    struct Case {
+        const char* name;
+        std::string given;
+        std::string kept;
+        int changes;
+    } cases[] = {
+        {"plain", "DejaVu Sans", "DejaVu Sans", 1},
+        {"empty", "", "Arial", 0},
+        {"nul_first", std::string("\0\0Liberation Mono", 17), "Arial", 0},
+        {"nul_inside", std::string("Liberation\0Mono", 15), "Liberation", 1},
+        {"too_long", std::string(40, 'x'), std::string(31, 'x'), 1},
+    };
+    for (const Case& c : cases) {
+        TFont font;
+        font.SetName("Arial");
+        Recorder events;
+        font.OnChange = events.Handler();
+        font.SetName(AnsiString(c.given));
+        EXPECT_EQ(font.GetName().std_str(), c.kept) << c.name;
+        font.SetName(AnsiString(c.given));
+        EXPECT_EQ(events.count, c.changes) << c.name << ": the second setting changes nothing";
+    }
+}
+
 TEST(GraphicsObjects, DestroyingAnObjectFiresNoEvent) {
     Recorder events;
     {
