@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -21,10 +24,36 @@ inline void Check(bool condition, const char* what) {
     }
 }
 
-// A file of this process's own, under /dev/shm where it can be written.
+// A scratch file or folder goes when the process ends, so that runs of
+// hours leave nothing behind in memory-backed /dev/shm. A run that aborts
+// on a finding keeps its files beside the input that broke it.
+inline void RemoveAtExit(const std::string& path) {
+    // A set: targets ask for their files' names again for every input.
+    static std::set<std::string> paths;
+    static const bool registered = [] {
+        std::atexit([] {
+            for (const std::string& p : paths) {
+                std::error_code ignored;
+                std::filesystem::remove_all(p, ignored);
+            }
+        });
+        return true;
+    }();
+    (void)registered;
+    paths.insert(path);
+}
+
+// The folder for a process's scratch files: /dev/shm where it can be written.
+inline const char* ScratchFolder() {
+    return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
+// A file of this process's own, removed when the process ends.
 inline std::string ScratchPath(const char* name) {
-    static const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return folder + "/qv_fuzz_" + std::to_string(getpid()) + "_" + name;
+    static const std::string folder = ScratchFolder();
+    std::string path = folder + "/qv_fuzz_" + std::to_string(getpid()) + "_" + name;
+    RemoveAtExit(path);
+    return path;
 }
 
 inline void WriteBytes(const std::string& path, const uint8_t* data, std::size_t size) {

@@ -33,9 +33,10 @@ using qvfuzz::Check;
 const std::string& Folder() {
     static const std::string folder = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string path = base + "/qv_fuzz_bars_layout_" + std::to_string(getpid());
+        std::string path = std::string(qvfuzz::ScratchFolder()) + "/qv_fuzz_bars_layout_" +
+                           std::to_string(getpid());
         mkdir(path.c_str(), 0700);
+        qvfuzz::RemoveAtExit(path);
         setenv("QV_CONFIG_DIR", path.c_str(), 1);
         EnsureGuiToolkit();
         return path;
