@@ -264,17 +264,70 @@ struct TSetReaders {
 
 struct TPassResult {
     std::vector<TZuroRova*> changedGrids;
-    std::vector<TZuroRovaCell*> changedCells;
+    // The start cells of a propagation: whether one of them changed is all
+    // its caller asks.
+    std::span<TZuroRovaCell* const> start;
+    bool startChanged = false;
 };
+
+// The working lists of one propagation, kept from pass to pass so that a
+// change reaching a large part of a sheet neither grows them through every
+// size again nor has the memory of its lists handed back and faulted in
+// anew. A nested pass (one started from a report of a cell's change) takes
+// the next set; each thread has its own.
+struct TPropagationScratch {
+    std::vector<TZuroRovaCell*> set;
+    std::vector<TZuroRovaCell*> queue;
+    TSetReaders readers;
+    std::vector<uint32_t> places;
+
+    void Clear() {
+        set.clear();
+        queue.clear();
+        readers.ranges.clear();
+        readers.cells.clear();
+        places.clear();
+    }
+};
+
+class TLentPropagationScratch {
+public:
+    TLentPropagationScratch() {
+        std::vector<std::unique_ptr<TPropagationScratch>>& pool = Pool();
+        if (pool.size() <= depth_) {
+            pool.push_back(std::make_unique<TPropagationScratch>());
+        }
+        scratch_ = pool[depth_++].get();
+        scratch_->Clear();
+    }
+    TLentPropagationScratch(const TLentPropagationScratch&) = delete;
+    TLentPropagationScratch& operator=(const TLentPropagationScratch&) = delete;
+    ~TLentPropagationScratch() { --depth_; }
+    TPropagationScratch& Get() const { return *scratch_; }
+
+private:
+    static std::vector<std::unique_ptr<TPropagationScratch>>& Pool() {
+        thread_local std::vector<std::unique_ptr<TPropagationScratch>> pool;
+        return pool;
+    }
+    static thread_local std::size_t depth_;
+    TPropagationScratch* scratch_ = nullptr;
+};
+
+thread_local std::size_t TLentPropagationScratch::depth_ = 0;
 
 // Calculates the pass set in dependency order: the strongly connected parts
 // of the reference graph, found without recursion, come out with the cells
 // they read first. A part of more than one cell, or a cell reading itself,
 // is a cycle. In a pass whose set is all dirty from the start (a full
 // recalculation) no referrer needs marking: a cell is made clean only by
-// another pass taking it into its own set.
+// another pass taking it into its own set. A set its gathering found in
+// order (every cell after the cells of the set it reads, none reading
+// itself) is calculated as it stands, which is the order the search would
+// give it, without asking any cell what it reads.
 void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result,
-             bool allDirty, const TSetReaders* setReaders = nullptr) {
+             bool allDirty, const TSetReaders* setReaders = nullptr,
+             std::vector<uint32_t>* placesScratch = nullptr, bool ordered = false) {
     // The frames' edges live on one stack of their own: a frame's edges are
     // dropped when the frame is.
     struct Frame {
@@ -291,7 +344,8 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
     std::vector<TZuroRovaCell*> component;
     // By the order cells are opened in: their places in the set, which the
     // gathering left in their index.
-    std::vector<uint32_t> places;
+    std::vector<uint32_t> ownPlaces;
+    std::vector<uint32_t>& places = placesScratch ? *placesScratch : ownPlaces;
     auto open = [&](TZuroRovaCell* v) {
         TZuroRovaCell::TCalcData& d = Data(v);
         d.visitPass = pass;
@@ -305,7 +359,8 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         Edges(v, pass, edges);
         frames.push_back(Frame{v, begin, begin, edges.size(), false});
     };
-    auto finish = [&](TZuroRovaCell* cell, bool circular) {
+    // place: the cell's place in the set, asked only with setReaders.
+    auto finish = [&](TZuroRovaCell* cell, bool circular, auto place) {
         if (!circular && !cell->Calc->dirty) {
             return;
         }
@@ -315,16 +370,29 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
                 result.changedGrids.end()) {
                 result.changedGrids.push_back(grid);
             }
-            result.changedCells.push_back(cell);
             if (allDirty) {
                 // Nothing to mark.
             } else if (setReaders && setReaders->Current()) {
-                MarkDirty(setReaders->Of(places[cell->Calc->index]), pass);
+                MarkDirty(setReaders->Of(place()), pass);
             } else {
                 MarkReferrersDirty(cell, pass);
             }
+            if (!result.startChanged &&
+                std::find(result.start.begin(), result.start.end(), cell) != result.start.end()) {
+                result.startChanged = true;
+            }
         }
     };
+    if (ordered) {
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            if (i + kPrefetchAhead < set.size()) {
+                __builtin_prefetch(set[i + kPrefetchAhead]->Calc.get());
+            }
+            set[i]->Calc->visitPass = pass;
+            finish(set[i], false, [i] { return static_cast<uint32_t>(i); });
+        }
+        return;
+    }
     for (std::size_t i = 0; i < set.size(); ++i) {
         if (i + kPrefetchAhead < set.size()) {
             __builtin_prefetch(set[i + kPrefetchAhead]->Calc.get());
@@ -370,7 +438,8 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
             }
             const bool circular = component.size() > 1 || selfLoop;
             for (auto it = component.rbegin(); it != component.rend(); ++it) {
-                finish(*it, circular);
+                TZuroRovaCell* cell = *it;
+                finish(cell, circular, [&] { return places[cell->Calc->index]; });
             }
         }
     }
@@ -546,16 +615,24 @@ void ClearCellReferences() {
 
 bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStart) {
     const uint64_t pass = NextRecalcPass();
-    std::vector<TZuroRovaCell*> set;
-    std::vector<TZuroRovaCell*> queue;
+    const TLentPropagationScratch lent;
+    TPropagationScratch& scratch = lent.Get();
+    std::vector<TZuroRovaCell*>& set = scratch.set;
+    std::vector<TZuroRovaCell*>& queue = scratch.queue;
+    TSetReaders& readers = scratch.readers;
     std::size_t head = 0;
-    TSetReaders readers;
+    // Whether the set, as it is gathered, already has every cell after the
+    // cells of the set it reads: so while each reader found is new, or comes
+    // after the cell it reads, and every cell's references are those its
+    // last evaluation recorded, which the table of readers mirrors.
+    bool ordered = true;
     auto add = [&](TZuroRovaCell* c) {
         TZuroRovaCell::TCalcData& d = Data(c);
         d.setPass = pass;
         d.dirty = false;
         d.visitPass = 0;
         d.onStack = false;
+        ordered = ordered && !d.refsStale;
         // The place in the set, until the pass numbers the cells itself.
         d.index = static_cast<uint32_t>(set.size());
         set.push_back(c);
@@ -571,19 +648,24 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
         TZuroRovaCell* x = queue[head++];
         const TReferrerList* list = referrers.Find(KeyOf(x));
         const auto begin = static_cast<uint32_t>(readers.cells.size());
+        const bool inSet = x->Calc && x->Calc->setPass == pass;
         if (list) {
             for (TZuroRovaCell* r : *list) {
                 // A reader taken in is looked up next: its bookkeeping and its
                 // own readers load together.
                 referrers.Prefetch(KeyOf(r));
                 readers.cells.push_back(r);
-                if ((!r->Calc || r->Calc->setPass != pass) && EnabledFormula(r)) {
-                    add(r);
-                    queue.push_back(r);
+                if (!r->Calc || r->Calc->setPass != pass) {
+                    if (EnabledFormula(r)) {
+                        add(r);
+                        queue.push_back(r);
+                    }
+                } else if (inSet && r->Calc->index <= x->Calc->index) {
+                    ordered = false;
                 }
             }
         }
-        if (x->Calc && x->Calc->setPass == pass) {
+        if (inSet) {
             readers.ranges.resize(set.size());
             readers.ranges[x->Calc->index] = {begin, static_cast<uint32_t>(readers.cells.size())};
         }
@@ -596,14 +678,9 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
         }
     }
     TPassResult result;
-    RunPass(set, pass, result, false, &readers);
-    for (TZuroRovaCell* s : start) {
-        if (std::find(result.changedCells.begin(), result.changedCells.end(), s) !=
-            result.changedCells.end()) {
-            return true;
-        }
-    }
-    return false;
+    result.start = start;
+    RunPass(set, pass, result, false, &readers, &scratch.places, ordered);
+    return result.startChanged;
 }
 
 void RecalculateFormulas(TZuroRovaCell* changed) {

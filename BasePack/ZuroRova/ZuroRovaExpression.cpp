@@ -1034,6 +1034,20 @@ void TZuroRovaExpression::Binary(TZuroRovaToken op) {
     }
 }
 
+namespace {
+
+// Every cell of a range is recorded as read: room for them all at once
+// rather than a copy of the list at each doubling, and still doubling when a
+// formula names many ranges.
+void ReserveReadCells(std::vector<TCellKey>& refs, std::size_t cells) {
+    const std::size_t needed = refs.size() + cells;
+    if (needed > refs.capacity()) {
+        refs.reserve(std::max(needed, refs.capacity() * 2));
+    }
+}
+
+} // namespace
+
 Variant TZuroRovaExpression::Range(const std::u16string& first, const std::u16string& last) {
     const WideString a(first);
     const WideString b(last);
@@ -1091,6 +1105,7 @@ Variant TZuroRovaExpression::Range(const std::u16string& first, const std::u16st
     }
     std::vector<Variant> items;
     items.reserve(static_cast<std::size_t>(cols * rows));
+    ReserveReadCells(refs_, static_cast<std::size_t>(cols * rows));
     for (int64_t r = row1; r <= row2; ++r) {
         for (int64_t c = col1; c <= col2; ++c) {
             items.push_back(CellValue(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
@@ -1407,6 +1422,7 @@ Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range, bool operand
     }
     std::vector<Variant> items;
     items.reserve(static_cast<std::size_t>(cols * rows));
+    ReserveReadCells(refs_, static_cast<std::size_t>(cols * rows));
     for (int64_t r = row1; r <= row2; ++r) {
         for (int64_t c = col1; c <= col2; ++c) {
             items.push_back(CellValue(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));

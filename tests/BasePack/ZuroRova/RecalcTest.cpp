@@ -733,6 +733,76 @@ TEST_F(RecalcTest, AChangeFromAHandlerInTheMiddleOfAFullPass) {
                                                   "Grid1!E1", "Grid1!F1"}));
 }
 
+// A change reaches the readers of a cell in the order they began to read it:
+// here C1 before B1, though C1 also reads B1. B1 is calculated first, and
+// each once, whether C1 reads it directly or through another cell.
+TEST_F(RecalcTest, AReaderFoundBeforeACellItReadsIsCalculatedAfterIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> formulas;
+        double c1;
+        std::vector<std::string> changed;
+    };
+    const Case cases[] = {
+        {"reads_it_directly", {{"C1", "A1+B1"}, {"B1", "A1*2"}}, 15, {"Grid1!B1", "Grid1!C1"}},
+        {"reads_it_through_another_cell",
+         {{"C1", "A1+D1"}, {"B1", "A1*2"}, {"D1", "B1+1"}},
+         16,
+         {"Grid1!B1", "Grid1!D1", "Grid1!C1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_->OnRecalculateCell = nullptr;
+        grid_->OnCellRecalculated = nullptr;
+        for (const char* name : {"A1", "B1", "C1", "D1"}) {
+            SetF(name, "");
+        }
+        Set("A1", Variant(1.0));
+        for (const auto& [cell, formula] : c.formulas) {
+            SetF(cell, formula);
+        }
+        Watch(grid_);
+        Reset();
+        Set("A1", Variant(5.0));
+        EXPECT_EQ(Get("B1").AsDouble(), 10);
+        EXPECT_EQ(Get("C1").AsDouble(), c.c1);
+        EXPECT_EQ(changed_, c.changed);
+        for (const auto& [name, count] : evaluations_) {
+            EXPECT_EQ(count, 1) << name;
+        }
+    }
+}
+
+// A report of a changed cell may change another input in the middle of a
+// change's pass: its own pass runs to its end, and the first one goes on
+// with every cell it had gathered.
+TEST_F(RecalcTest, AChangeFromAHandlerInTheMiddleOfAChangesPass) {
+    Set("A1", Variant(1.0));
+    SetF("B1", "A1+1");
+    SetF("C1", "B1+1");
+    SetF("D1", "C1+1");
+    Set("E1", Variant(5.0));
+    SetF("F1", "E1*2");
+    SetF("G1", "F1+1");
+    Watch(grid_);
+    grid_->OnCellRecalculated = [&](TComponent* sender, TZuroRovaCell* cell) {
+        changed_.push_back(std::string(sender->GetName().c_str()) + "!" +
+                           cell->GetA1Name().c_str());
+        if (cell->GetA1Name() == "B1") {
+            Set("E1", Get("B1"));
+        }
+    };
+    Reset();
+    Set("A1", Variant(10.0));
+    EXPECT_EQ(Get("B1").AsDouble(), 11);
+    EXPECT_EQ(Get("C1").AsDouble(), 12);
+    EXPECT_EQ(Get("D1").AsDouble(), 13);
+    EXPECT_EQ(Get("F1").AsDouble(), 22);
+    EXPECT_EQ(Get("G1").AsDouble(), 23);
+    EXPECT_EQ(changed_, (std::vector<std::string>{"Grid1!B1", "Grid1!F1", "Grid1!G1", "Grid1!C1",
+                                                  "Grid1!D1"}));
+}
+
 // References added one by one keep the list sorted and each once (found by a
 // binary search), as the list grows past the one it holds in place.
 TEST_F(RecalcTest, ReferencesAddedOneByOneAreFoundAndDropped) {
