@@ -1510,6 +1510,9 @@ std::mutex programsMutex;
 std::unordered_map<std::string_view, TFormulaProgram*> programs;
 // Programs by the relative key of a text they were read from (RelativeFormulaKey).
 std::unordered_map<std::u16string_view, TFormulaProgram*> shortcuts;
+// The program the last look-up by relative key found: neighbouring cells
+// mostly hold one formula relative to theirs, and are read one after another.
+TFormulaProgram* lastShortcut = nullptr;
 
 template <class T> void PutBytes(std::string& key, const T& value) {
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -1584,6 +1587,9 @@ TFormulaProgramRef::~TFormulaProgramRef() {
         programs.erase(program_->key);
         if (!program_->shortcut.empty()) {
             shortcuts.erase(program_->shortcut);
+        }
+        if (lastShortcut == program_) {
+            lastShortcut = nullptr;
         }
         delete program_;
     }
@@ -1666,12 +1672,21 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
         text.find(kRelativeKeyMark) != std::u16string_view::npos) {
         return false;
     }
-    key.clear();
-    key += decSep;
-    key += listSep;
     // The tokens are walked as NextToken reads them; all but references go
-    // into the key as they are written, a run at a time.
+    // into the key as they are written, a run at a time. A reference is two
+    // units at least and six in the key, so the key is at most three units a
+    // unit of the text and two more: it is written in place, without a
+    // check of its room at every run.
     const std::size_t n = text.size();
+    key.resize(2 + 3 * n);
+    char16_t* const first = key.data();
+    char16_t* out = first;
+    *out++ = decSep;
+    *out++ = listSep;
+    auto put = [&out](std::u16string_view run) {
+        std::copy(run.begin(), run.end(), out);
+        out += run.size();
+    };
     std::size_t i = 0;
     std::size_t copied = 0;
     // The last token was a reference made relative / the next one ends the
@@ -1765,7 +1780,7 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
             if (!(fixed & TFormulaRange::FixedRow1)) {
                 row -= origin.row;
             }
-            key.append(text.substr(copied, start - copied));
+            put(text.substr(copied, start - copied));
             copied = i;
             const auto c32 = static_cast<uint32_t>(col);
             const auto r32 = static_cast<uint32_t>(row);
@@ -1775,7 +1790,7 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
                                           static_cast<char16_t>(c32 >> 16),
                                           static_cast<char16_t>(r32 & 0xFFFF),
                                           static_cast<char16_t>(r32 >> 16)};
-            key.append(reference, std::size(reference));
+            put(std::u16string_view(reference, std::size(reference)));
             afterReference = true;
             continue;
         }
@@ -1810,7 +1825,8 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
             skipString();
         }
     }
-    key.append(text.substr(copied));
+    put(text.substr(copied));
+    key.resize(static_cast<std::size_t>(out - first));
     return !rangeEnd;
 }
 
@@ -1821,8 +1837,13 @@ TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin or
     const bool keyed = RelativeFormulaKey(formula, origin, relative);
     if (keyed) {
         const std::lock_guard<std::mutex> lock(programsMutex);
+        if (lastShortcut && lastShortcut->shortcut == relative) {
+            ++lastShortcut->users;
+            return TFormulaProgramRef(lastShortcut);
+        }
         auto it = shortcuts.find(relative);
         if (it != shortcuts.end()) {
+            lastShortcut = it->second;
             ++it->second->users;
             return TFormulaProgramRef(it->second);
         }

@@ -334,6 +334,10 @@ TEST(FormulaRelativeKey, FindsTheProgramAFullReadingGives) {
         {"a constant function skipping a reference", u"PI A1", {0, 1}, "pi"},
         {"the same a row down", u"PI A2", {0, 2}, "pi"},
         {"blank", u"  ", {0, 1}, "blank"},
+        // The shortest references, each longer in the key than in the text.
+        {"references alone", u"A1*B1*C1*D1*E1*F1", {0, 1}, "references alone"},
+        {"references alone a row down", u"A2*B2*C2*D2*E2*F2", {0, 2}, "references alone"},
+        {"one reference alone", u"A1", {0, 1}, "one reference"},
     };
     std::vector<std::u16string> keys;
     for (const auto& r : rows) {
