@@ -10,7 +10,8 @@
 //                                      pressed
 // once the children and the dialogs answered number N (--wait, else the
 // FILE count), every child's table fill has finished and, with --page, that
-// page of every child shows painted:
+// page of every child (chosen as soon as the children are there, while the
+// tables may still fill) shows painted:
 //   main CAPTION children N
 //   child I CAPTION
 //   pages I C1,C2,C3 active A
@@ -363,12 +364,8 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
     if (static_cast<int>(children.size()) + answered < wanted) {
         return;
     }
-    // The tables fill on their workers, which the loop serves meanwhile.
-    for (TQuarvelFileViewForm* view : children) {
-        if (view->GetTableView() != nullptr && view->GetTableView()->IsFilling()) {
-            return;
-        }
-    }
+    // The page is chosen as soon as the files are in, as a user would click
+    // it, whether or not their tables are still filling.
     if (options.page >= 0) {
         for (TQuarvelFileViewForm* view : children) {
             if (view->PageControl1->GetActivePageIndex() != options.page) {
@@ -376,6 +373,14 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
             }
             UpdateWindow(view->GetHandle());
         }
+    }
+    // The tables fill on their workers, which the loop serves meanwhile.
+    for (TQuarvelFileViewForm* view : children) {
+        if (view->GetTableView() != nullptr && view->GetTableView()->IsFilling()) {
+            return;
+        }
+    }
+    if (options.page >= 0) {
         // A few rounds of the queue so the pages have painted.
         if (++paintRounds < 3) {
             return;
