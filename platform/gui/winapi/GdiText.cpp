@@ -203,17 +203,20 @@ const FontReal& Realize(FontObj& f) {
     real->underlineOffset = std::clamp(static_cast<int>(std::lround(fm.underlinePos())), 1,
                                        std::max(1, real->descent - real->underlineWidth));
     real->strikeOutOffset = std::max(1, static_cast<int>(std::lround(fm.strikeOutPos())));
-    const QFontMetrics whole(font);
-    for (int c = 0x20; c < 0x100; ++c) {
-        if (c < 0x7F || c >= 0xA0) {
-            real->latin[c] = static_cast<float>(whole.horizontalAdvance(QChar(c)));
-        }
-    }
     real->face = QFontInfo(font).family();
     real->font = font;
     Realized().Keep(key, real);
     f.real = real;
     return *f.real;
+}
+
+float FontReal::MeasureLatin(char16_t c) const {
+    float advance = 0;
+    if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x100)) {
+        advance = static_cast<float>(QFontMetrics(font).horizontalAdvance(QChar(c)));
+    }
+    latin_[c].store(advance, std::memory_order_relaxed);
+    return advance;
 }
 
 QString DecodeText(const char* text, int length, bool* utf8) {
@@ -244,7 +247,7 @@ void TextAdvances(const FontReal& real, const QChar* s, int n, double tabWidth,
                 pos = (std::floor(pos / tabWidth + 1e-9) + 1) * tabWidth;
             }
         } else if (c < 0x100) {
-            pos += real.latin[c];
+            pos += real.Latin(c);
         } else {
             if (!fm) {
                 fm = std::make_unique<QFontMetricsF>(real.font);
@@ -272,7 +275,7 @@ int TextWidthOf(const FontReal& real, const QString& text) {
             latin = false;
             break;
         }
-        pos += real.latin[c.unicode()];
+        pos += real.Latin(c.unicode());
     }
     if (!latin) {
         std::vector<double> x;
@@ -321,7 +324,7 @@ const FontReal::Glyph& GlyphOf(FontReal& real, char16_t c) {
         return g;
     }
     const int pad = real.em / 2 + 2;
-    const int w = static_cast<int>(std::ceil(real.latin[c])) + 2 * pad + 1;
+    const int w = static_cast<int>(std::ceil(real.Latin(c))) + 2 * pad + 1;
     const int h = real.cell + 2 * pad;
     // A glyph beyond 16 M pixels (an em of some 3,000 pixels and more, as a
     // metafile from outside may ask for) is left out rather than rendered
@@ -396,7 +399,7 @@ bool DrawFromGlyphs(Target& t, FontReal& real, double penX, double baseline, con
                 }
             }
         }
-        pos += real.latin[c];
+        pos += real.Latin(c);
     }
     auto line = [&](int64_t top) {
         const int64_t a = std::max<int64_t>(static_cast<int64_t>(std::llround(penX)), cx0);

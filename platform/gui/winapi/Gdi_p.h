@@ -375,11 +375,21 @@ struct FontReal {
     int underlineWidth = 1;
     // Where a struck-out font's line sits above the baseline.
     int strikeOutOffset = 3;
-    // Whole-pixel advances of the characters U+0000 to U+00FF, fixed when
-    // the font is made: text of these characters is measured and placed
-    // glyph by glyph with them, as the original platform places text
-    // (control characters advance 0).
-    std::array<float, 256> latin{};
+    FontReal() {
+        for (std::atomic<float>& advance : latin_) {
+            advance.store(kUnmeasured, std::memory_order_relaxed);
+        }
+    }
+    // The whole-pixel advance of a character U+0000 to U+00FF: text of
+    // these characters is measured and placed glyph by glyph with them, as
+    // the original platform places text (control characters advance 0).
+    // Each is measured on its first use, from any thread: measuring all of
+    // them when the font is made loads every glyph of the face, which costs
+    // a start more than all the text it shows.
+    float Latin(char16_t c) const {
+        const float advance = latin_[c & 0xFF].load(std::memory_order_relaxed);
+        return advance != kUnmeasured ? advance : MeasureLatin(c & 0xFF);
+    }
     // Glyphs of U+0020 to U+00FF as runs of set pixels around the pen
     // position on the baseline, made on first use (any thread may draw).
     struct Glyph {
@@ -393,6 +403,12 @@ struct FontReal {
     };
     std::mutex glyphMutex;
     std::array<Glyph, 256> glyphs;
+
+private:
+    static constexpr float kUnmeasured = -1;
+    float MeasureLatin(char16_t c) const;
+    // Two threads measuring one character at once store the same value.
+    mutable std::array<std::atomic<float>, 256> latin_;
 };
 
 struct FontObj : GdiObject {
