@@ -27,10 +27,15 @@ TLabel3D* PictureLabel(TViewerAboutBox* form, const char* name, int top, const c
     label->SetShift(2);
     label->SetColorRR(clBlack, clBlack);
     label->SetBorder(false);
-    label->GetFont()->SetName("Arial");
-    label->GetFont()->SetHeight(-16);
-    label->GetFont()->SetStyle(TFontStyles() << fsBold);
-    label->GetFont()->SetColor(static_cast<TColor>(0x6DBDE6));
+    // Set whole: the label measures its caption at every change of its
+    // font, and each size and weight on the way would be a face to load.
+    TFont font;
+    font.Assign(label->GetFont());
+    font.SetName("Arial");
+    font.SetHeight(-16);
+    font.SetStyle(TFontStyles() << fsBold);
+    font.SetColor(static_cast<TColor>(0x6DBDE6));
+    label->GetFont()->Assign(&font);
     label->SetCaption(caption);
     return label;
 }
