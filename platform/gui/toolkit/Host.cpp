@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -821,11 +822,60 @@ public:
     }
 };
 
+// A style's standard icon made only when it is first drawn or measured.
+// The style reads an icon's pictures by a reader that first loads every
+// image plugin the toolkit has; every menu band asks for its overflow
+// button's icon as it is made, though that button rarely shows.
+class DeferredStandardIcon : public QIconEngine {
+public:
+    DeferredStandardIcon(const QStyle* style, QStyle::StandardPixmap which, const QWidget* widget)
+        : style_(style), which_(which), widget_(widget) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return made_ && icon_.isNull(); }
+    QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
+    QIconEngine* clone() const override { return new DeferredStandardIcon(*this); }
+
+private:
+    const QIcon& Icon() {
+        if (!made_) {
+            made_ = true;
+            icon_ = style_->standardIcon(which_, nullptr, widget_.data());
+        }
+        return icon_;
+    }
+
+    const QStyle* style_;
+    QStyle::StandardPixmap which_;
+    QPointer<const QWidget> widget_;
+    bool made_ = false;
+    QIcon icon_;
+};
+
 // Fusion without the behaviours that would take keys and wheel turns away
 // from the layer.
 class LayerStyle : public QProxyStyle {
 public:
     LayerStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (option == nullptr && (which == SP_ToolBarHorizontalExtensionButton ||
+                                  which == SP_ToolBarVerticalExtensionButton)) {
+            return QIcon(new DeferredStandardIcon(baseStyle(), which, widget));
+        }
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override {
         if (hint == SH_MenuBar_AltKeyNavigation || hint == SH_TabBar_AllowWheelScrolling) {

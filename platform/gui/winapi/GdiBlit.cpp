@@ -459,6 +459,38 @@ int StoredDepth(const unsigned char* d, size_t n) {
     return 0;
 }
 
+// The toolkit's built-in format a picture's first bytes name (BMP, PNG), or
+// none.
+const char* BuiltInFormat(const unsigned char* d, size_t n) {
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 8 && std::memcmp(d, png, 8) == 0) {
+        return "png";
+    }
+    if (n >= 2 && d[0] == 'B' && d[1] == 'M') {
+        return "bmp";
+    }
+    return nullptr;
+}
+
+// A reader left to detect the format first loads every image plugin the
+// toolkit has, to ask each whether it knows the bytes, which costs a start
+// of the program more than the picture it shows: bytes of a built-in format
+// go to its decoder alone, and only what that refuses to the search.
+QImage DecodeImage(const unsigned char* d, size_t n) {
+    QImage image;
+    if (const char* format = BuiltInFormat(d, n)) {
+        QBuffer buffer;
+        buffer.setData(reinterpret_cast<const char*>(d), static_cast<qsizetype>(n));
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        if (reader.read(&image)) {
+            return image;
+        }
+    }
+    return QImage::fromData(d, static_cast<int>(n));
+}
+
 } // namespace
 
 using namespace gdi;
@@ -573,7 +605,7 @@ HBITMAP DecodeBitmap(const void* data, std::size_t size) {
     }();
     (void)limited;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    QImage img = QImage::fromData(bytes, static_cast<int>(size));
+    QImage img = DecodeImage(bytes, size);
     if (img.isNull()) {
         return nullptr;
     }
