@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <mutex>
 #include <string>
@@ -153,6 +154,160 @@ AnsiString FloatToStr(double value, const TFormatSettings& settings) {
     return AnsiString(std::string(text, FloatToChars(value, text, settings)));
 }
 
+namespace {
+
+// The 15 significant digits of a value from 1e-5 up to 1e15 that is not
+// whole, correctly rounded, and its decimal exponent, in exact integer
+// arithmetic: such a value is m * 2^-s with m below 2^53 and s at most 70,
+// so m * 10^(14 - exponent) fits in 128 bits and its quotient by 2^s, with
+// the remainder against half of 2^s, is the rounding. An exact tie is left
+// to the general rounding (false), as is any other value.
+bool FifteenDigitsInRange(double value, char* digits, int& count, int& exponent) {
+    const double a = std::fabs(value);
+    if (!(a >= 1e-5 && a < 1e15)) {
+        return false;
+    }
+    uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const uint64_t m = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int shift = 1075 - static_cast<int>(bits >> 52);
+    if (shift <= 0 || shift >= 127) {
+        return false;
+    }
+    static constexpr uint64_t kPowers[20] = {1,
+                                             10,
+                                             100,
+                                             1000,
+                                             10000,
+                                             100000,
+                                             1000000,
+                                             10000000,
+                                             100000000,
+                                             1000000000,
+                                             10000000000,
+                                             100000000000,
+                                             1000000000000,
+                                             10000000000000,
+                                             100000000000000,
+                                             1000000000000000,
+                                             10000000000000000,
+                                             100000000000000000,
+                                             1000000000000000000,
+                                             10000000000000000000u};
+    using Wide = unsigned __int128;
+    // The logarithm may be off by one either way; the quotient's size tells.
+    int e = static_cast<int>(std::floor(std::log10(a)));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = 14 - e;
+        if (k < 0 || k > 19) {
+            return false;
+        }
+        const Wide scaled = Wide(m) * kPowers[k];
+        Wide q = scaled >> shift;
+        if (q < kPowers[14]) {
+            --e;
+            continue;
+        }
+        if (q >= kPowers[15]) {
+            ++e;
+            continue;
+        }
+        const Wide rest = scaled - (q << shift);
+        const Wide half = Wide(1) << (shift - 1);
+        if (rest == half) {
+            return false;
+        }
+        if (rest > half) {
+            ++q;
+        }
+        if (q == kPowers[15]) {
+            q = kPowers[14];
+            ++e;
+        }
+        std::to_chars(digits, digits + 15, static_cast<uint64_t>(q));
+        count = 15;
+        exponent = e;
+        return true;
+    }
+    return false;
+}
+
+// The 15 significant digits of a finite, non-zero value, correctly rounded,
+// and its decimal exponent, from its shortest round-trip digits (far
+// cheaper to find than a rounding to a given precision); false where they
+// cannot tell. For a normal value, shortest digits of 15 or fewer are the
+// rounding itself: the
+// shortest digits lie within half a unit in the last place of the binary
+// value, 2^-53 of it, and the next 15-digit decimal is at least 10^-15 of
+// the value away. Of 16 or 17 digits, rounding the digits rounds the value
+// the same way unless a 15-digit midpoint lies between them: the digits are
+// off the value by less than 1.2 units of their 16th or 12 units of their
+// 17th digit, so a tail that close to half way is left to the exact
+// rounding.
+bool FifteenDigitsFromShortest(double value, char* digits, int& count, int& exponent) {
+    // Below the normal range a unit in the last place is far more than
+    // 2^-53 of the value, and the shortest digits are too few.
+    if (!std::isnormal(value)) {
+        return false;
+    }
+    char buf[40];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    if (res.ec != std::errc()) {
+        return false;
+    }
+    const char* p = buf;
+    int n = 0;
+    char all[24];
+    for (; p < res.ptr && *p != 'e'; ++p) {
+        if (IsDigit(*p)) {
+            if (n == 17) {
+                return false;
+            }
+            all[n++] = *p;
+        }
+    }
+    if (p == res.ptr) {
+        return false;
+    }
+    ++p;
+    if (*p == '+') {
+        ++p;
+    }
+    if (std::from_chars(p, res.ptr, exponent).ec != std::errc()) {
+        return false;
+    }
+    if (n <= 15) {
+        std::memcpy(digits, all, static_cast<std::size_t>(n));
+        count = n;
+        return true;
+    }
+    const int tail = n == 16 ? all[15] - '0' : (all[15] - '0') * 10 + (all[16] - '0');
+    const int half = n == 16 ? 5 : 50;
+    const int margin = n == 16 ? 2 : 12;
+    if (std::abs(tail - half) < margin) {
+        return false;
+    }
+    std::memcpy(digits, all, 15);
+    count = 15;
+    if (tail > half) {
+        int i = 14;
+        while (i >= 0 && digits[i] == '9') {
+            digits[i--] = '0';
+        }
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            // 9.99...9 rounds up to the next power of ten.
+            digits[0] = '1';
+            ++exponent;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 char* FloatToChars(double value, char* out, const TFormatSettings& settings) {
     const auto put = [&out](std::string_view s) {
         for (const char c : s) {
@@ -175,25 +330,30 @@ char* FloatToChars(double value, char* out, const TFormatSettings& settings) {
     if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
         return std::to_chars(out, out + 24, static_cast<long long>(value)).ptr;
     }
-    // 15 significant digits, correctly rounded, independent of any locale:
-    // "d.dddddddddddddde+XX".
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-    const bool negative = text.front() == '-';
-    const std::string_view body = negative ? text.substr(1) : text;
-    const std::size_t ePos = body.find('e');
+    // 15 significant digits, correctly rounded, independent of any locale.
+    bool negative = value < 0;
     char digitBuf[24];
     int count = 0;
-    for (const char c : body.substr(0, ePos)) {
-        if (IsDigit(c)) {
-            digitBuf[count++] = c;
-        }
-    }
     int exponent = 0;
-    const std::string_view expText = body.substr(ePos + 1);
-    std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0),
-                    expText.data() + expText.size(), exponent);
+    if (!FifteenDigitsInRange(value, digitBuf, count, exponent) &&
+        !FifteenDigitsFromShortest(value, digitBuf, count, exponent)) {
+        // "d.dddddddddddddde+XX", rounded from the exact binary value.
+        char buf[64];
+        const auto res =
+            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+        const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+        const std::string_view body = negative ? text.substr(1) : text;
+        const std::size_t ePos = body.find('e');
+        count = 0;
+        for (const char c : body.substr(0, ePos)) {
+            if (IsDigit(c)) {
+                digitBuf[count++] = c;
+            }
+        }
+        const std::string_view expText = body.substr(ePos + 1);
+        std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0),
+                        expText.data() + expText.size(), exponent);
+    }
     while (count > 1 && digitBuf[count - 1] == '0') {
         --count;
     }

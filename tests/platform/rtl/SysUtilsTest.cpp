@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,6 +79,96 @@ TEST_F(NumberText, FloatToStrRoundsTo15DigitsAndPicksTheNotation) {
     for (const Case& c : cases) {
         EXPECT_EQ(FloatToStr(c.value), c.text) << "value " << c.value;
     }
+}
+
+// A number's text as its significant digits (no leading or trailing
+// zeros) and the decimal exponent of the first, so that fixed and
+// scientific notation compare: "-0.00150" and "1.5E-3" are both "15e-3".
+std::string DigitsAndExponent(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) {
+        text.remove_prefix(1);
+    }
+    int exponent = 0;
+    if (const std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+        std::string_view power = text.substr(e + 1);
+        if (!power.empty() && power.front() == '+') {
+            power.remove_prefix(1);
+        }
+        std::from_chars(power.data(), power.data() + power.size(), exponent);
+        text = text.substr(0, e);
+    }
+    const std::size_t point = text.find('.');
+    const int whole = static_cast<int>(point == std::string_view::npos ? text.size() : point);
+    std::string digits;
+    for (const char c : text) {
+        if (c != '.') {
+            digits += c;
+        }
+    }
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        return "0";
+    }
+    exponent += whole - 1 - static_cast<int>(first);
+    digits = digits.substr(first);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
+}
+
+// The C library's "%.14E" is correctly rounded from the binary value: the
+// reference for every kind of real, above all those whose shortest digits
+// lie close to half way between two 15-digit decimals.
+TEST_F(NumberText, FloatToStrHasTheCorrectlyRoundedDigitsOfEveryReal) {
+    std::mt19937_64 random{58};
+    std::vector<double> values;
+    // Any bit pattern: every exponent, subnormals included.
+    for (int i = 0; i < 30000; ++i) {
+        const uint64_t bits = random();
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) {
+            values.push_back(v);
+        }
+    }
+    // Reals as measurements come, of up to 17 significant digits.
+    std::uniform_real_distribution<double> real(-1e6, 1e6);
+    for (int i = 0; i < 30000; ++i) {
+        values.push_back(real(random));
+    }
+    // Near ties: a 15-digit decimal with a 16th digit 5 (or 17th digits 45 to
+    // 55), read as the nearest real, and that real's neighbours.
+    std::uniform_int_distribution<long long> fifteen(100000000000000LL, 999999999999999LL);
+    std::uniform_int_distribution<int> power(-300, 300);
+    std::uniform_int_distribution<int> shownFixed(-21, -2);
+    for (int i = 0; i < 10000; ++i) {
+        char text[48];
+        const int tail = 45 + i % 11;
+        std::snprintf(text, sizeof text, "%lld%02de%d", fifteen(random), tail,
+                      i % 2 ? power(random) : shownFixed(random));
+        const double v = std::strtod(text, nullptr);
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 0.0));
+        values.push_back(std::nextafter(v, 1e308));
+    }
+    // Exact ties at the 16th digit.
+    for (const double tie :
+         {123456789012345.5, 123456789012344.5, -98765432109876.25, 0.000012345678901234375}) {
+        values.push_back(tie);
+    }
+    int wrong = 0;
+    for (const double v : values) {
+        if (v == 0 || (std::fabs(v) < 1e15 && std::trunc(v) == v)) {
+            continue;
+        }
+        char expected[48];
+        std::snprintf(expected, sizeof expected, "%.14E", v);
+        const AnsiString shown = FloatToStr(v);
+        if (DigitsAndExponent(shown.view()) != DigitsAndExponent(expected) && ++wrong <= 5) {
+            ADD_FAILURE() << expected << " shown as " << shown.c_str();
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(NumberText, FloatToStrUsesTheDecimalSeparatorOfTheSettings) {
