@@ -40,6 +40,9 @@ public:
     TZuroRovaCell* AddCell(int32_t absCol, int32_t absRow) {
         return grid_.UsedCells->AddCell(absCol, absRow);
     }
+    // Whether storing a value calls the program back (which may then make
+    // or move cells of its own).
+    bool ReportsStoredValues() const { return static_cast<bool>(grid_.OnCellValueSet); }
     // Room for that many more cells, so that the list does not grow by steps.
     void ReserveCells(int count) { grid_.UsedCells->Reserve(count); }
     // The visible counts grow to at least these; they never shrink here.

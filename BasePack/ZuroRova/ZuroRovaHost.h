@@ -22,6 +22,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -174,6 +175,20 @@ private:
     // The fast road of measuring (ZuroRovaSpeed.cpp): a text of one line
     // that fits its width is one line high, so a font's line height and
     // the widths of its characters up to U+00FF are measured once.
+    // A shape key's hash, cheap for keys of a few dozen units. The
+    // library's own hash of a string is taken for a slow one, so that its
+    // tables of a few shapes compare every key in turn at each look-up.
+    // The longest text measured by its shape (WrappedShape).
+    static constexpr std::size_t kLongestShape = 64;
+    struct TShapeHash {
+        std::size_t operator()(const std::u16string& key) const noexcept {
+            uint64_t h = 14695981039346656037ull;
+            for (const char16_t c : key) {
+                h = (h ^ c) * 1099511628211ull;
+            }
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
     struct TLineMetrics {
         int lineHeight = 0;
         int widths[0xE0] = {}; // advances of U+0020 .. U+00FF
@@ -188,7 +203,16 @@ private:
         char16_t sameAdvance[0xE0] = {};
         // Heights of word-wrapped texts by shape: the width and the text with
         // each character replaced by the one standing for its advance.
-        std::unordered_map<std::u16string, int> wrappedHeights;
+        std::unordered_map<std::u16string, int, TShapeHash> wrappedHeights;
+        // The shapes last found there, by their hash: the texts of a column
+        // of numbers come in a few shapes, asked for again and again.
+        struct TRecentShape {
+            uint64_t hash = 0;
+            std::size_t length = 0; // 0: none yet
+            int height = 0;
+            char16_t key[kLongestShape + 2] = {};
+        };
+        TRecentShape recentShapes[32];
     };
     std::unordered_map<std::string, std::unique_ptr<TLineMetrics>> lineMetrics_;
     TLineMetrics& LineMetricsOf(const TFont& font);

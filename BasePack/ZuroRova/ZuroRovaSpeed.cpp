@@ -153,7 +153,6 @@ TZuroRovaHeadlessHost::WrappedShape(std::u16string_view view, const TFont& font,
     // only by their advances: texts whose characters advance alike, one for
     // one, take the same lines at the same width. Numbers of one form (all
     // digits advance alike in most fonts) then share one measurement.
-    constexpr std::size_t kLongestShape = 64;
     if (view.empty() || view.size() > kLongestShape || font.GetOrientation() != 0) {
         return nullptr;
     }
@@ -175,17 +174,60 @@ TZuroRovaHeadlessHost::WrappedShape(std::u16string_view view, const TFont& font,
 
 int TZuroRovaHeadlessHost::KnownTextHeight(std::u16string_view text, const TFont& font, int width,
                                            bool wordWrap) {
-    if (text.empty() || width <= 0) {
+    // OneLineHeight and then WrappedShape's look-up, in one pass over the
+    // text: this runs for every real of a sheet whose rows are fitted.
+    if (text.empty() || width <= 0 || font.GetOrientation() != 0) {
         return -1;
     }
-    if (const int height = OneLineHeight(text, font, width, wordWrap); height >= 0) {
-        return height;
+    TLineMetrics& metrics = LineMetricsOf(font);
+    if (!wordWrap) {
+        for (const char16_t c : text) {
+            if (c < 0x20 || c > 0xFF) {
+                return -1;
+            }
+        }
+        return metrics.lineHeight;
     }
-    if (TLineMetrics* shapes = wordWrap ? WrappedShape(text, font, width) : nullptr) {
-        if (const auto it = shapes->wrappedHeights.find(shapeKey_);
-            it != shapes->wrappedHeights.end()) {
-            return it->second;
+    bool shaped = metrics.wholeAdvances && text.size() <= kLongestShape;
+    char16_t key[kLongestShape + 2];
+    key[0] = static_cast<char16_t>(static_cast<uint32_t>(width) >> 16);
+    key[1] = static_cast<char16_t>(static_cast<uint32_t>(width) & 0xFFFF);
+    uint64_t hash = (14695981039346656037ull ^ static_cast<uint32_t>(width)) * 1099511628211ull;
+    long extent = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20 || c > 0xFF) {
+            return -1;
+        }
+        extent += metrics.widths[c - 0x20];
+        if (c == 0x20) {
+            shaped = false;
+        } else if (shaped) {
+            const char16_t same = metrics.sameAdvance[c - 0x20];
+            key[i + 2] = same;
+            hash = (hash ^ same) * 1099511628211ull;
         }
     }
-    return -1;
+    if (extent <= width) {
+        return metrics.lineHeight;
+    }
+    if (!shaped) {
+        return -1;
+    }
+    const std::size_t length = text.size() + 2;
+    TLineMetrics::TRecentShape& recent = metrics.recentShapes[(hash ^ (hash >> 32)) % 32];
+    if (recent.hash == hash && recent.length == length &&
+        std::equal(key, key + length, recent.key)) {
+        return recent.height;
+    }
+    shapeKey_.assign(key, length);
+    const auto it = metrics.wrappedHeights.find(shapeKey_);
+    if (it == metrics.wrappedHeights.end()) {
+        return -1;
+    }
+    recent.hash = hash;
+    recent.length = length;
+    recent.height = it->second;
+    std::copy(key, key + length, recent.key);
+    return it->second;
 }

@@ -671,45 +671,52 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
         return false;
     }
     TZuroRovaCellAccess::TUpdateLock off(cells);
+    // Into a grid without cells each field lands on a place of its own that
+    // holds nothing yet, as long as only this load makes cells (no handler
+    // of stored values runs): no look-up is needed before its cell is made.
+    const bool unseen = cells.CellCount() == 0 && !cells.ReportsStoredValues();
+    int made = 0;
     cells.GrowCounts(static_cast<int>(needCols), static_cast<int>(needRows));
     // Room for a cell per field, so that the cell list and its lookups do
     // not grow step by step.
     cells.ReserveCells(static_cast<int>(std::min<int64_t>(extent.cells, 1 << 24)));
     const WideString textFormat(u"@");
-    ScanDelimited<true>(text, separator,
-                        [&](int64_t row, int64_t col, std::basic_string_view<Char> field,
-                            bool filled, std::size_t) {
-                            const auto absCol = static_cast<int32_t>(firstCol + col);
-                            const auto absRow = static_cast<int32_t>(firstRow + row);
-                            TZuroRovaCell* cell = cells.Cell(absCol, absRow);
-                            if (cell == nullptr) {
-                                if (!filled) {
-                                    return; // nothing to empty
-                                }
-                                cell = cells.AddCell(absCol, absRow);
-                            }
-                            if (cell->GetAbsoluteCol() != absCol ||
-                                cell->GetAbsoluteRow() != absRow) {
-                                return; // a merged cell from elsewhere covers the place
-                            }
-                            if (cell->GetFormat() == textFormat) {
-                                cell->SetValue(Variant(FieldText(field, utf8)));
-                                return;
-                            }
-                            Variant value;
-                            double real = 0;
-                            if (numbersStraight && PlainNumber<true>(field, decimal, real)) {
-                                value = Variant(real);
-                            } else {
-                                StrToCellValue(value, FieldText(field, utf8), -1, false);
-                            }
-                            if (value.VType() == varBoolean && cell->GetCheckBox()) {
-                                cell->SetValue(Variant());
-                                cell->SetCheckBoxChecked(value.AsBool());
-                            } else {
-                                cell->SetValue(value);
-                            }
-                        });
+    ScanDelimited<true>(
+        text, separator,
+        [&](int64_t row, int64_t col, std::basic_string_view<Char> field, bool filled,
+            std::size_t) {
+            const auto absCol = static_cast<int32_t>(firstCol + col);
+            const auto absRow = static_cast<int32_t>(firstRow + row);
+            TZuroRovaCell* cell =
+                unseen && cells.CellCount() == made ? nullptr : cells.Cell(absCol, absRow);
+            if (cell == nullptr) {
+                if (!filled) {
+                    return; // nothing to empty
+                }
+                cell = cells.AddCell(absCol, absRow);
+                ++made;
+            }
+            if (cell->GetAbsoluteCol() != absCol || cell->GetAbsoluteRow() != absRow) {
+                return; // a merged cell from elsewhere covers the place
+            }
+            if (cell->GetFormat() == textFormat) {
+                cell->SetValue(Variant(FieldText(field, utf8)));
+                return;
+            }
+            Variant value;
+            double real = 0;
+            if (numbersStraight && PlainNumber<true>(field, decimal, real)) {
+                value = Variant(real);
+            } else {
+                StrToCellValue(value, FieldText(field, utf8), -1, false);
+            }
+            if (value.VType() == varBoolean && cell->GetCheckBox()) {
+                cell->SetValue(Variant());
+                cell->SetCheckBoxChecked(value.AsBool());
+            } else {
+                cell->SetValue(value);
+            }
+        });
     RecalculateFormulas(nullptr);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,37 @@ TEST_F(CellContentTest, TextsOfOneShapeMeasureAsEachAlone) {
     TZuroRovaHeadlessHost wide(grid_);
     EXPECT_NE(narrow.MeasureTextHeight(WideString(cases[2].first), font, 45, true),
               wide.MeasureTextHeight(WideString(cases[2].then), font, 45, true));
+}
+
+TEST_F(CellContentTest, ShapesAskedAgainAndAgainAnswerAsMeasured) {
+    // Many shapes at several widths, more than the host keeps at hand, asked
+    // for over and over in turn: each answers the height of its own text
+    // measured alone, never that of another shape kept in its place.
+    const TFont& font = grid_->GetAbsoluteCells(2, 2)->CalcFont();
+    struct Asked {
+        std::u16string text;
+        int width;
+        int expected;
+    };
+    std::vector<Asked> asked;
+    for (int length = 3; length <= 30; ++length) {
+        for (const int width : {18, 25, 33}) {
+            std::u16string text(static_cast<std::size_t>(length), u'7');
+            text[0] = u'-';
+            text[static_cast<std::size_t>(length / 2)] = u'.';
+            TZuroRovaHeadlessHost alone(grid_);
+            const int expected = alone.MeasureTextHeight(WideString(text), font, width, true);
+            host_->MeasureTextHeight(WideString(text), font, width, true);
+            asked.push_back({text, width, expected});
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (const Asked& a : asked) {
+            const int known = host_->KnownTextHeight(a.text, font, a.width, true);
+            EXPECT_EQ(known, a.expected) << "width " << a.width << ", length " << a.text.size();
+        }
+    }
+    EXPECT_GT(asked.back().expected, asked.front().expected);
 }
 
 TEST_F(CellContentTest, RealsMeasureAsTheirShownText) {

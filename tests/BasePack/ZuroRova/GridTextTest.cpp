@@ -640,6 +640,37 @@ TEST_F(GridText, LoadDelimitedMakesNoCellsForEmptyFields) {
     }
 }
 
+TEST_F(GridText, LoadDelimitedIntoAnEmptyGridFindsCellsItsHandlerMade) {
+    // Into a grid without cells a load makes each field's cell without
+    // looking for one; a handler of stored values that makes a cell at a
+    // place further on must still have that cell found and filled, not a
+    // second one made beside it.
+    struct Case {
+        const char* name;
+        bool handler;
+    };
+    for (const Case& c : {Case{"no handler", false}, Case{"handler makes C2", true}}) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(1, 1);
+        if (c.handler) {
+            grid_->OnCellValueSet = [this](TComponent*, TZuroRovaCell* cell) {
+                if (cell->GetAbsoluteCol() == 0 && cell->GetAbsoluteRow() == 0) {
+                    Put(2, 1, "early");
+                }
+            };
+        }
+        ASSERT_TRUE(Load("1,2,3\r\n4,5,6\r\n"));
+        EXPECT_EQ(grid_->UsedCells->Count(), 6);
+        EXPECT_EQ(At(2, 1), "6");
+        EXPECT_EQ(At(0, 0), "1");
+        int atC2 = 0;
+        grid_->UsedCells->ForEachCell([&](const TZuroRovaCell* cell) {
+            atC2 += cell->GetAbsoluteCol() == 2 && cell->GetAbsoluteRow() == 1;
+        });
+        EXPECT_EQ(atC2, 1);
+    }
+}
+
 TEST_F(GridText, LoadDelimitedKeepsItsCellsWithinSixteenTimesTheFile) {
     // Half a megabyte of reals of 24 characters: every field a cell.
     std::string text;
