@@ -195,8 +195,10 @@ bool FifteenDigitsInRange(double value, char* digits, int& count, int& exponent)
                                              1000000000000000000,
                                              10000000000000000000u};
     using Wide = unsigned __int128;
-    // The logarithm may be off by one either way; the quotient's size tells.
-    int e = static_cast<int>(std::floor(std::log10(a)));
+    // The decimal exponent from the binary one may be one too small; the
+    // quotient's size tells.
+    int e =
+        static_cast<int>(std::floor((static_cast<int>(bits >> 52) - 1023) * 0.30102999566398120));
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = 14 - e;
         if (k < 0 || k > 19) {
