@@ -34,7 +34,7 @@ TColor ReadColorCode(TColor code) {
     return code == clDefault ? 0 : code;
 }
 
-TColor WriteColorCode(TColor color) {
+TColor ColorCode(TColor color) {
     if (color == clDefault) {
         return 0;
     }
@@ -47,13 +47,17 @@ TZuroRovaCellProperties::TZuroRovaCellProperties() = default;
 TZuroRovaCellProperties::~TZuroRovaCellProperties() = default;
 
 bool TZuroRovaCellProperties::IsDefault() const {
-    return CustomData.IsEmpty() && Format.IsEmpty() && Hint.IsEmpty() && !Object && SortTag == 0 &&
-           Color == 0 && SelectedColor == 0 && SelectedFontColor == 0 && ButtonColor == 0 &&
-           MaxLength == 0 && !Font && !Picture && !InnerBorder && !OuterBorder;
+    return CustomData.IsEmpty() && Hint.IsEmpty() && !Object && SortTag == 0 &&
+           SelectedColor == 0 && SelectedFontColor == 0 && ButtonColor == 0 && MaxLength == 0 &&
+           !Font && !Picture && !InnerBorder && !OuterBorder;
 }
 
 TZuroRovaCell::TZuroRovaCell(TZuroRovaCollection* collection)
     : TZuroRovaDualCollectionItem(collection) {}
+
+// A grid of a million cells holds a million of these: the style index sits
+// in room the item's numbers leave, not in a word of its own.
+static_assert(sizeof(void*) != 8 || sizeof(TZuroRovaCell) <= 88);
 
 TZuroRovaCell::~TZuroRovaCell() {
     if (Calc && !Calc->formula.IsEmpty()) {
@@ -112,15 +116,25 @@ WideString TZuroRovaCell::GetFormula() const {
 }
 
 WideString TZuroRovaCell::ReadFormat() const {
-    return Properties ? Properties->Format : WideString();
+    return Dual()->Style(style_).Format;
 }
 
 void TZuroRovaCell::WriteFormat(const WideString& value) {
-    if (value.IsEmpty() && !Properties) {
+    TZuroRovaDualCollection* cells = Dual();
+    if (value == cells->Style(style_).Format) {
         return;
     }
-    Record().Format = value;
-    CheckProperties();
+    style_ = cells->InternStyle(value, cells->Style(style_).ColorCode);
+}
+
+void TZuroRovaCell::WriteOwnColorCode(TColor code) {
+    TZuroRovaDualCollection* cells = Dual();
+    if (code == cells->Style(style_).ColorCode) {
+        return;
+    }
+    // The format is copied first: the table may grow under the reference.
+    const WideString format = cells->Style(style_).Format;
+    style_ = cells->InternStyle(format, code);
 }
 
 // Every evaluation writes the tag: kept beside the formula rather than in
@@ -359,7 +373,7 @@ void TZuroRovaCell::SetParentWordWrap(bool value) {
 
 TColor TZuroRovaCell::GetColor() const {
     if (FlagEnabled(kOwnColor)) {
-        return ReadColorCode(Properties ? Properties->Color : 0);
+        return ReadColorCode(Dual()->Style(style_).ColorCode);
     }
     const TZuroRova* grid = GetGrid();
     if (IsSpreadsheetHeading()) {
@@ -378,7 +392,7 @@ void TZuroRovaCell::SetColor(TColor value) {
     if (!GetGrid()->IsLoading() && GetColor() == value) {
         return;
     }
-    Record().Color = WriteColorCode(value);
+    WriteOwnColorCode(ColorCode(value));
     EnableFlag(kOwnColor);
     if (!GetGrid()->IsLoading() && !GetGrid()->GridFileLoading) {
         Invalidate();
@@ -397,12 +411,9 @@ void TZuroRovaCell::SetParentColor(bool value) {
     }
     if (value) {
         DisableFlag(kOwnColor);
-        if (Properties) {
-            Properties->Color = 0;
-            CheckProperties();
-        }
+        WriteOwnColorCode(0);
     } else {
-        Record().Color = WriteColorCode(GetColor());
+        WriteOwnColorCode(ColorCode(GetColor()));
         EnableFlag(kOwnColor);
     }
     Invalidate();
@@ -528,7 +539,7 @@ void WriteColorField(Cell* cell, TColor TZuroRovaCellProperties::*field, TColor 
     if (!cell->Properties) {
         cell->Properties = std::make_unique<TZuroRovaCellProperties>();
     }
-    (*cell->Properties).*field = WriteColorCode(value);
+    (*cell->Properties).*field = ColorCode(value);
     if (cell->Properties->IsDefault()) {
         cell->Properties.reset();
     }
@@ -1490,10 +1501,14 @@ void TZuroRovaCell::Assign(const TZuroRovaCollectionItem* source) {
     Value = src->Value;
     WriteFFormula(src->GetFormula());
     WriteFCalcTag(src->ReadFCalcTag());
+    if (src->Dual() == Dual()) {
+        style_ = src->style_;
+    } else {
+        const TZuroRovaDualCollection::TCellStyle& style = src->Dual()->Style(src->style_);
+        style_ = Dual()->InternStyle(style.Format, style.ColorCode);
+    }
     if (src->Properties) {
         TZuroRovaCellProperties& r = Record();
-        r.Format = src->Properties->Format;
-        r.Color = src->Properties->Color;
         r.Hint = src->Properties->Hint;
         // With the grid freeing cell objects, one object has one owner.
         if ((GetGrid()->Options & pgoFreeCellObjects) == 0) {

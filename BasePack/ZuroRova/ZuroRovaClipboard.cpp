@@ -366,6 +366,7 @@ bool TZuroRovaCell::CleanupOnCut() {
     // The attached object is the application's, not an attribute: it stays.
     TPersistent* object = GetObject();
     Properties.reset();
+    style_ = 0;
     WriteFCalcTag(0);
     if (object) {
         SetObject(object);

@@ -2,6 +2,7 @@
 #include "ZuroRova.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -387,11 +388,38 @@ TZuroRovaDualCollection::TZuroRovaDualCollection(TZuroRova* grid)
 
 TZuroRovaDualCollection::~TZuroRovaDualCollection() {
     MergedCells.clear();
-    // Cells leave the formula bookkeeping as they go.
+    // Cells leave the formula bookkeeping as they go, in the list's present
+    // order: sorting a million cells only to free them held up the close.
     while (!items_.empty()) {
-        Unregister(Cell(Count() - 1));
+        Unregister(static_cast<TZuroRovaCell*>(items_.back().get()));
         items_.pop_back();
     }
+}
+
+std::size_t TZuroRovaDualCollection::TStyleHash::operator()(const TCellStyle& style) const {
+    const std::u16string_view format(style.Format.data(), style.Format.size());
+    return std::hash<std::u16string_view>()(format) ^
+           (static_cast<std::size_t>(style.ColorCode) * 0x9E3779B97F4A7C15u);
+}
+
+uint32_t TZuroRovaDualCollection::InternStyle(const WideString& format, TColor colorCode) {
+    const auto same = [&](uint32_t index) {
+        const TCellStyle& style = styles_[index];
+        return style.ColorCode == colorCode && style.Format == format;
+    };
+    if (same(lastStyle_)) {
+        return lastStyle_;
+    }
+    if (same(0)) {
+        return 0;
+    }
+    TCellStyle key{format, colorCode};
+    const auto [at, added] = styleIndex_.try_emplace(key, static_cast<uint32_t>(styles_.size()));
+    if (added) {
+        styles_.push_back(std::move(key));
+    }
+    lastStyle_ = at->second;
+    return lastStyle_;
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::Cell(int index) const {

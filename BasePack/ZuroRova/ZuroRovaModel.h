@@ -104,6 +104,11 @@ enum : uint8_t {
 // Items and collections
 
 class TZuroRovaCollectionItem {
+protected:
+    // First, so that the item's numbers leave room after them for a derived
+    // item's first small member (a cell's style), not padding in between.
+    TZuroRovaCollection* collection_;
+
 public:
     explicit TZuroRovaCollectionItem(TZuroRovaCollection* collection);
     virtual ~TZuroRovaCollectionItem() = default;
@@ -127,9 +132,6 @@ public:
     int32_t GetHiddenIndex() const;
     // Copies AbsoluteNumber and Flags; another class fails an assertion.
     virtual void Assign(const TZuroRovaCollectionItem* source);
-
-protected:
-    TZuroRovaCollection* collection_;
 };
 
 class TZuroRovaCollection {
@@ -286,6 +288,18 @@ public:
 
     // Destroys one cell (a growing span covering it, a deletion).
     void DestroyCell(TZuroRovaCell* cell);
+
+    // A cell's own format and colour code (0 not set), kept once for all the
+    // cells with the same pair: the cells of a grid mostly share a few, and a
+    // record of its own for each such cell would hold most of a filled
+    // grid's memory. Style 0 has neither. A style stays as long as the
+    // collection.
+    struct TCellStyle {
+        WideString Format;
+        TColor ColorCode = 0;
+    };
+    uint32_t InternStyle(const WideString& format, TColor colorCode);
+    const TCellStyle& Style(uint32_t index) const { return styles_[index]; }
     // Puts a cell at a position without checking it (a stream that is read
     // names the positions); the list is put in order when next asked.
     void StorePosition(TZuroRovaCell* cell, int32_t col, int32_t row);
@@ -304,6 +318,18 @@ private:
                static_cast<uint32_t>(row);
     }
     template <class Pred> void DestroyWhere(Pred pred);
+    struct TStyleHash {
+        std::size_t operator()(const TCellStyle& style) const;
+    };
+    struct TStyleEqual {
+        bool operator()(const TCellStyle& a, const TCellStyle& b) const {
+            return a.ColorCode == b.ColorCode && a.Format == b.Format;
+        }
+    };
+    std::vector<TCellStyle> styles_{1};
+    std::unordered_map<TCellStyle, uint32_t, TStyleHash, TStyleEqual> styleIndex_;
+    // The style asked for last: a fill mostly asks for the same one again.
+    uint32_t lastStyle_ = 0;
     // Built at the first look-up by ID (references to cell IDs are decoded
     // only around structural edits), then kept current.
     mutable std::unordered_map<int32_t, TZuroRovaCell*> byId_;
@@ -544,14 +570,13 @@ private:
 
 struct TZuroRovaCellProperties {
     Variant CustomData;
-    // (The formula's text lives in the cell's formula bookkeeping, Calc.)
-    WideString Format;
+    // (The formula's text lives in the cell's formula bookkeeping, Calc; the
+    // format and colour in its collection's styles.)
     AnsiString Hint;
     TPersistent* Object = nullptr;
     int32_t SortTag = 0;
     // (The calculation tag lives in the formula bookkeeping too.)
     // Colour codes: 0 not set, black stored as clDefault.
-    TColor Color = 0;
     TColor SelectedColor = 0;
     TColor SelectedFontColor = 0;
     TColor ButtonColor = 0;
@@ -570,6 +595,10 @@ struct TZuroRovaCellProperties {
 };
 
 class TZuroRovaCell : public TZuroRovaDualCollectionItem {
+    // The own format and colour (its collection's style table); first, in
+    // the room the item's numbers leave.
+    uint32_t style_ = 0;
+
 public:
     explicit TZuroRovaCell(TZuroRovaCollection* collection);
     ~TZuroRovaCell() override;
@@ -771,6 +800,8 @@ private:
     friend class TZuroRovaCellInnerBorder;
     TZuroRovaCellProperties& Record();
     void CheckProperties();
+    // The own colour's code (0 not set) into the cell's style.
+    void WriteOwnColorCode(TColor code);
     bool FontIsOwn() const;
     void CreateFont();
     void DestroyFont();

@@ -47,13 +47,71 @@ TEST_F(CellTest, ColourCodesAndRecordRelease) {
     EXPECT_TRUE(cell->GetParentColor());
     cell->SetColor(clBlack);
     EXPECT_EQ(cell->GetColor(), clBlack);
-    ASSERT_NE(cell->Properties, nullptr);
-    EXPECT_EQ(cell->Properties->Color, clDefault);
+    EXPECT_FALSE(cell->GetParentColor());
+    // Black is a colour of its own, not "not set": the code keeps them apart.
+    cell->SetColor(clWhite);
+    cell->SetColor(clBlack);
+    EXPECT_EQ(cell->GetColor(), clBlack);
     cell->SetParentColor(true);
+    EXPECT_EQ(cell->GetColor(), before);
     EXPECT_EQ(cell->Properties, nullptr);
     cell->WriteFormat(u"x");
     cell->WriteFormat(WideString());
     EXPECT_EQ(cell->Properties, nullptr);
+}
+
+// Cells with the same own format and colour share them: a change of one
+// cell's pair leaves every other cell's as it was, within a grid and across
+// grids, and an own format or colour alone costs a cell no record.
+TEST_F(CellTest, OwnFormatsAndColoursStayEachCellsOwn) {
+    TZuroRovaCell* a = grid_->GetAbsoluteCells(2, 2);
+    TZuroRovaCell* b = grid_->GetAbsoluteCells(3, 2);
+    TZuroRovaCell* c = grid_->GetAbsoluteCells(4, 2);
+    for (TZuroRovaCell* cell : {a, b, c}) {
+        cell->SetFormat(u"0.00");
+        cell->SetColor(clRed);
+        cell->SetValue(Variant(2.5));
+    }
+    b->SetColor(clBlue);
+    c->SetFormat(u"0.0");
+    EXPECT_EQ(a->GetColor(), clRed);
+    EXPECT_EQ(Utf8(a->GetFormat()), "0.00");
+    EXPECT_EQ(Utf8(a->GetPlainText()), "2.50");
+    EXPECT_EQ(b->GetColor(), clBlue);
+    EXPECT_EQ(Utf8(b->GetFormat()), "0.00");
+    EXPECT_EQ(c->GetColor(), clRed);
+    EXPECT_EQ(Utf8(c->GetPlainText()), "2.5");
+    for (TZuroRovaCell* cell : {a, b, c}) {
+        EXPECT_EQ(cell->Properties, nullptr);
+    }
+
+    // Back to a pair another cell has, then each part given back to the
+    // column on its own.
+    b->SetColor(clRed);
+    EXPECT_EQ(b->GetColor(), clRed);
+    b->SetParentColor(true);
+    EXPECT_EQ(b->GetColor(), grid_->GetColor());
+    EXPECT_EQ(Utf8(b->GetFormat()), "0.00");
+    b->SetParentFormat(true);
+    EXPECT_TRUE(b->GetFormat().IsEmpty());
+    EXPECT_EQ(a->GetColor(), clRed);
+    EXPECT_EQ(Utf8(a->GetFormat()), "0.00");
+
+    // A copy into another grid's cell carries the pair; the source's change
+    // after it does not reach the copy.
+    TZuroRova* other = MakeGrid("Grid2", 5, 5);
+    TZuroRovaCell* copy = other->GetAbsoluteCells(1, 1);
+    copy->Assign(a);
+    a->SetColor(clGreen);
+    a->SetFormat(u"0.000");
+    EXPECT_EQ(copy->GetColor(), clRed);
+    EXPECT_EQ(Utf8(copy->GetFormat()), "0.00");
+    EXPECT_EQ(Utf8(copy->GetPlainText()), "2.50");
+
+    // A cut empties the pair with the rest.
+    c->CleanupOnCut();
+    EXPECT_EQ(c->GetColor(), grid_->GetColor());
+    EXPECT_TRUE(c->GetFormat().IsEmpty());
 }
 
 TEST_F(CellTest, HeadingCellsHaveTheirOwnFallback) {

@@ -668,7 +668,7 @@ TEST_F(RecalcTest, AFormulaCellNeedsNoRecordForItsTextAndTag) {
     EXPECT_FALSE(cell->IsEmpty());
 
     cell->SetColor(clRed);
-    ASSERT_NE(cell->Properties, nullptr);
+    EXPECT_EQ(cell->GetColor(), clRed);
     cell->SetParentColor(true);
     EXPECT_EQ(cell->Properties, nullptr);
     EXPECT_EQ(Utf8(cell->GetFormula()), "A1*3");
