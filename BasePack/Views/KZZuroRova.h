@@ -94,9 +94,13 @@ public:
     static constexpr int DefaultFillCellLimit = 2097152;
     int FillCellLimit = DefaultFillCellLimit;
     // The UI thread's slices of a fill: values made unique, and cells whose
-    // height is measured, in one step (about a millisecond or two).
+    // height is measured, in one step (about a millisecond or two). A slice
+    // takes such steps until SliceMs have passed: the stage's timer comes
+    // only every 10 ms, and one step a tick left the UI thread idle for most
+    // of the fill.
     static constexpr unsigned CopySlice = 8192;
     static constexpr int RowMeasureSlice = 4096;
+    static constexpr int SliceMs = 6;
 
     // ---- Filling ----
     // Starts a fill of the data (and output points) on a worker: true when

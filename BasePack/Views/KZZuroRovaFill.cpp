@@ -249,7 +249,11 @@ void TKZZuroRova::StageStep(bool fromTimer) {
         EndStage(false);
         return;
     }
-    const bool last = stage == TFillStage::Copy ? CopyStep() : MeasureRowsAhead(RowMeasureSlice);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SliceMs);
+    bool last = false;
+    do {
+        last = stage == TFillStage::Copy ? CopyStep() : MeasureRowsAhead(RowMeasureSlice);
+    } while (!last && std::chrono::steady_clock::now() < until);
     if (last) {
         EndStage(true);
     }
