@@ -89,8 +89,9 @@ public:
     static constexpr int SettingsBlockSize = 12;
     // How long the UI thread waits for a fill to let go before it says so.
     static constexpr uint32_t AbortWaitMs = 10000;
-    // The grid model takes some 576 bytes a cell: a fill stops as a
-    // cancelled one does once it has written this many cells.
+    // A filled cell takes some 155 bytes of the grid model (its format and
+    // colour shared with the cells like it): a fill stops as a cancelled one
+    // does once it has written this many cells.
     static constexpr int DefaultFillCellLimit = 2097152;
     int FillCellLimit = DefaultFillCellLimit;
     // The UI thread's slices of a fill: values made unique, and cells whose
