@@ -12,7 +12,8 @@
 //     showing one empty form (bare_window_probe);
 //   - the bare layer process's first paint against a bare toolkit process
 //     showing one window (bare_toolkit_window), medians of 10 starts each;
-//     target at most 1.1 times;
+//     target at most 1.1 times (the starts of these four run in 10 rounds of
+//     one of each, so that the machine's load weighs on all of them alike);
 //   - the peak memory (VmHWM) of the same start (qvprobe --page 1
 //     --peak-rss), against the bare process's; target under 100 MB;
 //   - the peak memory of the start on the 310 MB data file of the reload
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,8 +116,6 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::vector<double> mainPaints;
-
 // The sample's curves, every leaf of its whole array, as bare_toolkit_window
 // --traces reads them; answers how many were written, 0 when none could be.
 int WriteTraces(const std::string& path) {
@@ -158,55 +158,94 @@ int WriteTraces(const std::string& path) {
 const std::string tracesPath = qvbench::UniqueTempPath("bench_viewer_traces", ".bin");
 int traceCount = 0;
 
-void BM_ViewerFirstGraphPaint(benchmark::State& state) {
-    for (auto _ : state) {
+// The first paints of the four kinds of start, measured in rounds that run
+// one start of each kind in turn, so that a change of the machine's load
+// weighs on all of them alike; the benchmarks below report them.
+struct TStartRuns {
+    std::vector<double> graph;         // the viewer's first painted graph
+    std::vector<double> main;          // the viewer's main window
+    std::vector<double> bareLayer;     // bare_window_probe
+    std::vector<double> bareToolkit;   // bare_toolkit_window
+    std::vector<double> toolkitTraces; // bare_toolkit_window --traces
+    std::string failure;
+};
+TStartRuns startRuns;
+constexpr int kStartRounds = 10;
+
+// A yardstick process's first paint, as it reports it; 0 when it reported none.
+double FirstPaintOf(const std::string& command) {
+    const double paint = std::atof(After(RunFresh(command), "first-paint").c_str());
+    return paint > 0 ? paint : 0;
+}
+
+void MeasureStartRounds() {
+    for (int round = 0; round < kStartRounds && startRuns.failure.empty(); ++round) {
         const std::vector<std::string> lines =
             RunFresh(Quoted(QV_PROBE) + " --page 1 --first-paint " + Quoted(patternSample));
         double graph = -1;
         double main = -1;
         if (std::sscanf(After(lines, "first-paint").c_str(), "%lf main %lf", &graph, &main) != 2 ||
             graph <= 0) {
-            state.SkipWithError("qvprobe reported no painted graph");
+            startRuns.failure = "qvprobe reported no painted graph";
             break;
         }
-        mainPaints.push_back(main);
-        state.SetIterationTime(graph / 1000.0);
+        startRuns.graph.push_back(graph);
+        startRuns.main.push_back(main);
+        const struct {
+            std::string command;
+            std::vector<double>* into;
+            const char* name;
+        } yardsticks[] = {
+            {Quoted(QV_BARE_TOOLKIT_WINDOW) + " --traces " + Quoted(tracesPath),
+             &startRuns.toolkitTraces, "bare_toolkit_window --traces"},
+            {Quoted(QV_BARE_WINDOW), &startRuns.bareLayer, "bare_window_probe"},
+            {Quoted(QV_BARE_TOOLKIT_WINDOW), &startRuns.bareToolkit, "bare_toolkit_window"},
+        };
+        for (const auto& y : yardsticks) {
+            const double paint = FirstPaintOf(y.command);
+            if (paint <= 0) {
+                startRuns.failure = std::string(y.name) + " reported no paint";
+                break;
+            }
+            y.into->push_back(paint);
+        }
     }
 }
-BENCHMARK(BM_ViewerFirstGraphPaint)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
-// Times a yardstick process's first paint, as it reports it, per run.
-void TimeFirstPaint(benchmark::State& state, const std::string& command, const char* name) {
+// Reports one run of the rounds per repetition, in their order.
+void ReportRuns(benchmark::State& state, const std::vector<double>& runs) {
+    static std::map<const std::vector<double>*, std::size_t> reported;
+    std::size_t& next = reported[&runs];
     for (auto _ : state) {
-        const double paint = std::atof(After(RunFresh(command), "first-paint").c_str());
-        if (paint <= 0) {
-            state.SkipWithError((std::string(name) + " reported no paint").c_str());
+        if (!startRuns.failure.empty() || next >= runs.size()) {
+            state.SkipWithError(startRuns.failure.empty() ? "no run measured"
+                                                          : startRuns.failure.c_str());
             break;
         }
-        state.SetIterationTime(paint / 1000.0);
+        state.SetIterationTime(runs[next++] / 1000.0);
     }
+}
+
+void BM_ViewerFirstGraphPaint(benchmark::State& state) {
+    ReportRuns(state, startRuns.graph);
 }
 
 void BM_BareWindowFirstPaint(benchmark::State& state) {
-    TimeFirstPaint(state, Quoted(QV_BARE_WINDOW), "bare_window_probe");
+    ReportRuns(state, startRuns.bareLayer);
 }
 
 void BM_BareToolkitWindowFirstPaint(benchmark::State& state) {
-    TimeFirstPaint(state, Quoted(QV_BARE_TOOLKIT_WINDOW), "bare_toolkit_window");
+    ReportRuns(state, startRuns.bareToolkit);
 }
 
 void BM_BareToolkitTracesFirstPaint(benchmark::State& state) {
-    TimeFirstPaint(state, Quoted(QV_BARE_TOOLKIT_WINDOW) + " --traces " + Quoted(tracesPath),
-                   "bare_toolkit_window --traces");
+    ReportRuns(state, startRuns.toolkitTraces);
 }
 
 void FirstPaintRuns(benchmark::internal::Benchmark* b) {
-    b->Iterations(1)->Repetitions(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+    b->Iterations(1)->Repetitions(kStartRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
+BENCHMARK(BM_ViewerFirstGraphPaint)->Apply(FirstPaintRuns);
 BENCHMARK(BM_BareWindowFirstPaint)->Apply(FirstPaintRuns);
 BENCHMARK(BM_BareToolkitWindowFirstPaint)->Apply(FirstPaintRuns);
 BENCHMARK(BM_BareToolkitTracesFirstPaint)->Apply(FirstPaintRuns);
@@ -241,6 +280,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    MeasureStartRounds();
     qvbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -262,7 +302,7 @@ int main(int argc, char** argv) {
             "BM_BareToolkitTracesFirstPaint/iterations:1/repeats:10/manual_time", "ms", 1.2);
         qvbench::PrintRatio(reporter, label, viewer, "bare layer process's first paint of one form",
                             bare, "ms", 0);
-        std::printf("  the main window's first paint: median %.0f ms\n", Median(mainPaints));
+        std::printf("  the main window's first paint: median %.0f ms\n", Median(startRuns.main));
     }
 
     const std::vector<std::string> bareRun = RunFresh(Quoted(QV_BARE_WINDOW));
