@@ -47,6 +47,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 // Qt's automatic mnemonics would give Alt+letter to Qt's own widgets.
 void qt_set_sequence_auto_mnemonic(bool enable);
 
@@ -317,6 +321,22 @@ void DropHost(HWND top) {
 // ---------------------------------------------------------------------------
 // The pump
 
+// An event posted from another thread reaches the UI thread through the
+// toolkit's own locks, which the thread sanitizer cannot see (the toolkit is
+// not built with it): the event made on the worker would look raced when the
+// UI thread reads it. The hand-over is told to the sanitizer instead.
+#if defined(__SANITIZE_THREAD__)
+void PostedEventLeaves(QEvent* e) {
+    __tsan_release(e);
+}
+void PostedEventArrives(QEvent* e) {
+    __tsan_acquire(e);
+}
+#else
+void PostedEventLeaves(QEvent*) {}
+void PostedEventArrives(QEvent*) {}
+#endif
+
 class Pump : public QObject {
 public:
     Pump() {
@@ -329,7 +349,9 @@ public:
         if (!enabled.load() || requested_.exchange(true)) {
             return;
         }
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+        auto* wake = new QEvent(QEvent::User);
+        PostedEventLeaves(wake);
+        QCoreApplication::postEvent(this, wake, Qt::HighEventPriority);
     }
 
     // Arms one timer at the earliest due time of the layer's timers.
@@ -749,6 +771,7 @@ public:
     LayerApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* e) override {
+        PostedEventArrives(e);
         struct Delivering {
             Delivering() { ++deliveringEvents; }
             ~Delivering() { --deliveringEvents; }
