@@ -26,8 +26,7 @@ using qvfuzz::Check;
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string path = base + "/qv_fuzz_registry_" + std::to_string(getpid());
+        std::string path = qvfuzz::ScratchPath("registry");
         mkdir(path.c_str(), 0700);
         setenv("QV_CONFIG_DIR", path.c_str(), 1);
         return path;
