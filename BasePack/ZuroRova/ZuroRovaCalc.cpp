@@ -173,6 +173,28 @@ bool EnabledFormula(const TZuroRovaCell* cell) {
     return HasFormula(cell) && cell->GetGrid()->GetSpreadsheetEnabled();
 }
 
+// How many cells ahead a walk that knows its order asks for their
+// bookkeeping: far enough for the memory to answer before the cell's turn.
+constexpr std::size_t kPrefetchAhead = 8;
+
+// A walk of a list of cells too large for the cache asks for the record of
+// the cell twice kPrefetchAhead places on, and for the bookkeeping of the one
+// kPrefetchAhead on, whose record has had that long to arrive: the loads of
+// one cell follow each other, and would otherwise be waited for in turn.
+void PrefetchCells(TZuroRovaCell* const* cells, std::size_t count, std::size_t i) {
+    if (i + 2 * kPrefetchAhead < count) {
+        if (TZuroRovaCell* ahead = cells[i + 2 * kPrefetchAhead]) {
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->Calc);
+        }
+    }
+    if (i + kPrefetchAhead < count) {
+        if (TZuroRovaCell* ahead = cells[i + kPrefetchAhead]) {
+            __builtin_prefetch(ahead->Calc.get());
+        }
+    }
+}
+
 // Appends the formula cells of the pass set that a cell reads.
 void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out) {
     const std::size_t begin = out.size();
@@ -185,10 +207,44 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
     if (!data.refsStale) {
         TZuroRova* own = cell->GetGrid();
         const uint64_t ownSerial = own->GetSerial();
-        for (const TCellKey& key : data.refs) {
-            if (TZuroRova* grid = key.grid == ownSerial ? own : GridOfSerial(key.grid)) {
-                consider(CellAt(grid, key.col, key.row));
+        auto find = [&](const TCellKey& key) -> TZuroRovaCell* {
+            TZuroRova* grid = key.grid == ownSerial ? own : GridOfSerial(key.grid);
+            return grid ? CellAt(grid, key.col, key.row) : nullptr;
+        };
+        const TCellKey* keys = data.refs.begin();
+        const std::size_t count = data.refs.size();
+        if (count <= 2 * kPrefetchAhead) {
+            for (std::size_t i = 0; i < count; ++i) {
+                consider(find(keys[i]));
             }
+            return;
+        }
+        // A formula that read many cells (a range) has them found a window
+        // ahead of their turn, so that their records and bookkeeping load
+        // while earlier ones are considered.
+        constexpr std::size_t window = 2 * kPrefetchAhead;
+        TZuroRovaCell* found[window];
+        for (std::size_t i = 0; i < window; ++i) {
+            found[i] = find(keys[i]);
+            if (found[i]) {
+                __builtin_prefetch(&found[i]->Calc);
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            TZuroRovaCell* const other = found[i % window];
+            if (i + window < count) {
+                TZuroRovaCell* ahead = find(keys[i + window]);
+                found[i % window] = ahead;
+                if (ahead) {
+                    __builtin_prefetch(&ahead->Calc);
+                }
+            }
+            if (i + kPrefetchAhead < count) {
+                if (TZuroRovaCell* near = found[(i + kPrefetchAhead) % window]) {
+                    __builtin_prefetch(near->Calc.get());
+                }
+            }
+            consider(other);
         }
         return;
     }
@@ -224,10 +280,6 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
     }
     out.erase(std::unique(first, out.end()), out.end());
 }
-
-// How many cells ahead a walk that knows its order asks for their
-// bookkeeping: far enough for the memory to answer before the cell's turn.
-constexpr std::size_t kPrefetchAhead = 8;
 
 template <class Readers> void MarkDirty(const Readers& readers, uint64_t pass) {
     for (TZuroRovaCell* r : readers) {
@@ -385,18 +437,14 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
     };
     if (ordered) {
         for (std::size_t i = 0; i < set.size(); ++i) {
-            if (i + kPrefetchAhead < set.size()) {
-                __builtin_prefetch(set[i + kPrefetchAhead]->Calc.get());
-            }
+            PrefetchCells(set.data(), set.size(), i);
             set[i]->Calc->visitPass = pass;
             finish(set[i], false, [i] { return static_cast<uint32_t>(i); });
         }
         return;
     }
     for (std::size_t i = 0; i < set.size(); ++i) {
-        if (i + kPrefetchAhead < set.size()) {
-            __builtin_prefetch(set[i + kPrefetchAhead]->Calc.get());
-        }
+        PrefetchCells(set.data(), set.size(), i);
         TZuroRovaCell* root = set[i];
         if (root->Calc->visitPass == pass) {
             continue;
@@ -696,7 +744,9 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
     // on) mostly read one position each: the table of readers takes them in
     // at once rather than growing through every size on the way.
     std::size_t firstReaders = 0;
-    for (TZuroRovaCell* c : formulaCells) {
+    for (std::size_t i = 0; i < formulaCells.size(); ++i) {
+        PrefetchCells(formulaCells.data(), formulaCells.size(), i);
+        TZuroRovaCell* c = formulaCells[i];
         if (c && c->GetGrid()->GetSpreadsheetEnabled()) {
             TZuroRovaCell::TCalcData& d = Data(c);
             d.setPass = pass;

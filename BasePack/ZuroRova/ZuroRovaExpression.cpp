@@ -1247,12 +1247,22 @@ void TZuroRovaExpression::EvaluateValue(const TFormulaProgram& program, TFormula
 void TZuroRovaExpression::Run(const TFormulaProgram& program) {
     stack_.clear();
     joins_.clear();
-    for (const TFormulaStep& step : program.steps) {
+    const std::size_t count = program.steps.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const TFormulaStep& step = program.steps[k];
         switch (step.kind) {
         case TFormulaStep::Constant:
             stack_.push_back(program.constants[step.arg]);
             break;
         case TFormulaStep::Range:
+            if (k + 1 < count && IsRangeSum(program.steps[k + 1])) {
+                Variant sum;
+                if (SumRange(program.ranges[step.arg], sum)) {
+                    stack_.push_back(std::move(sum));
+                    ++k;
+                    break;
+                }
+            }
             stack_.push_back(RangeValue(program.ranges[step.arg],
                                         (step.flags & TFormulaStep::kOperandOnly) != 0));
             break;
@@ -1349,15 +1359,15 @@ void TZuroRovaExpression::CompileRange(const std::u16string& first, const std::u
     EmitValue(TFormulaStep::Range, static_cast<uint32_t>(program_->ranges.size() - 1));
 }
 
-bool TZuroRovaExpression::ResolveRange(const TFormulaRange& range, TFormulaOrigin origin,
-                                       TZuroRova*& grid, int64_t& col1, int64_t& row1,
-                                       int64_t& col2, int64_t& row2, Variant& error) {
+bool ResolveFormulaRange(TZuroRova* own, const TFormulaRange& range, TFormulaOrigin origin,
+                         TZuroRova*& grid, int64_t& col1, int64_t& row1, int64_t& col2,
+                         int64_t& row2, Variant& error) {
     // The checks of the reading pass, in its order.
     if (range.status == TFormulaRange::RefText) {
         error = ErrorRef;
         return false;
     }
-    grid = range.otherGrid ? FindGridFrom(grid_, range.gridName) : grid_;
+    grid = range.otherGrid ? FindGridFrom(own, range.gridName) : own;
     if (range.status == TFormulaRange::NotA1) {
         error = ErrorName;
         return false;
@@ -1429,6 +1439,62 @@ Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range, bool operand
         }
     }
     return Variant::FromArray(std::move(items));
+}
+
+bool TZuroRovaExpression::IsRangeSum(const TFormulaStep& next) {
+    return next.kind == TFormulaStep::Call && next.arg == 1 &&
+           next.op == TZuroRovaRangeSum::FunctionIndex();
+}
+
+bool TZuroRovaExpression::SumRange(const TFormulaRange& range, Variant& sum) {
+    TZuroRova* grid = nullptr;
+    int64_t col1 = 0;
+    int64_t row1 = 0;
+    int64_t col2 = 0;
+    int64_t row2 = 0;
+    Variant error;
+    if (!ResolveRange(range, origin_, grid, col1, row1, col2, row2, error)) {
+        return false;
+    }
+    const int64_t cols = col2 - col1 + 1;
+    const int64_t rows = row2 - row1 + 1;
+    if (static_cast<uint64_t>(cols * rows) > MaxRangeCells) {
+        return false;
+    }
+    // Every cell is read, and so recorded, even after one ends the sum, as
+    // when the range was gathered before it was summed.
+    ReserveReadCells(refs_, static_cast<std::size_t>(cols * rows));
+    TZuroRovaRangeSum total;
+    // The cell a few places on is found ahead of its turn and its record
+    // asked for: a long range is far larger than the cache, and its cells
+    // would otherwise be loaded one after another.
+    constexpr int64_t kAhead = 8;
+    int64_t aheadCol = col1;
+    int64_t aheadRow = row1;
+    auto step = [&] {
+        if (++aheadCol > col2) {
+            aheadCol = col1;
+            ++aheadRow;
+        }
+    };
+    for (int64_t k = 0; k < kAhead; ++k) {
+        step();
+    }
+    const TZuroRovaDualCollection& cells = *grid->UsedCells;
+    for (int64_t r = row1; r <= row2; ++r) {
+        for (int64_t c = col1; c <= col2; ++c) {
+            if (aheadRow <= row2) {
+                if (const TZuroRovaCell* ahead = cells.FindCell(static_cast<int32_t>(aheadCol),
+                                                                static_cast<int32_t>(aheadRow))) {
+                    __builtin_prefetch(&ahead->Value);
+                }
+                step();
+            }
+            total.Add(CellValue(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
+        }
+    }
+    sum = total.Result();
+    return true;
 }
 
 namespace {
@@ -1877,24 +1943,6 @@ std::string FormulaProgramKey(const WideString& formula, TFormulaOrigin origin) 
 std::size_t InternedFormulaPrograms() {
     const std::lock_guard<std::mutex> lock(programsMutex);
     return programs.size();
-}
-
-void ScanProgramReferences(
-    TZuroRova* grid, const TFormulaProgram& program, TFormulaOrigin origin,
-    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit) {
-    TZuroRovaExpression e(grid, nullptr);
-    for (const TFormulaRange& range : program.ranges) {
-        TZuroRova* target = nullptr;
-        int64_t col1 = 0;
-        int64_t row1 = 0;
-        int64_t col2 = 0;
-        int64_t row2 = 0;
-        Variant error;
-        if (e.ResolveRange(range, origin, target, col1, row1, col2, row2, error)) {
-            visit(target, static_cast<int32_t>(col1), static_cast<int32_t>(row1),
-                  static_cast<int32_t>(col2), static_cast<int32_t>(row2));
-        }
-    }
 }
 
 void TZuroRovaExpression::EncodeReferences(const WideString& formula, WideString& out) {

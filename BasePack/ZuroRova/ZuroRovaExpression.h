@@ -53,6 +53,13 @@ constexpr char16_t kCellIdEscape = 27;
 // The ID of a missing cell in the cell-ID form.
 constexpr int32_t kMissingCellId = 2147483647;
 
+// A range of a program read at origin, by a formula of the grid own, as its
+// grid and ordered absolute corners; false with the error value when the
+// reading would have given one before reading cells.
+bool ResolveFormulaRange(TZuroRova* own, const TFormulaRange& range, TFormulaOrigin origin,
+                         TZuroRova*& grid, int64_t& col1, int64_t& row1, int64_t& col2,
+                         int64_t& row2, Variant& error);
+
 class TZuroRovaExpression {
 public:
     TZuroRovaExpression(TZuroRova* grid, TZuroRovaCell* cell);
@@ -89,9 +96,6 @@ public:
 
 private:
     enum class Mode { Evaluate, Encode, Decode, Compile };
-    friend void ScanProgramReferences(
-        TZuroRova*, const TFormulaProgram&, TFormulaOrigin,
-        const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>&);
     friend std::unique_ptr<TFormulaProgram> ReadFormulaProgram(std::u16string_view formula,
                                                                TFormulaOrigin origin);
 
@@ -103,13 +107,19 @@ private:
     void ApplyFunction(int index, int count);
     void NegateTop();
     void CompileRange(const std::u16string& first, const std::u16string& last);
-    // A range read once to its grid and ordered absolute corners; an error
-    // value when the reading would have given one before reading cells.
     bool ResolveRange(const TFormulaRange& range, TFormulaOrigin origin, TZuroRova*& grid,
-                      int64_t& col1, int64_t& row1, int64_t& col2, int64_t& row2, Variant& error);
+                      int64_t& col1, int64_t& row1, int64_t& col2, int64_t& row2, Variant& error) {
+        return ResolveFormulaRange(grid_, range, origin, grid, col1, row1, col2, row2, error);
+    }
     // The values of a range as an array; operandOnly: the value is taken
     // only as an operand, so one cell's value may stand for the array.
     Variant RangeValue(const TFormulaRange& range, bool operandOnly);
+    // Whether a range followed by this step is summed alone: SUM of one
+    // argument, which SumRange gives without gathering the range.
+    static bool IsRangeSum(const TFormulaStep& next);
+    // SUM of the range's cells read in place; false, with nothing read, when
+    // the range gives an error value instead of cells.
+    bool SumRange(const TFormulaRange& range, Variant& sum);
     // The common end of an evaluation: the text, the cell's pass number and
     // the references read, sorted and each once.
     void Finish(const WideString& formula, WideString& text, Variant& value, bool& circular,
@@ -178,7 +188,21 @@ std::unique_ptr<TFormulaProgram> ReadFormulaProgram(std::u16string_view formula,
 void ScanFormulaReferences(
     TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
     const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);
-// The same from a formula's program read at origin.
-void ScanProgramReferences(
-    TZuroRova* grid, const TFormulaProgram& program, TFormulaOrigin origin,
-    const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);
+// The same from a formula's program read at origin; visit is called as
+// visit(grid, col1, row1, col2, row2) for each range.
+template <class Visit>
+void ScanProgramReferences(TZuroRova* grid, const TFormulaProgram& program, TFormulaOrigin origin,
+                           Visit&& visit) {
+    for (const TFormulaRange& range : program.ranges) {
+        TZuroRova* target = nullptr;
+        int64_t col1 = 0;
+        int64_t row1 = 0;
+        int64_t col2 = 0;
+        int64_t row2 = 0;
+        Variant error;
+        if (ResolveFormulaRange(grid, range, origin, target, col1, row1, col2, row2, error)) {
+            visit(target, static_cast<int32_t>(col1), static_cast<int32_t>(row1),
+                  static_cast<int32_t>(col2), static_cast<int32_t>(row2));
+        }
+    }
+}

@@ -21,6 +21,23 @@ struct TZuroRovaFunction {
 };
 
 const std::vector<TZuroRovaFunction>& GridFunctions();
+
+// SUM of one range whose elements are handed over one at a time, in the
+// range's order, so that the range need not be gathered into an array
+// first: the same value and the same error as SUM given that array.
+class TZuroRovaRangeSum {
+public:
+    // The index of SUM in the table.
+    static int FunctionIndex();
+    // Takes the next element; false once an element has ended the sum.
+    bool Add(const Variant& element);
+    Variant Result() const { return failed_ ? failure_ : sum_; }
+
+private:
+    Variant sum_{0};
+    Variant failure_;
+    bool failed_ = false;
+};
 // Index of the record with that name (any case), or -1.
 int FindGridFunction(const AnsiString& name);
 int FindGridFunction(std::u16string_view name);

@@ -693,3 +693,31 @@ double RoundDigits(double value, int64_t exponent) {
     const double r = std::trunc(scaled + 0.5) * p;
     return value < 0 ? -r : r;
 }
+
+int TZuroRovaRangeSum::FunctionIndex() {
+    static const int index = FindGridFunction(u"SUM");
+    return index;
+}
+
+bool TZuroRovaRangeSum::Add(const Variant& element) {
+    if (failed_) {
+        return false;
+    }
+    // FnSum's walk of a range, element by element; a failing addition ends
+    // it as a failing handler ends its call.
+    if (element.IsError()) {
+        failure_ = element;
+        failed_ = true;
+        return false;
+    }
+    if (zurorova_functions::IsOther(element)) {
+        try {
+            sum_ = VarAdd(sum_, element);
+        } catch (...) {
+            failure_ = ErrorSyntax;
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}

@@ -177,6 +177,47 @@ TEST_F(FormulaProgram_, EvaluatesAsTheReadingPass) {
     }
 }
 
+// SUM of a single range reads the range's cells where they are; it must give
+// the value, the self-reference and the recorded cells of the range
+// gathered first, the cells after an error included.
+TEST_F(FormulaProgram_, ASumOfOneRangeGivesTheReadingPassResult) {
+    Set("B2", ErrorNum);
+    Set("B3", Variant(3));
+    Set("C1", Variant(2));
+    const struct {
+        const char* name;
+        const char* formula;
+    } cases[] = {
+        {"whole numbers", "SUM(B3:C3)+SUM(C1:C1)"},
+        {"reals and whole numbers", "SUM(A1:A2)+SUM(B3:C1)"},
+        {"text, truth values and empty cells passed over", "SUM(A1:A4)+SUM(B1:B1)"},
+        {"an error, then cells still read", "SUM(B1:B4)"},
+        {"a block with an error in its middle", "SUM(A1:C4)"},
+        {"the own cell inside", "SUM(C4:C6)"},
+        {"the own cell after an error", "SUM(B2:C6)"},
+        {"a reversed range", "SUM(B3:A1)"},
+        {"a range of another grid", "SUM(Grid2!A1:B2)"},
+        {"a range of a missing grid", "SUM(Nowhere!A1:A3)"},
+        {"a range beyond the grid", "SUM(A1:IV70000)"},
+        {"a range ending in a broken reference", "SUM(A1:#REF!)"},
+        {"a range beside another argument", "SUM(A1:A2,B3:B3)"},
+        {"a sum joined", "SUM(A1:A2)&SUM(B1:B2)"},
+    };
+    TZuroRovaCell* cell = grid_->CellByName("C5");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WideString formula = W(c.formula);
+        ExpectSame(FromProgram(grid_, cell, formula), FromText(grid_, cell, formula));
+    }
+    // A range larger than a formula may name.
+    const std::size_t limit = MaxRangeCells;
+    MaxRangeCells = 4;
+    const Reading program = FromProgram(grid_, cell, W("SUM(A1:B3)"));
+    MaxRangeCells = limit;
+    EXPECT_EQ(program.value, Describe(ErrorNum));
+    EXPECT_TRUE(program.refs.empty());
+}
+
 TEST_F(FormulaProgram_, ReferencesComeSortedRowByRowAndEachOnce) {
     // Ranges come row by row, already in order; names and ranges out of
     // order, reversed or repeated must still come sorted and once each.
