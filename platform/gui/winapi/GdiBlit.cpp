@@ -416,6 +416,17 @@ void CopyImageInto(const QImage& from, BitmapObj& to) {
     const QImage rgb = from.convertToFormat(QImage::Format_RGB32);
     const int w = std::min(s.w, rgb.width());
     const int h = std::min(s.h, rgb.height());
+    if (to.bpp == 24 || to.bpp == 32) {
+        // These depths keep the toolkit's red, green and blue as they are:
+        // a picture's pixels need no look-up (a splash has 150,000 of them).
+        for (int y = 0; y < h; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                s.Put(x, y, row[x] & 0xFFFFFF);
+            }
+        }
+        return;
+    }
     std::unordered_map<uint32_t, uint32_t> memo;
     for (int y = 0; y < h; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
