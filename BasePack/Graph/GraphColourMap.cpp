@@ -598,7 +598,10 @@ TMapCode CurrentMapCode() {
 // Rainbow
 
 TColor TGraph::GetRainbowColor(float value, float lo, float hi) const {
-    return RainbowTableOf(lo, hi, ColorOutput)(value);
+    // Asked one colour at a time (a face's, a step of the colour bar): the
+    // rainbow answers a few thousand of them for less than a table of the
+    // range takes to build, and the maps' tables stay cached.
+    return TRainbow(lo, hi, ColorOutput)(value);
 }
 
 float TGraph::GetRainbowValue(TColor colour, float lo, float hi) const {
