@@ -16,6 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Last, after the libraries' headers: the calls to them below go to the
+// libraries once loaded.
+#include "office/OfficeLibraries.h"
+
 namespace office_word {
 
 namespace {

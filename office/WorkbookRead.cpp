@@ -36,6 +36,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+// Last, after the libraries' headers: the calls to them below go to the
+// libraries once loaded.
+#include "office/OfficeLibraries.h"
+
 namespace office {
 
 std::uint64_t ReadBudget(std::uint64_t fileBytes) {

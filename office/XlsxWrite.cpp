@@ -11,6 +11,10 @@
 #include <map>
 #include <optional>
 
+// Last, after the libraries' headers: the calls to them below go to the
+// libraries once loaded.
+#include "office/OfficeLibraries.h"
+
 namespace office {
 
 namespace {
