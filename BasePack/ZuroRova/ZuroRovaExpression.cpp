@@ -9,7 +9,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -1708,19 +1710,33 @@ namespace {
 
 // Whether an upper-case A1 name is a function's name ("LOG10"): the few
 // such names are found once, so that a reference costs no search of the
-// whole table.
+// whole table. A mask of the lengths the names have, by first letter, turns
+// almost every reference away before any comparison.
 bool IsFunctionLikeReference(std::u16string_view word) {
-    static const std::vector<std::u16string> names = [] {
-        std::vector<std::u16string> out;
+    struct Names {
+        std::vector<std::u16string> list;
+        std::array<uint32_t, 26> lengths{};
+    };
+    static const Names names = [] {
+        Names out;
         for (const TZuroRovaFunction& f : GridFunctions()) {
             const WideString name = AnsiToWide(f.Name);
             if (IsA1Name(name)) {
-                out.push_back(UpperCaseWide(name).u16());
+                out.list.push_back(UpperCaseWide(name).u16());
+            }
+        }
+        for (const std::u16string& name : out.list) {
+            if (!name.empty() && name[0] >= u'A' && name[0] <= u'Z') {
+                out.lengths[name[0] - u'A'] |= 1U << std::min<std::size_t>(name.size(), 31);
             }
         }
         return out;
     }();
-    return std::find(names.begin(), names.end(), word) != names.end();
+    if (!word.empty() && word[0] >= u'A' && word[0] <= u'Z' && word.size() < 31 &&
+        !(names.lengths[word[0] - u'A'] & (1U << word.size()))) {
+        return false;
+    }
+    return std::find(names.list.begin(), names.list.end(), word) != names.list.end();
 }
 
 // The separators a relative key is made under: punctuation that starts no
@@ -1729,29 +1745,59 @@ bool PlainSeparator(char16_t c) {
     return c == u'.' || c == u',' || c == u';';
 }
 
-} // namespace
+// Units that go on a name once it has begun.
+constexpr std::array<bool, 128> kNameParts = [] {
+    std::array<bool, 128> parts{};
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        parts[static_cast<std::size_t>(c)] = true;
+        parts[static_cast<std::size_t>(c - 'A' + 'a')] = true;
+    }
+    for (char c = '0'; c <= '9'; ++c) {
+        parts[static_cast<std::size_t>(c)] = true;
+    }
+    parts['_'] = true;
+    parts['$'] = true;
+    return parts;
+}();
+bool NamePart(char16_t c) {
+    return c < kNameParts.size() && kNameParts[c];
+}
 
-bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u16string& key) {
+bool SameUnits(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+// RelativeFormulaKey written into room of the calling thread's own, which
+// the view returned shows until the thread's next call.
+bool WriteRelativeKey(std::u16string_view text, TFormulaOrigin origin, std::u16string_view& key) {
     const char16_t decSep = DecimalSeparatorWide();
     const char16_t listSep = ListSeparatorWide();
-    if (!PlainSeparator(decSep) || !PlainSeparator(listSep) ||
-        text.find(kRelativeKeyMark) != std::u16string_view::npos) {
+    if (!PlainSeparator(decSep) || !PlainSeparator(listSep)) {
         return false;
     }
     // The tokens are walked as NextToken reads them; all but references go
     // into the key as they are written, a run at a time. A reference is two
     // units at least and six in the key, so the key is at most three units a
     // unit of the text and two more: it is written in place, without a
-    // check of its room at every run.
+    // check of its room at every run. The room is kept from call to call,
+    // so that a key costs neither an allocation nor clearing its room.
     const std::size_t n = text.size();
-    key.resize(2 + 3 * n);
-    char16_t* const first = key.data();
+    thread_local std::unique_ptr<char16_t[]> room;
+    thread_local std::size_t roomSize = 0;
+    if (roomSize < 2 + 3 * n) {
+        roomSize = std::max<std::size_t>(2 + 3 * n, 2 * roomSize);
+        room = std::make_unique_for_overwrite<char16_t[]>(roomSize);
+    }
+    char16_t* const first = room.get();
     char16_t* out = first;
     *out++ = decSep;
     *out++ = listSep;
-    auto put = [&out](std::u16string_view run) {
-        std::copy(run.begin(), run.end(), out);
-        out += run.size();
+    const char16_t* const units = text.data();
+    auto put = [&out, units](std::size_t from, std::size_t to) {
+        for (; from < to; ++from) {
+            *out++ = units[from];
+        }
     };
     std::size_t i = 0;
     std::size_t copied = 0;
@@ -1759,21 +1805,27 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
     // range that reference starts, so it must be one too.
     bool afterReference = false;
     bool rangeEnd = false;
-    auto isSpace = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    // A text holding the key's mark gets no key: the mark can only be met
+    // where a text is skipped or as a token's first unit.
     auto skipString = [&] {
         while (i < n) {
-            if (text[i++] == u'"') {
-                if (i < n && text[i] == u'"') {
+            const char16_t d = units[i++];
+            if (d == u'"') {
+                if (i < n && units[i] == u'"') {
                     ++i;
                     continue;
                 }
-                return;
+                return true;
+            }
+            if (d == kRelativeKeyMark) {
+                return false;
             }
         }
+        return true;
     };
     while (i < n) {
-        const char16_t c = text[i];
-        if (isSpace(c)) {
+        const char16_t c = units[i];
+        if (c <= u' ' && (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')) {
             ++i;
             continue;
         }
@@ -1787,38 +1839,40 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
             if (c == u'\'') {
                 return false;
             }
+            // The parts of an A1 name are read as the name is walked: "$",
+            // letters, "$", digits from 1; then whatever else the name holds.
             const std::size_t start = i;
-            for (++i; i < n; ++i) {
-                const char16_t d = text[i];
-                if (d == u'!' || d == kCellIdEscape) {
-                    return false;
-                }
-                if (!(IsLetter(d) || IsDigit(d) || d == u'_' || d == u'$')) {
-                    break;
-                }
-            }
-            // The parts of an A1 name: "$", letters, "$", digits from 1.
             std::size_t p = start;
             uint8_t fixed = 0;
-            if (text[p] == u'$') {
+            if (units[p] == u'$') {
                 fixed |= TFormulaRange::FixedCol1;
                 ++p;
             }
             const std::size_t letters = p;
             bool upper = true;
-            for (; p < i && IsLetter(text[p]); ++p) {
-                upper = upper && text[p] <= u'Z';
+            uint32_t col = 0;
+            for (; p < n && IsLetter(units[p]); ++p) {
+                upper = upper && units[p] <= u'Z';
+                col = col * 26 + static_cast<uint32_t>(units[p] - u'A' + 1);
             }
             const std::size_t lettersEnd = p;
-            if (p < i && text[p] == u'$') {
+            if (p < n && units[p] == u'$') {
                 fixed |= TFormulaRange::FixedRow1;
                 ++p;
             }
             const std::size_t digits = p;
-            bool a1 = lettersEnd > letters && p < i && text[p] != u'0';
-            for (; a1 && p < i; ++p) {
-                a1 = IsDigit(text[p]);
+            uint32_t row = 0;
+            for (; p < n && IsDigit(units[p]); ++p) {
+                row = row * 10 + static_cast<uint32_t>(units[p] - u'0');
             }
+            const std::size_t digitsEnd = p;
+            for (i = std::max(p, start + 1); i < n && NamePart(units[i]); ++i) {
+            }
+            if (i < n && (units[i] == u'!' || units[i] == kCellIdEscape)) {
+                return false;
+            }
+            const bool a1 = lettersEnd > letters && digitsEnd > digits && units[digits] != u'0' &&
+                            digitsEnd == i;
             if (!a1) {
                 if (endsRange) {
                     return false;
@@ -1826,37 +1880,31 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
                 continue;
             }
             // A reference: in the case its normalised text has, with numbers
-            // that split without overflow, and no function's name.
-            const std::u16string_view word = text.substr(start, i - start);
+            // that split without overflow, and no function's name. The
+            // column and row were summed as they were scanned, in unsigned
+            // arithmetic so that a long run wraps harmlessly; they are exact
+            // where these hold.
             if (lettersEnd - letters > 6 || i - digits > 9 || !upper ||
-                IsFunctionLikeReference(word)) {
+                IsFunctionLikeReference(text.substr(start, i - start))) {
                 return false;
             }
-            int32_t col = 0;
-            for (std::size_t k = letters; k < lettersEnd; ++k) {
-                col = col * 26 + (text[k] - u'A' + 1);
-            }
-            int32_t row = 0;
-            for (std::size_t k = digits; k < i; ++k) {
-                row = row * 10 + (text[k] - u'0');
-            }
             if (!(fixed & TFormulaRange::FixedCol1)) {
-                col -= origin.col;
+                col -= static_cast<uint32_t>(origin.col);
             }
             if (!(fixed & TFormulaRange::FixedRow1)) {
-                row -= origin.row;
+                row -= static_cast<uint32_t>(origin.row);
             }
-            put(text.substr(copied, start - copied));
+            put(copied, start);
             copied = i;
-            const auto c32 = static_cast<uint32_t>(col);
-            const auto r32 = static_cast<uint32_t>(row);
-            const char16_t reference[] = {kRelativeKeyMark,
-                                          static_cast<char16_t>(fixed),
-                                          static_cast<char16_t>(c32 & 0xFFFF),
-                                          static_cast<char16_t>(c32 >> 16),
-                                          static_cast<char16_t>(r32 & 0xFFFF),
-                                          static_cast<char16_t>(r32 >> 16)};
-            put(std::u16string_view(reference, std::size(reference)));
+            const uint32_t c32 = col;
+            const uint32_t r32 = row;
+            out[0] = kRelativeKeyMark;
+            out[1] = static_cast<char16_t>(fixed);
+            out[2] = static_cast<char16_t>(c32 & 0xFFFF);
+            out[3] = static_cast<char16_t>(c32 >> 16);
+            out[4] = static_cast<char16_t>(r32 & 0xFFFF);
+            out[5] = static_cast<char16_t>(r32 >> 16);
+            out += 6;
             afterReference = true;
             continue;
         }
@@ -1867,8 +1915,9 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
         if (IsDigit(c) || c == decSep) {
             TNumberPrefix number(decSep, c);
             for (; i < n; ++i) {
-                const char16_t d = text[i];
-                if (isSpace(d) || !number.Continues(text, i)) {
+                const char16_t d = units[i];
+                if (d == u' ' || d == u'\t' || d == u'\n' || d == u'\r' ||
+                    !number.Continues(text, i)) {
                     break;
                 }
                 number.Take(d);
@@ -1876,7 +1925,9 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
             continue;
         }
         if (c == u'"') {
-            skipString();
+            if (!skipString()) {
+                return false;
+            }
             continue;
         }
         if (c == u':') {
@@ -1888,22 +1939,36 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
                                   c == u'=' || c == u'<' || c == u'>';
         if (!operatorUnit) {
             // Any other character starts a text.
-            skipString();
+            if (c == kRelativeKeyMark || !skipString()) {
+                return false;
+            }
         }
     }
-    put(text.substr(copied));
-    key.resize(static_cast<std::size_t>(out - first));
+    put(copied, n);
+    key = std::u16string_view(first, static_cast<std::size_t>(out - first));
     return !rangeEnd;
+}
+
+} // namespace
+
+bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u16string& key) {
+    std::u16string_view written;
+    if (!WriteRelativeKey(text, origin, written)) {
+        key.clear();
+        return false;
+    }
+    key.assign(written);
+    return true;
 }
 
 TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin origin) {
     // A text that reads like one read before, relative to its origin, is
     // that program: the full reading is only for a text of a new shape.
-    thread_local std::u16string relative;
-    const bool keyed = RelativeFormulaKey(formula, origin, relative);
+    std::u16string_view relative;
+    const bool keyed = WriteRelativeKey(formula, origin, relative);
     if (keyed) {
         const std::lock_guard<std::mutex> lock(programsMutex);
-        if (lastShortcut && lastShortcut->shortcut == relative) {
+        if (lastShortcut && SameUnits(lastShortcut->shortcut, relative)) {
             ++lastShortcut->users;
             return TFormulaProgramRef(lastShortcut);
         }
@@ -1914,6 +1979,10 @@ TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin or
             return TFormulaProgramRef(it->second);
         }
     }
+    // Kept apart from the room it was written in, which the full reading
+    // may use again.
+    const std::u16string kept = keyed ? std::u16string(relative) : std::u16string();
+    relative = kept;
     std::unique_ptr<TFormulaProgram> program = ReadFormulaProgram(formula, origin);
     const std::lock_guard<std::mutex> lock(programsMutex);
     auto [it, added] = programs.emplace(program->key, program.get());
