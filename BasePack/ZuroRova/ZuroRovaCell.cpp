@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -1297,11 +1298,12 @@ int TZuroRovaCell::CalcHeight() {
     // A whole number below 1e15 shown without a format reads as its digits
     // and a minus sign (FloatToStr): one line of a known length that is
     // never empty, whose height the host may tell before it is formatted.
+    const bool shownReal = !editing && Value.VType() == varDouble && !grid->RTFMode;
+    const WideString format = shownReal ? GetFormat() : WideString();
     int plainLength = 0;
-    if (!editing && Value.VType() == varDouble && !grid->RTFMode) {
+    if (shownReal && format.IsEmpty()) {
         const double v = Value.AsDouble();
-        if (std::isfinite(v) && std::fabs(v) < 1e15 && std::trunc(v) == v &&
-            GetFormat().IsEmpty()) {
+        if (std::isfinite(v) && std::fabs(v) < 1e15 && std::trunc(v) == v) {
             plainLength = v < 0 ? 2 : 1;
             // Powers of ten rather than divisions: below 1e15 none overflows.
             const long long n = std::llabs(static_cast<long long>(v));
@@ -1316,8 +1318,7 @@ int TZuroRovaCell::CalcHeight() {
     // a text of its shape.
     char16_t realText[kFloatTextMax];
     std::size_t realLength = 0;
-    if (!plainNumber && !editing && Value.VType() == varDouble && !grid->RTFMode &&
-        GetFormat().IsEmpty()) {
+    if (!plainNumber && shownReal && format.IsEmpty()) {
         char bytes[kFloatTextMax];
         const char* end = FloatToChars(Value.AsDouble(), bytes, FormatSettings);
         for (const char* b = bytes; b < end && realLength < kFloatTextMax; ++b) {
@@ -1330,7 +1331,17 @@ int TZuroRovaCell::CalcHeight() {
         }
     }
     const std::u16string_view realView(realText, realLength);
-    if (plainNumber || !realView.empty()) {
+    // A real in a format of zeros and a point shows a sign, digits and the
+    // decimal separator, as many as the format and the value's magnitude
+    // decide.
+    int fixedLength = 0;
+    const auto separator =
+        static_cast<char16_t>(static_cast<unsigned char>(FormatSettings.DecimalSeparator));
+    if (shownReal && !format.IsEmpty() && separator >= 0x20) {
+        fixedLength = PlainFixedTextLength(format.view(), Value.AsDouble());
+    }
+    const bool knownShape = plainNumber || !realView.empty() || fixedLength > 0;
+    if (knownShape) {
         // The text is formatted below only when the host must measure it.
     } else if (!editing) {
         text = GetPlainText();
@@ -1346,7 +1357,7 @@ int TZuroRovaCell::CalcHeight() {
     }
     const TInnerBorderWidths inner = InnerBorderWidths(editing);
     int height = 0;
-    if (plainNumber || !realView.empty() || !text.IsEmpty() || !rtf.IsEmpty()) {
+    if (knownShape || !text.IsEmpty() || !rtf.IsEmpty()) {
         if (rtf.IsEmpty() && text.view().ends_with(u"\r\n")) {
             // The final empty line is measured too.
             text += u' ';
@@ -1378,13 +1389,18 @@ int TZuroRovaCell::CalcHeight() {
             lineHeight = host->PlainLineHeight(font, kNumberChars, plainLength, width, wordWrap);
         } else if (!realView.empty()) {
             lineHeight = host->KnownTextHeight(realView, font, width, wordWrap);
+        } else if (fixedLength > 0) {
+            const char16_t chars[] = {u'-', u'0', u'1', u'2', u'3', u'4',
+                                      u'5', u'6', u'7', u'8', u'9', separator};
+            lineHeight = host->PlainLineHeight(font, std::u16string_view(chars, std::size(chars)),
+                                               fixedLength, width, wordWrap);
         }
         if (lineHeight >= 0) {
             height = lineHeight;
         } else if (!rtf.IsEmpty()) {
             height = host->CalcRTFHeight(rtf, font, width);
         } else {
-            if (plainNumber || !realView.empty()) {
+            if (knownShape) {
                 text = GetPlainText();
             }
             height = MeasureFittedHeight(host, text, font, width, wordWrap);

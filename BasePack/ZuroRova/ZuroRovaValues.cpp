@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -386,12 +387,15 @@ namespace {
 // point, the separator and the decimals). Anything else, and a value that
 // rounds to zero (whose text equals the format and is tried as a date), goes
 // the general way.
-bool PlainFixedText(std::u16string_view format, double value, WideString& text) {
+// The counts of zeros before the point and of decimals of such a format,
+// when the value is one the format writes that way.
+bool PlainFixedShape(std::u16string_view format, double value, std::size_t& intZeros,
+                     int& decimals) {
     if (format.empty() || format.size() > 32) {
         return false;
     }
     const std::size_t point = format.find(u'.');
-    const std::size_t intZeros = std::min(point, format.size());
+    intZeros = std::min(point, format.size());
     if (intZeros == 0 || point == format.size() - 1) {
         return false;
     }
@@ -406,8 +410,17 @@ bool PlainFixedText(std::u16string_view format, double value, WideString& text) 
         static_cast<unsigned char>(FormatSettings.DecimalSeparator) >= 0x80) {
         return false;
     }
-    const int decimals =
-        point == std::u16string_view::npos ? 0 : static_cast<int>(format.size() - point - 1);
+    decimals = point == std::u16string_view::npos ? 0 : static_cast<int>(format.size() - point - 1);
+    return true;
+}
+
+bool PlainFixedText(std::u16string_view format, double value, WideString& text) {
+    std::size_t intZeros = 0;
+    int decimals = 0;
+    if (!PlainFixedShape(format, value, intZeros, decimals)) {
+        return false;
+    }
+    const double magnitude = std::fabs(value);
     char digits[64];
     const auto res = std::to_chars(digits, digits + sizeof digits, magnitude,
                                    std::chars_format::fixed, decimals);
@@ -444,6 +457,46 @@ bool PlainFixedText(std::u16string_view format, double value, WideString& text) 
 }
 
 } // namespace
+
+int PlainFixedTextLength(std::u16string_view format, double value) {
+    std::size_t intZeros = 0;
+    int decimals = 0;
+    if (!PlainFixedShape(format, value, intZeros, decimals)) {
+        return 0;
+    }
+    // Powers of ten up to the largest magnitude written this way; those below
+    // one are the nearest reals, close enough for the margins below.
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kTenths[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                         1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                         1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23,
+                                         1e-24, 1e-25, 1e-26, 1e-27, 1e-28, 1e-29, 1e-30, 1e-31};
+    static_assert(std::size(kTenths) == 32);
+    const double magnitude = std::fabs(value);
+    const double half = 0.5 * kTenths[decimals];
+    // Whether a value near half a unit of the last decimal rounds to zero,
+    // or one near a power of ten less half a unit gains a digit, only the
+    // written digits tell: such values are left to the writing.
+    constexpr double kMargin = 1e-9;
+    if (magnitude <= half * (1 + kMargin)) {
+        return 0;
+    }
+    int digits = 0;
+    while (digits < 15 && magnitude >= kTens[digits]) {
+        ++digits;
+    }
+    const double carry = kTens[digits] - half;
+    if (std::fabs(magnitude - carry) <= kTens[digits] * kMargin) {
+        return 0;
+    }
+    if (magnitude > carry) {
+        ++digits;
+    }
+    const std::size_t integer = std::max<std::size_t>(intZeros, static_cast<std::size_t>(digits));
+    return static_cast<int>((value < 0 ? 1 : 0) + integer +
+                            (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0));
+}
 
 WideString FormatFloatValue(const WideString& format, double value) {
     if (WideString text; PlainFixedText(format.view(), value, text)) {

@@ -12,6 +12,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
+#include <string_view>
 
 // Error codes (automation codes of the spreadsheet errors and the grid's own).
 constexpr int32_t kErrorNullCode = static_cast<int32_t>(0x800A07D0u);
@@ -56,6 +57,12 @@ void StrToCellValue(Variant& value, const WideString& text, int preferredKind,
 bool TryStrToTimeExact(const AnsiString& text, TDateTime& value);
 
 WideString FormatFloatValue(const WideString& format, double value);
+// The length of the text FormatFloatValue gives the value in a format of
+// zeros with at most one point ("0", "00.000"), known without writing it: a
+// minus sign, the integer digits padded with zeros, the decimal separator and
+// the decimals. 0 for any other format, and where only the written digits
+// tell (a value at the edge of rounding to zero or to one digit more).
+int PlainFixedTextLength(std::u16string_view format, double value);
 WideString FormatCurrencyValue(const WideString& format, int64_t currency);
 WideString FormatDateTimeValue(const WideString& format, TDateTime value);
 

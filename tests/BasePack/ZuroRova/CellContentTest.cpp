@@ -218,6 +218,54 @@ TEST_F(CellContentTest, RealsMeasureAsTheirShownText) {
     SetFormatSettingsPreset("en");
 }
 
+TEST_F(CellContentTest, FormattedRealsMeasureAsTheirShownText) {
+    // Reals in a format of zeros and a point are measured from the length
+    // their text has; where that text wraps in a narrow column, or only its
+    // writing tells its length, the row is as high as the text measured.
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    const struct {
+        const char* name;
+        const char16_t* format;
+        double value;
+        int colWidth;
+    } cases[] = {
+        {"fits its column", u"00.000", -39.963, 64},
+        {"wraps in a narrow column", u"00.000", -39.963, 20},
+        {"just wider than its column", u"0.00", 12345.678, 40},
+        {"a new digit from rounding", u"0.000", 9.9996, 30},
+        {"rounds to zero", u"0.000", 0.0004, 20},
+        {"a whole number", u"0", 123456789.0, 25},
+    };
+    for (const char* preset : {"en", "de"}) {
+        SetFormatSettingsPreset(preset);
+        for (const bool wrap : {true, false}) {
+            cell->SetWordWrap(wrap);
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(preset) + (wrap ? " wrapped, " : " unwrapped, ") + c.name);
+                grid_->SetColWidths(2, c.colWidth);
+                cell->SetFormat(WideString(c.format));
+                cell->SetValue(Variant(c.value));
+                const int width =
+                    c.colWidth - grid_->CellMargins.Left - grid_->CellMargins.Right - 1;
+                TZuroRovaHeadlessHost alone(grid_);
+                const int expected =
+                    alone.MeasureTextHeight(cell->GetPlainText(), cell->CalcFont(), width, wrap) +
+                    1;
+                EXPECT_EQ(cell->CalcHeight(), expected);
+            }
+        }
+    }
+    SetFormatSettingsPreset("en");
+    // The narrow column's text takes more than one line: the short way did
+    // not answer a single line for it.
+    cell->SetWordWrap(true);
+    grid_->SetColWidths(2, 20);
+    cell->SetFormat(WideString(u"00.000"));
+    cell->SetValue(Variant(-39.963));
+    const int line = host_->TextHeight(cell->CalcFont(), u"A");
+    EXPECT_GT(cell->CalcHeight(), line + 1);
+}
+
 TEST_F(CellContentTest, RichTextIsMeasuredByItsPlainText) {
     grid_->RTFMode = true;
     TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);

@@ -336,13 +336,17 @@ TEST_F(ValuesTest, ArithmeticKeepsDateAndCurrencyKinds) {
     EXPECT_FALSE(VarSameValue(ErrorNA, ErrorNum));
 }
 
-// Numbers under formats of zeros and a point are written by a short way;
-// they read exactly as the general number formatting writes them, in either
-// preset, at rounding halves, near zero, at the sign and at the range's ends.
-TEST_F(ValuesTest, ZeroPointFormatsMatchTheGeneralFormatting) {
-    const char* formats[] = {"0",     "0.0",    "0.000", "0.0000000000000000",
-                             "0.",    "00.000", "0.00#", "00",
-                             "000.0", "0000",   ".00",   "0000.00000000000000000000000000"};
+// Formats of zeros and a point, and some that only look like them.
+const std::vector<const char*>& ZeroPointFormats() {
+    static const std::vector<const char*> formats = {
+        "0",     "0.0",    "0.000", "0.0000000000000000",
+        "0.",    "00.000", "0.00#", "00",
+        "000.0", "0000",   ".00",   "0000.00000000000000000000000000"};
+    return formats;
+}
+
+// Values at the edges of rounding and a spread of ordinary magnitudes.
+std::vector<double> ZeroPointValues() {
     std::vector<double> values = {0.0,
                                   -0.0,
                                   0.5,
@@ -378,9 +382,17 @@ TEST_F(ValuesTest, ZeroPointFormatsMatchTheGeneralFormatting) {
         values.push_back(-i * 0.037 - 40.0);
         values.push_back(-1.0 / i);
     }
+    return values;
+}
+
+// Numbers under formats of zeros and a point are written by a short way;
+// they read exactly as the general number formatting writes them, in either
+// preset, at rounding halves, near zero, at the sign and at the range's ends.
+TEST_F(ValuesTest, ZeroPointFormatsMatchTheGeneralFormatting) {
+    const std::vector<double> values = ZeroPointValues();
     for (const char* preset : {"en", "de"}) {
         SetFormatSettingsPreset(preset);
-        for (const char* format : formats) {
+        for (const char* format : ZeroPointFormats()) {
             for (const double v : values) {
                 const AnsiString general = FormatFloat(AnsiString(format), v);
                 if (general == AnsiString(format)) {
@@ -391,6 +403,52 @@ TEST_F(ValuesTest, ZeroPointFormatsMatchTheGeneralFormatting) {
             }
         }
     }
+}
+
+TEST_F(ValuesTest, PlainFixedLengthsAreThoseOfTheWrittenText) {
+    const struct {
+        const char* name;
+        const char* format;
+        double value;
+        int length;
+    } cases[] = {
+        {"padded to the zeros before the point", "00.000", 1.5, 6},
+        {"a minus sign", "00.000", -39.963, 7},
+        {"more digits than zeros", "0.00", 12345.678, 8},
+        {"rounding up to a new digit", "0.000", 9.9996, 6},
+        {"rounding up below one", "0.000", -0.9996, 6},
+        {"whole numbers", "0", 999.4, 3},
+        {"a whole number rounding up", "0", 999.6, 4},
+        {"many decimals", "0.0000000000000000", 0.25, 18},
+        {"rounding to zero is left to the writing", "0.000", 0.0004, 0},
+        {"half a unit is left to the writing", "0.000", 0.0005, 0},
+        {"a tie at a new digit is left to the writing", "0", 9.5, 0},
+        {"zero", "0.0", 0.0, 0},
+        {"too large", "0", 1e15, 0},
+        {"not a number", "0.0", std::nan(""), 0},
+        {"another format", "0.00#", 1.5, 0},
+        {"a point at the end", "0.", 1.5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlainFixedTextLength(W(c.format).view(), c.value), c.length);
+    }
+    // Where a length is known it is that of the text written, in every
+    // locale and for every value and format.
+    const std::vector<double> values = ZeroPointValues();
+    for (const char* preset : {"en", "de"}) {
+        SetFormatSettingsPreset(preset);
+        for (const char* format : ZeroPointFormats()) {
+            for (const double v : values) {
+                const int length = PlainFixedTextLength(W(format).view(), v);
+                if (length > 0) {
+                    SCOPED_TRACE(std::string(preset) + " " + format + " " + std::to_string(v));
+                    EXPECT_EQ(length, FormatFloatValue(W(format), v).Length());
+                }
+            }
+        }
+    }
+    SetFormatSettingsPreset("en");
 }
 
 } // namespace
