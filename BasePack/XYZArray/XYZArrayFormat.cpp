@@ -246,6 +246,85 @@ AnsiString NumericText(const TAxisInfo& info, double value) {
     return CFormatDouble(EffectiveFormat(format), value);
 }
 
+// The text "%g" writes for the magnitude of the value, each significant
+// digit shown as 0: the display mask of a value in that format. A table fill
+// asks this of every value, so the C library's way is kept for what the
+// short way below does not settle.
+AnsiString GeneralShape(double value) {
+    const double magnitude = std::fabs(value);
+    // Between 10^-4 and 10^6 "%g" of precision 6 writes the value without an
+    // exponent, its shape given by the decimal exponent and the count of
+    // significant digits, trailing zeros dropped, of the value rounded to six
+    // digits. The value times 10^(5 - exponent), a power of ten a real holds
+    // exactly, is rounded to an integer exactly: the product's rounding error
+    // (fma) tells on which side of a half the exact product lies, and an
+    // exact half goes to the even integer, as the C library rounds.
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    static constexpr double kTenths[] = {1e-1, 1e-2, 1e-3, 1e-4};
+    int exponent = 99;
+    if (magnitude >= 1 && magnitude < 1e6) {
+        exponent = 0;
+        while (magnitude >= kTens[exponent + 1]) {
+            ++exponent;
+        }
+    } else if (magnitude >= 1e-4 && magnitude < 1) {
+        exponent = -1;
+        while (magnitude < kTenths[-exponent - 1]) {
+            --exponent;
+        }
+    }
+    if (exponent != 99) {
+        const double scale = kTens[5 - exponent];
+        const double product = magnitude * scale;
+        const double error = std::fma(magnitude, scale, -product);
+        const double whole = std::floor(product);
+        const double fraction = product - whole;
+        auto digits = static_cast<int64_t>(whole);
+        if (fraction > 0.5 || (fraction == 0.5 && (error > 0 || (error == 0 && digits % 2 != 0)))) {
+            ++digits;
+        }
+        if (digits == 1000000) {
+            digits = 100000;
+            ++exponent;
+        }
+        // An exponent read off a power of ten that is not exact can be one
+        // too large; "%g" writes 10^6 and above with an exponent.
+        if (digits >= 100000 && digits < 1000000 && exponent < 6) {
+            int significant = 6;
+            while (digits % 10 == 0) {
+                digits /= 10;
+                --significant;
+            }
+            char shape[16];
+            std::size_t length = 0;
+            const int integers = exponent >= 0 ? exponent + 1 : 1;
+            const int decimals = significant - exponent - 1;
+            for (int i = 0; i < integers; ++i) {
+                shape[length++] = '0';
+            }
+            if (decimals > 0) {
+                shape[length++] = '.';
+                for (int i = 0; i < decimals; ++i) {
+                    shape[length++] = '0';
+                }
+            }
+            return AnsiString(shape, length);
+        }
+    }
+    char text[64];
+    const auto res =
+        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::general, 6);
+    AnsiString shape = res.ec != std::errc() || !std::isfinite(magnitude)
+                           ? CFormatDouble("%g", magnitude)
+                           : AnsiString(text, static_cast<std::size_t>(res.ptr - text));
+    for (int i = 1; i <= shape.Length(); ++i) {
+        if (shape[i] >= '1' && shape[i] <= '9') {
+            shape[i] = '0';
+        }
+    }
+    return shape;
+}
+
 } // namespace
 
 namespace XYZValueFormat {
@@ -285,24 +364,7 @@ Variant FormattedVariant(const TAxisInfo& info, double value, AnsiString& mask) 
     const AnsiString format = info.GetFormat();
     const char* used = EffectiveFormat(format);
     if (std::string_view(used) == "%g") {
-        // The shape of this very value, every significant digit shown as 0.
-        // The general form of precision 6 is "%g" of the C locale, written
-        // without the C library's formatter: a table fill asks this of
-        // every value.
-        char text[64];
-        const auto res = std::to_chars(text, text + sizeof text, std::fabs(value),
-                                       std::chars_format::general, 6);
-        if (res.ec != std::errc() || !std::isfinite(value)) {
-            mask = CFormatDouble("%g", std::fabs(value));
-            for (int i = 1; i <= mask.Length(); ++i)
-                if (mask[i] >= '1' && mask[i] <= '9')
-                    mask[i] = '0';
-        } else {
-            for (char* c = text; c != res.ptr; ++c)
-                if (*c >= '1' && *c <= '9')
-                    *c = '0';
-            mask = AnsiString(text, static_cast<std::size_t>(res.ptr - text));
-        }
+        mask = GeneralShape(value);
     } else {
         mask = CFormatDouble(used, 0.0);
     }

@@ -7,7 +7,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <set>
@@ -252,7 +254,8 @@ TEST(ValueFormat, TableCellOfANumberAxisIsTheDoubleWithItsMask) {
 
 // The mask of a "%g" axis is the C library's "%g" of the magnitude with every
 // significant digit shown as 0, at the switches to the exponent form, at
-// rounding carries, at the range's ends and for values that are no number.
+// rounding carries and ties, at the range's ends, for values that are no
+// number and for random ones.
 TEST(ValueFormat, GeneralMaskIsTheShapeOfTheCLibrarysText) {
     std::vector<double> values = {0.0,
                                   -0.0,
@@ -273,9 +276,25 @@ TEST(ValueFormat, GeneralMaskIsTheShapeOfTheCLibrarysText) {
     for (int i = 1; i < 2000; ++i) {
         values.push_back(-40.0 + 0.037 * i);
         values.push_back(std::ldexp(1.0 + i / 4096.0, i % 120 - 60));
+        // Exact ties after the sixth digit (8192.125), which round to even,
+        // and their neighbours.
+        const double tie = std::ldexp(2 * i + 1, -3) + 8192.0 * (i % 7);
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 0.0));
+        values.push_back(std::nextafter(tie, INFINITY));
+    }
+    // Random bit patterns over the whole range, the same every run.
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const uint64_t bits = state ^ (state >> 29);
+        double v = 0;
+        static_assert(sizeof v == sizeof bits);
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
     }
     for (const double v : values) {
-        SCOPED_TRACE(testing::Message() << v);
+        SCOPED_TRACE(testing::Message() << std::hexfloat << v);
         TXYZNumericAxis<double> axis =
             AxisOf(TAxisInfo(DT_Gain, UT_Default, UM_None, AF_Decibel, "%g"), {v});
         char expected[64];
