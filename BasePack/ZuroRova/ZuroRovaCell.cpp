@@ -1298,10 +1298,13 @@ int TZuroRovaCell::CalcHeight() {
     // A whole number below 1e15 shown without a format reads as its digits
     // and a minus sign (FloatToStr): one line of a known length that is
     // never empty, whose height the host may tell before it is formatted.
+    // Reals shown without a format are asked about before their text is
+    // made: most are answered by their form alone.
     const bool shownReal = !editing && Value.VType() == varDouble && !grid->RTFMode;
     const WideString format = shownReal ? GetFormat() : WideString();
+    const bool unformattedReal = shownReal && format.IsEmpty();
     int plainLength = 0;
-    if (shownReal && format.IsEmpty()) {
+    if (unformattedReal) {
         const double v = Value.AsDouble();
         if (std::isfinite(v) && std::fabs(v) < 1e15 && std::trunc(v) == v) {
             plainLength = v < 0 ? 2 : 1;
@@ -1313,12 +1316,17 @@ int TZuroRovaCell::CalcHeight() {
         }
     }
     const bool plainNumber = plainLength > 0;
-    // Any other real shown without a format reads as FloatToStr's text, put
-    // here without making a string: the host mostly knows its height from
-    // a text of its shape.
+    // Any other real shown without a format reads as FloatToStr's text: its
+    // form, found without writing it, mostly tells its height, and
+    // otherwise the text is put here without making a string.
+    TFloatTextForm realForm;
+    const char decimal = FormatSettings.DecimalSeparator;
+    const bool byForm = unformattedReal && !plainNumber &&
+                        static_cast<unsigned char>(decimal) < 0x80 &&
+                        FloatTextForm(Value.AsDouble(), realForm);
     char16_t realText[kFloatTextMax];
     std::size_t realLength = 0;
-    if (!plainNumber && shownReal && format.IsEmpty()) {
+    const auto writeReal = [&] {
         char bytes[kFloatTextMax];
         const char* end = FloatToChars(Value.AsDouble(), bytes, FormatSettings);
         for (const char* b = bytes; b < end && realLength < kFloatTextMax; ++b) {
@@ -1329,6 +1337,9 @@ int TZuroRovaCell::CalcHeight() {
             }
             realText[realLength++] = static_cast<char16_t>(*b);
         }
+    };
+    if (unformattedReal && !plainNumber && !byForm) {
+        writeReal();
     }
     const std::u16string_view realView(realText, realLength);
     // A real in a format of zeros and a point shows a sign, digits and the
@@ -1340,7 +1351,7 @@ int TZuroRovaCell::CalcHeight() {
     if (shownReal && !format.IsEmpty() && separator >= 0x20) {
         fixedLength = PlainFixedTextLength(format.view(), Value.AsDouble());
     }
-    const bool knownShape = plainNumber || !realView.empty() || fixedLength > 0;
+    const bool knownShape = plainNumber || byForm || !realView.empty() || fixedLength > 0;
     if (knownShape) {
         // The text is formatted below only when the host must measure it.
     } else if (!editing) {
@@ -1387,6 +1398,15 @@ int TZuroRovaCell::CalcHeight() {
         int lineHeight = -1;
         if (plainNumber) {
             lineHeight = host->PlainLineHeight(font, kNumberChars, plainLength, width, wordWrap);
+        } else if (byForm) {
+            lineHeight = host->RealTextHeight(realForm, decimal, font, width, wordWrap);
+            if (lineHeight < 0) {
+                writeReal();
+                if (realLength > 0) {
+                    lineHeight = host->KnownTextHeight(std::u16string_view(realText, realLength),
+                                                       font, width, wordWrap);
+                }
+            }
         } else if (!realView.empty()) {
             lineHeight = host->KnownTextHeight(realView, font, width, wordWrap);
         } else if (fixedLength > 0) {

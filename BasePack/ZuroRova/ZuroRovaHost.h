@@ -27,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+struct TFloatTextForm;
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,19 @@ public:
         (void)wordWrap;
         return -1;
     }
+    // Height in pixels that MeasureTextHeight gives the text of every real
+    // of the form written with the decimal separator (FloatFormPattern),
+    // when the host knows it without the real's digits; -1 where the digits
+    // could matter or only measuring can tell.
+    virtual int RealTextHeight(const TFloatTextForm& form, char decimalSeparator, const TFont& font,
+                               int width, bool wordWrap) {
+        (void)form;
+        (void)decimalSeparator;
+        (void)font;
+        (void)width;
+        (void)wordWrap;
+        return -1;
+    }
     // Height in pixels that rich text needs at the width, the font being its
     // default character format.
     virtual int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) = 0;
@@ -147,6 +162,8 @@ public:
                         bool wordWrap) override;
     int KnownTextHeight(std::u16string_view text, const TFont& font, int width,
                         bool wordWrap) override;
+    int RealTextHeight(const TFloatTextForm& form, char decimalSeparator, const TFont& font,
+                       int width, bool wordWrap) override;
     int CalcRTFHeight(const AnsiString& rtf, const TFont& font, int width) override;
     int TextHeight(const TFont& font, const WideString& text) override;
 
@@ -213,6 +230,16 @@ private:
             char16_t key[kLongestShape + 2] = {};
         };
         TRecentShape recentShapes[32];
+        // Whether the digits 0 to 9 all advance alike, so that the texts of
+        // the reals of one form take one height.
+        bool digitsAlike = false;
+        // Heights of reals' texts by form, width and separator (packed into
+        // a key that is never 0); 0 marks a free slot.
+        struct TRealHeight {
+            uint64_t key = 0;
+            int height = 0;
+        };
+        TRealHeight realHeights[64];
     };
     std::unordered_map<std::string, std::unique_ptr<TLineMetrics>> lineMetrics_;
     TLineMetrics& LineMetricsOf(const TFont& font);

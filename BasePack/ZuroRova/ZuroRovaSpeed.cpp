@@ -8,6 +8,8 @@
 
 #include "ZuroRova.h"
 
+#include "platform/rtl/FloatText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -82,6 +84,9 @@ TZuroRovaHeadlessHost::TLineMetrics& TZuroRovaHeadlessHost::LineMetricsOf(const 
         metrics->wholeAdvances =
             SingleLineExtent(dc, run.data(), kRun, false) == kRun * metrics->widths[c - 0x20];
     }
+    metrics->digitsAlike =
+        std::all_of(metrics->widths + ('1' - 0x20), metrics->widths + ('9' + 1 - 0x20),
+                    [&](int w) { return w == metrics->widths['0' - 0x20]; });
     for (int c = 0x21; c < 0x100; ++c) {
         int first = 0x21;
         while (metrics->widths[first - 0x20] != metrics->widths[c - 0x20]) {
@@ -230,4 +235,46 @@ int TZuroRovaHeadlessHost::KnownTextHeight(std::u16string_view text, const TFont
     recent.height = it->second;
     std::copy(key, key + length, recent.key);
     return it->second;
+}
+
+int TZuroRovaHeadlessHost::RealTextHeight(const TFloatTextForm& form, char decimalSeparator,
+                                          const TFont& font, int width, bool wordWrap) {
+    // A real's text is a sign, digits, the separator and an exponent: its
+    // form and the separator set where each stands. Where the digits all
+    // advance alike, every text of a form is as wide as the form's pattern
+    // and breaks where it does, so the pattern's height is the text's.
+    const auto separator = static_cast<unsigned char>(decimalSeparator);
+    if (width <= 0 || separator < 0x20 || separator > 0x7E || font.GetOrientation() != 0) {
+        return -1;
+    }
+    TLineMetrics& metrics = LineMetricsOf(font);
+    if (!wordWrap) {
+        return metrics.lineHeight;
+    }
+    if (!metrics.digitsAlike || form.digits < 1 || form.digits > 15 || form.exponent < -512 ||
+        form.exponent > 511) {
+        return -1;
+    }
+    const uint64_t key = (uint64_t(1) << 63) | (uint64_t(static_cast<uint32_t>(width)) << 23) |
+                         (uint64_t(separator) << 15) |
+                         (uint64_t(static_cast<uint32_t>(form.exponent + 512)) << 5) |
+                         (uint64_t(form.digits) << 1) | (form.negative ? 1u : 0u);
+    TLineMetrics::TRealHeight& known =
+        metrics.realHeights[((key * 0x9E3779B97F4A7C15ull) >> 58) & 63];
+    if (known.key == key) {
+        return known.height;
+    }
+    char bytes[kFloatTextMax];
+    const char* end = FloatFormPattern(form, bytes, decimalSeparator);
+    char16_t text[kFloatTextMax];
+    std::size_t length = 0;
+    for (const char* b = bytes; b < end; ++b) {
+        text[length++] = static_cast<char16_t>(static_cast<unsigned char>(*b));
+    }
+    const int height = KnownTextHeight(std::u16string_view(text, length), font, width, true);
+    if (height >= 0) {
+        known.key = key;
+        known.height = height;
+    }
+    return height;
 }

@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 #include "FloatText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -162,7 +163,7 @@ namespace {
 // so m * 10^(14 - exponent) fits in 128 bits and its quotient by 2^s, with
 // the remainder against half of 2^s, is the rounding. An exact tie is left
 // to the general rounding (false), as is any other value.
-bool FifteenDigitsInRange(double value, char* digits, int& count, int& exponent) {
+bool FifteenDigitsInRange(double value, uint64_t& digits, int& exponent) {
     const double a = std::fabs(value);
     if (!(a >= 1e-5 && a < 1e15)) {
         return false;
@@ -226,8 +227,7 @@ bool FifteenDigitsInRange(double value, char* digits, int& count, int& exponent)
             q = kPowers[14];
             ++e;
         }
-        std::to_chars(digits, digits + 15, static_cast<uint64_t>(q));
-        count = 15;
+        digits = static_cast<uint64_t>(q);
         exponent = e;
         return true;
     }
@@ -308,6 +308,98 @@ bool FifteenDigitsFromShortest(double value, char* digits, int& count, int& expo
     return true;
 }
 
+// The significant digits FloatToChars writes for a finite value that is
+// not zero and not a whole number below 1e15, without trailing zeros, and
+// the decimal exponent of the first.
+int SignificantDigits(double value, char* digitBuf, int& exponent) {
+    int count = 0;
+    uint64_t rounded = 0;
+    if (FifteenDigitsInRange(value, rounded, exponent)) {
+        std::to_chars(digitBuf, digitBuf + 15, rounded);
+        count = 15;
+    } else if (!FifteenDigitsFromShortest(value, digitBuf, count, exponent)) {
+        // "d.dddddddddddddde+XX", rounded from the exact binary value.
+        char buf[64];
+        const auto res =
+            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+        const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+        const std::string_view body = value < 0 ? text.substr(1) : text;
+        const std::size_t ePos = body.find('e');
+        count = 0;
+        for (const char c : body.substr(0, ePos)) {
+            if (IsDigit(c)) {
+                digitBuf[count++] = c;
+            }
+        }
+        const std::string_view expText = body.substr(ePos + 1);
+        std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0),
+                        expText.data() + expText.size(), exponent);
+    }
+    while (count > 1 && digitBuf[count - 1] == '0') {
+        --count;
+    }
+    return count;
+}
+
+// The digits laid out as FloatToChars does: fixed notation for exponents
+// from -5 to 14, else one digit, the rest after the separator and "E" with
+// the exponent.
+char* LayOutDigits(bool negative, std::string_view digits, int exponent, char sep, char* out) {
+    const auto put = [&out](std::string_view s) {
+        for (const char c : s) {
+            *out++ = c;
+        }
+    };
+    const auto zeros = [&out](int n) {
+        for (int i = 0; i < n; ++i) {
+            *out++ = '0';
+        }
+    };
+    const int count = static_cast<int>(digits.size());
+    if (negative) {
+        *out++ = '-';
+    }
+    if (exponent >= -5 && exponent <= 14) {
+        if (exponent < 0) {
+            *out++ = '0';
+            *out++ = sep;
+            zeros(-exponent - 1);
+            put(digits);
+        } else if (count <= exponent + 1) {
+            put(digits);
+            zeros(exponent + 1 - count);
+        } else {
+            put(digits.substr(0, static_cast<std::size_t>(exponent + 1)));
+            *out++ = sep;
+            put(digits.substr(static_cast<std::size_t>(exponent + 1)));
+        }
+    } else {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = sep;
+            put(digits.substr(1));
+        }
+        *out++ = 'E';
+        out = std::to_chars(out, out + 8, exponent).ptr;
+    }
+    return out;
+}
+
+// Decimal digits of a whole number below 1e15 without its trailing zeros,
+// and the exponent of its first.
+int WholeNumberDigits(uint64_t n, int& exponent) {
+    exponent = 0;
+    for (uint64_t power = 10; power <= n; power *= 10) {
+        ++exponent;
+    }
+    int count = exponent + 1;
+    while (count > 1 && n % 10 == 0) {
+        n /= 10;
+        --count;
+    }
+    return count;
+}
+
 } // namespace
 
 char* FloatToChars(double value, char* out, const TFormatSettings& settings) {
@@ -333,66 +425,48 @@ char* FloatToChars(double value, char* out, const TFormatSettings& settings) {
         return std::to_chars(out, out + 24, static_cast<long long>(value)).ptr;
     }
     // 15 significant digits, correctly rounded, independent of any locale.
-    bool negative = value < 0;
     char digitBuf[24];
-    int count = 0;
     int exponent = 0;
-    if (!FifteenDigitsInRange(value, digitBuf, count, exponent) &&
-        !FifteenDigitsFromShortest(value, digitBuf, count, exponent)) {
-        // "d.dddddddddddddde+XX", rounded from the exact binary value.
-        char buf[64];
-        const auto res =
-            std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-        const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
-        const std::string_view body = negative ? text.substr(1) : text;
-        const std::size_t ePos = body.find('e');
-        count = 0;
-        for (const char c : body.substr(0, ePos)) {
-            if (IsDigit(c)) {
-                digitBuf[count++] = c;
-            }
-        }
-        const std::string_view expText = body.substr(ePos + 1);
-        std::from_chars(expText.data() + (expText.front() == '+' ? 1 : 0),
-                        expText.data() + expText.size(), exponent);
+    const int count = SignificantDigits(value, digitBuf, exponent);
+    return LayOutDigits(value < 0, std::string_view(digitBuf, static_cast<std::size_t>(count)),
+                        exponent, settings.DecimalSeparator, out);
+}
+
+bool FloatTextForm(double value, TFloatTextForm& form) {
+    if (!std::isfinite(value)) {
+        return false;
     }
-    while (count > 1 && digitBuf[count - 1] == '0') {
-        --count;
+    form.negative = value < 0;
+    const double a = std::fabs(value);
+    if (a == 0) {
+        form = TFloatTextForm{false, 1, 0};
+        return true;
     }
-    const std::string_view digits(digitBuf, static_cast<std::size_t>(count));
-    const auto zeros = [&out](int n) {
-        for (int i = 0; i < n; ++i) {
-            *out++ = '0';
-        }
-    };
-    if (negative) {
-        *out++ = '-';
+    if (a < 1e15 && std::trunc(a) == a) {
+        form.digits = WholeNumberDigits(static_cast<uint64_t>(a), form.exponent);
+        return true;
     }
-    const char sep = settings.DecimalSeparator;
-    if (exponent >= -5 && exponent <= 14) {
-        if (exponent < 0) {
-            *out++ = '0';
-            *out++ = sep;
-            zeros(-exponent - 1);
-            put(digits);
-        } else if (count <= exponent + 1) {
-            put(digits);
-            zeros(exponent + 1 - count);
-        } else {
-            put(digits.substr(0, static_cast<std::size_t>(exponent + 1)));
-            *out++ = sep;
-            put(digits.substr(static_cast<std::size_t>(exponent + 1)));
+    uint64_t rounded = 0;
+    if (FifteenDigitsInRange(value, rounded, form.exponent)) {
+        int count = 15;
+        while (count > 1 && rounded % 10 == 0) {
+            rounded /= 10;
+            --count;
         }
-    } else {
-        *out++ = digits[0];
-        if (count > 1) {
-            *out++ = sep;
-            put(digits.substr(1));
-        }
-        *out++ = 'E';
-        out = std::to_chars(out, out + 8, exponent).ptr;
+        form.digits = count;
+        return true;
     }
-    return out;
+    char digitBuf[24];
+    form.digits = SignificantDigits(value, digitBuf, form.exponent);
+    return true;
+}
+
+char* FloatFormPattern(const TFloatTextForm& form, char* out, char decimalSeparator) {
+    const char zeros[15] = {'0', '0', '0', '0', '0', '0', '0', '0',
+                            '0', '0', '0', '0', '0', '0', '0'};
+    const int count = std::clamp(form.digits, 1, 15);
+    return LayOutDigits(form.negative, std::string_view(zeros, static_cast<std::size_t>(count)),
+                        form.exponent, decimalSeparator, out);
 }
 
 bool TryStrToInt(const AnsiString& text, int& value) {

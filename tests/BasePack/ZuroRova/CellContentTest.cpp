@@ -1,5 +1,7 @@
 #include "ZuroRovaTestSupport.h"
 
+#include "platform/rtl/FloatText.h"
+
 #include <cmath>
 #include <new>
 #include <string>
@@ -264,6 +266,110 @@ TEST_F(CellContentTest, FormattedRealsMeasureAsTheirShownText) {
     cell->SetValue(Variant(-39.963));
     const int line = host_->TextHeight(cell->CalcFont(), u"A");
     EXPECT_GT(cell->CalcHeight(), line + 1);
+}
+
+TEST_F(CellContentTest, RealsOfOneFormTakeTheHeightOfTheirOwnText) {
+    // A real measured after another of its form (sign, digit count and
+    // exponent) is answered by the form: it is as high as its own text
+    // measured alone, in every notation, width, wrapping and font. Where
+    // the face's digits advance alike the form itself answers.
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    const struct {
+        const char* name;
+        double first;
+        double then;
+        int colWidth;
+        bool wordWrap;
+        const char* face;
+        int size;
+        bool bold;
+        bool digitsAlike;
+    } cases[] = {
+        {"negative long mantissa, narrow", -123456.789012345, -987654.321098764, 40, true, "", 0,
+         false, true},
+        {"long mantissa, wide", 123456.789012345, 555555.555555555, 200, true, "", 0, false, true},
+        {"fraction below one", -0.000123456789012345, -0.000987654321098765, 30, true, "", 0, false,
+         true},
+        {"short fraction", 0.5, 0.7, 12, true, "", 0, false, true},
+        {"small exponent", 1.23456789012345e-120, 9.87654321098765e-120, 30, true, "", 0, false,
+         true},
+        {"large exponent, negative", -1.5e300, -9.5e300, 20, true, "", 0, false, true},
+        {"exponent without a fraction", 1e20, 7e20, 15, true, "", 0, false, true},
+        {"a column a digit wide", -123.456, -654.321, 9, true, "", 0, false, true},
+        {"unwrapped, narrow", -123456.789012345, -987654.321098764, 20, false, "", 0, false, true},
+        {"unwrapped exponent form", 1.5e-200, 2.5e-200, 10, false, "", 0, false, true},
+        {"large font", -123456.789012345, -987654.321098764, 60, true, "", 24, false, true},
+        {"bold", 123456.789012345, 987654.321098764, 35, true, "", 0, true, true},
+        {"monospaced face", -0.00123456789, -0.00987654321, 40, true, "DejaVu Sans Mono", 0, false,
+         true},
+        {"face of other digits", 111111.111111111, 888888.888888888, 60, true, "Lato", 0, false,
+         false},
+        {"face of other digits, exponent", 1.11111111111111e-50, 8.88888888888888e-50, 40, true,
+         "Lato", 14, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_->SetColWidths(2, c.colWidth);
+        cell->SetWordWrap(c.wordWrap);
+        TFont* font = cell->GetFont();
+        if (*c.face != 0) {
+            font->SetName(c.face);
+        }
+        if (c.size != 0) {
+            font->SetSize(c.size);
+        }
+        font->SetStyle(c.bold ? TFontStyles() << fsBold : TFontStyles());
+        const int width = c.colWidth - grid_->CellMargins.Left - grid_->CellMargins.Right - 1;
+        for (const double value : {c.first, c.then}) {
+            cell->SetValue(Variant(value));
+            TZuroRovaHeadlessHost alone(grid_);
+            const int expected =
+                alone.MeasureTextHeight(cell->GetPlainText(), cell->CalcFont(), width, c.wordWrap);
+            EXPECT_EQ(cell->CalcHeight(), expected + 1) << value;
+        }
+        TFloatTextForm form;
+        ASSERT_TRUE(FloatTextForm(c.then, form));
+        const int byForm = host_->RealTextHeight(form, '.', cell->CalcFont(), width, c.wordWrap);
+        if (c.digitsAlike) {
+            EXPECT_EQ(byForm + 1, cell->CalcHeight());
+        }
+        grid_->SetColWidths(2, 64);
+        cell->SetValue(Variant());
+        cell->SetParentFont(true);
+    }
+    // Reals of many forms asked in turn at a few widths, more than once:
+    // none takes the height of another form.
+    const double reals[] = {-1.5,
+                            1.5,
+                            -12.25,
+                            12.25,
+                            1.23456789012345,
+                            -1.23456789012345e-7,
+                            1.23456789012345e-7,
+                            1e-7,
+                            -1e-7,
+                            1.5e100,
+                            -1.5e100,
+                            1.5e-100,
+                            123456.789,
+                            -0.000123,
+                            0.000123};
+    cell->SetWordWrap(true);
+    for (int round = 0; round < 2; ++round) {
+        for (const int colWidth : {14, 30, 52}) {
+            grid_->SetColWidths(2, colWidth);
+            const int width = colWidth - grid_->CellMargins.Left - grid_->CellMargins.Right - 1;
+            for (const double value : reals) {
+                cell->SetValue(Variant(value));
+                TZuroRovaHeadlessHost alone(grid_);
+                EXPECT_EQ(
+                    cell->CalcHeight(),
+                    alone.MeasureTextHeight(cell->GetPlainText(), cell->CalcFont(), width, true) +
+                        1)
+                    << value << " at " << colWidth;
+            }
+        }
+    }
 }
 
 TEST_F(CellContentTest, RichTextIsMeasuredByItsPlainText) {

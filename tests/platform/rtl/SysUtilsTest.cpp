@@ -1,4 +1,5 @@
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/FloatText.h"
 
 #include "tests/support/CommonTest.h"
 
@@ -169,6 +170,79 @@ TEST_F(NumberText, FloatToStrHasTheCorrectlyRoundedDigitsOfEveryReal) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// The form of a real's text, found without writing it, tells the text but
+// for its digits: each real's pattern is its text with every digit before
+// any exponent written '0', under either separator.
+TEST_F(NumberText, AFormsPatternIsTheRealsTextWithItsDigitsMasked) {
+    std::mt19937_64 random{61};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -7.0,
+                                  1200.0,
+                                  -1e14,
+                                  999999999999999.0,
+                                  1e15,
+                                  -1e15,
+                                  123456789012345.5,
+                                  0.5,
+                                  -0.000012345,
+                                  1e-5,
+                                  9.999999999999999e-6,
+                                  0.00001000000000000001,
+                                  99999.99999999999,
+                                  9.9999999999999999e14,
+                                  1.5e300,
+                                  -2.5e-300,
+                                  5e-324,
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::min()};
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t bits = random();
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) {
+            values.push_back(v);
+        }
+    }
+    std::uniform_real_distribution<double> real(-1e6, 1e6);
+    std::uniform_int_distribution<int> power(-8, 16);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(real(random));
+        // Few digits at every scale, whole numbers among them.
+        values.push_back(std::round(real(random) / 1e3) * std::pow(10.0, power(random)));
+    }
+    for (const char separator : {'.', ','}) {
+        TFormatSettings settings;
+        settings.DecimalSeparator = separator;
+        int wrong = 0;
+        for (const double v : values) {
+            char text[kFloatTextMax];
+            std::string masked(text, FloatToChars(v, text, settings));
+            for (std::size_t i = 0; i < masked.size() && masked[i] != 'E'; ++i) {
+                if (masked[i] >= '0' && masked[i] <= '9') {
+                    masked[i] = '0';
+                }
+            }
+            TFloatTextForm form;
+            ASSERT_TRUE(FloatTextForm(v, form)) << masked;
+            char pattern[kFloatTextMax];
+            const std::string shape(pattern, FloatFormPattern(form, pattern, separator));
+            if (shape != masked && ++wrong <= 5) {
+                ADD_FAILURE() << std::string(text, FloatToChars(v, text, settings))
+                              << " has the pattern " << shape;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "separator " << separator;
+    }
+    TFloatTextForm form;
+    for (const double word :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(FloatTextForm(word, form)) << word;
+    }
 }
 
 TEST_F(NumberText, FloatToStrUsesTheDecimalSeparatorOfTheSettings) {
