@@ -30,6 +30,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -105,6 +106,12 @@ void AppendUtf8(std::u16string& out, const unsigned char* p, std::size_t n) {
 bool ReadsAsUtf8(const unsigned char* p, std::size_t n) {
     bool high = false;
     for (std::size_t i = 0; i < n;) {
+        // Mostly plain ASCII: eight bytes at a time while none is above 0x7F.
+        uint64_t eight = 0;
+        if (i + 8 <= n && (std::memcpy(&eight, p + i, 8), (eight & 0x8080808080808080u) == 0)) {
+            i += 8;
+            continue;
+        }
         if (p[i] < 0x80) {
             ++i;
             continue;
@@ -185,6 +192,13 @@ namespace {
 // Work stays linear: a quoted field that fails to close shows that every
 // run of quotes after it has an even length, and a quote that opens a
 // later field starts such a run, so its field closes within that run.
+// Whether any of the eight bytes of word is the byte whose copies fill
+// `copies` (0x0101010101010101 times it): exact, no byte is taken for it.
+inline bool HasByte(uint64_t word, uint64_t copies) {
+    const uint64_t x = word ^ copies;
+    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+}
+
 template <bool Collect, class Char, class Store>
 void ScanDelimited(std::basic_string_view<Char> text, Char separator, Store&& store) {
     using View = std::basic_string_view<Char>;
@@ -250,6 +264,22 @@ void ScanDelimited(std::basic_string_view<Char> text, Char separator, Store&& st
         const std::size_t runStart = i;
         bool returns = false;
         bool chars = false;
+        if constexpr (sizeof(Char) == 1) {
+            // 8-bit text: eight bytes at a time while none of them ends the
+            // field or is a carriage return.
+            constexpr uint64_t kOnes = 0x0101010101010101u;
+            const uint64_t seps = kOnes * static_cast<unsigned char>(separator);
+            while (i + 8 <= n) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, p + i, 8);
+                if (HasByte(eight, seps) || HasByte(eight, kOnes * '\n') ||
+                    HasByte(eight, kOnes * '\r')) {
+                    break;
+                }
+                chars = true;
+                i += 8;
+            }
+        }
         while (i < n) {
             const Char c = p[i];
             if (c == separator || c == Char('\n')) {
@@ -341,6 +371,13 @@ bool PlainNumber(std::basic_string_view<Char> field, char decimal, double& value
         return false;
     }
     if constexpr (Parse) {
+        if constexpr (sizeof(Char) == 1) {
+            // Read in place where the text is already as from_chars reads it.
+            if (decimal == '.' && field[0] != Char('+')) {
+                const auto [end, error] = std::from_chars(field.data(), field.data() + n, value);
+                return error == std::errc() && end == field.data() + n && std::isfinite(value);
+            }
+        }
         char c[64];
         std::size_t k = 0;
         for (std::size_t j = field[0] == Char('+') ? 1 : 0; j < n; ++j) {

@@ -304,6 +304,51 @@ TEST_F(GridText, LoadDelimited) {
     }
 }
 
+TEST_F(GridText, LoadDelimitedSeesEveryFieldEndInLongRuns) {
+    // Runs of ordinary characters are read many at a time: a separator, a
+    // line end, a carriage return inside a field or a character above 0x7F
+    // is still seen at every place of a run.
+    for (std::size_t at = 0; at <= 17; ++at) {
+        const std::string head(at, 'x');
+        const std::string tail(17 - at, 'y');
+        struct Case {
+            const char* name;
+            std::string bytes;
+            std::vector<std::tuple<int, int, std::string>> cells;
+        };
+        const Case cases[] = {
+            {"separator", head + "," + tail + ",z\r\n", {{0, 0, head}, {1, 0, tail}, {2, 0, "z"}}},
+            {"line end", head + "\r\n" + tail + ",z", {{0, 0, head}, {0, 1, tail}, {1, 1, "z"}}},
+            {"bare line feed",
+             head + "\n" + tail + ",z",
+             {{0, 0, head}, {0, 1, tail}, {1, 1, "z"}}},
+            {"carriage return inside",
+             head + "\r" + tail + ",z\r\n",
+             {{0, 0, head + tail}, {1, 0, "z"}}},
+            {"UTF-8 character",
+             head + "\xC3\xA9" + tail + ",z\r\n",
+             {{0, 0, head + "\xC3\xA9" + tail}, {1, 0, "z"}}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(at));
+            grid_ = MakeGrid(1, 1);
+            ASSERT_TRUE(Load(c.bytes));
+            for (const auto& [col, row, text] : c.cells) {
+                EXPECT_EQ(At(col, row), text) << col << "," << row;
+            }
+        }
+    }
+    // Reals read in place and through a copy (a leading plus sign).
+    grid_ = MakeGrid(1, 1);
+    ASSERT_TRUE(Load("+1.5,-123456.789012345678,1e5,12345678901234567890\r\n"));
+    for (int col = 0; col < 4; ++col) {
+        EXPECT_EQ(grid_->ReadAbsoluteCell(col, 0)->Value.VType(), varDouble) << col;
+    }
+    EXPECT_EQ(At(0, 0), "1.5");
+    EXPECT_EQ(At(1, 0), "-123456.789012346");
+    EXPECT_EQ(At(2, 0), "100000");
+}
+
 TEST_F(GridText, LoadDelimitedStoresByCellKind) {
     grid_->SetSpreadsheetHeaders(true);
     grid_->SetColCount(6);
