@@ -992,15 +992,10 @@ int TZuroRovaHeadlessHost::MeasureTextHeight(const WideString& text, const TFont
     if (text.IsEmpty() || width <= 0) {
         return 0;
     }
-    if (const int height = OneLineHeight(text.view(), font, width, wordWrap); height >= 0) {
+    TLineMetrics* shapes = nullptr;
+    if (const int height = KnownTextHeight(text.view(), font, width, wordWrap, &shapes);
+        height >= 0) {
         return height;
-    }
-    TLineMetrics* shapes = wordWrap ? WrappedShape(text.view(), font, width) : nullptr;
-    if (shapes != nullptr) {
-        if (const auto it = shapes->wrappedHeights.find(shapeKey_);
-            it != shapes->wrappedHeights.end()) {
-            return it->second;
-        }
     }
     TCanvas* canvas = MeasureCanvas(font);
     RECT rect{0, 0, width, 0};

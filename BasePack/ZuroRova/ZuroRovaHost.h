@@ -195,7 +195,7 @@ private:
     // A shape key's hash, cheap for keys of a few dozen units. The
     // library's own hash of a string is taken for a slow one, so that its
     // tables of a few shapes compare every key in turn at each look-up.
-    // The longest text measured by its shape (WrappedShape).
+    // The longest text measured by its shape.
     static constexpr std::size_t kLongestShape = 64;
     struct TShapeHash {
         std::size_t operator()(const std::u16string& key) const noexcept {
@@ -247,12 +247,11 @@ private:
     std::string lastFontKey_;
     uint64_t lastStamp_ = 0; // of the font last measured, whose key is lastFontKey_
     TLineMetrics* lastMetrics_ = nullptr;
-    // The height of a text of one line that fits, or -1 where only the
-    // layer's text drawing can tell.
-    int OneLineHeight(std::u16string_view text, const TFont& font, int width, bool wordWrap);
-    // The shape key of a word-wrapped text in shapeKey_ and the font's
-    // metrics that keep its height, or null where the text's characters
-    // do more than advance (spaces, controls, wider characters).
-    TLineMetrics* WrappedShape(std::u16string_view text, const TFont& font, int width);
+    // As the public KnownTextHeight; where the answer is -1 only because
+    // the text's shape was never measured, *unknownShape is the font's
+    // metrics that keep it and shapeKey_ its key, else null (spaces,
+    // controls, wider characters: only the layer's text drawing can tell).
+    int KnownTextHeight(std::u16string_view text, const TFont& font, int width, bool wordWrap,
+                        TLineMetrics** unknownShape);
     std::u16string shapeKey_;
 };

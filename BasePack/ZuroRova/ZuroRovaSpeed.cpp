@@ -99,34 +99,9 @@ TZuroRovaHeadlessHost::TLineMetrics& TZuroRovaHeadlessHost::LineMetricsOf(const 
     return *lineMetrics_.emplace(std::move(key), std::move(metrics)).first->second;
 }
 
-int TZuroRovaHeadlessHost::OneLineHeight(std::u16string_view view, const TFont& font, int width,
-                                         bool wordWrap) {
-    for (const char16_t c : view) {
-        // Controls break lines or draw as the layer decides; wider characters
-        // have no width in the table.
-        if (c < 0x20 || c > 0xFF) {
-            return -1;
-        }
-    }
-    if (font.GetOrientation() != 0) {
-        return -1;
-    }
-    const TLineMetrics& metrics = LineMetricsOf(font);
-    if (wordWrap) {
-        long extent = 0;
-        for (const char16_t c : view) {
-            extent += metrics.widths[c - 0x20];
-        }
-        if (extent > width) {
-            return -1;
-        }
-    }
-    return metrics.lineHeight;
-}
-
 int TZuroRovaHeadlessHost::PlainLineHeight(const TFont& font, std::u16string_view chars, int length,
                                            int width, bool wordWrap) {
-    // As OneLineHeight answers each such text: with word wrap, one of the
+    // As KnownTextHeight answers each such text: with word wrap, one of the
     // widest characters repeated is the longest the text can be.
     if (font.GetOrientation() != 0 || length <= 0 || width <= 0) {
         return -1;
@@ -152,35 +127,22 @@ int TZuroRovaHeadlessHost::PlainLineHeight(const TFont& font, std::u16string_vie
     return metrics.lineHeight;
 }
 
-TZuroRovaHeadlessHost::TLineMetrics*
-TZuroRovaHeadlessHost::WrappedShape(std::u16string_view view, const TFont& font, int width) {
-    // Without spaces, tabs and line breaks a text breaks between characters
-    // only by their advances: texts whose characters advance alike, one for
-    // one, take the same lines at the same width. Numbers of one form (all
-    // digits advance alike in most fonts) then share one measurement.
-    if (view.empty() || view.size() > kLongestShape || font.GetOrientation() != 0) {
-        return nullptr;
-    }
-    TLineMetrics& metrics = LineMetricsOf(font);
-    if (!metrics.wholeAdvances) {
-        return nullptr;
-    }
-    shapeKey_.clear();
-    shapeKey_ += static_cast<char16_t>(static_cast<uint32_t>(width) >> 16);
-    shapeKey_ += static_cast<char16_t>(static_cast<uint32_t>(width) & 0xFFFF);
-    for (const char16_t c : view) {
-        if (c <= 0x20 || c > 0xFF) {
-            return nullptr;
-        }
-        shapeKey_ += metrics.sameAdvance[c - 0x20];
-    }
-    return &metrics;
+int TZuroRovaHeadlessHost::KnownTextHeight(std::u16string_view text, const TFont& font, int width,
+                                           bool wordWrap) {
+    return KnownTextHeight(text, font, width, wordWrap, nullptr);
 }
 
 int TZuroRovaHeadlessHost::KnownTextHeight(std::u16string_view text, const TFont& font, int width,
-                                           bool wordWrap) {
-    // OneLineHeight and then WrappedShape's look-up, in one pass over the
-    // text: this runs for every real of a sheet whose rows are fitted.
+                                           bool wordWrap, TLineMetrics** unknownShape) {
+    // A text of one line that fits is one line high; a word-wrapped text
+    // without spaces breaks between characters only by their advances, so
+    // texts whose characters advance alike, one for one, take the same lines
+    // at the same width (numbers of one form, as digits advance alike in most
+    // fonts) and share one measurement. Both in one pass over the text: this
+    // runs for every real of a sheet whose rows are fitted.
+    if (unknownShape != nullptr) {
+        *unknownShape = nullptr;
+    }
     if (text.empty() || width <= 0 || font.GetOrientation() != 0) {
         return -1;
     }
@@ -228,6 +190,9 @@ int TZuroRovaHeadlessHost::KnownTextHeight(std::u16string_view text, const TFont
     shapeKey_.assign(key, length);
     const auto it = metrics.wrappedHeights.find(shapeKey_);
     if (it == metrics.wrappedHeights.end()) {
+        if (unknownShape != nullptr) {
+            *unknownShape = &metrics;
+        }
         return -1;
     }
     recent.hash = hash;

@@ -446,14 +446,15 @@ void CopyImageInto(const QImage& from, BitmapObj& to) {
     }
 }
 
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
 // Bits per pixel a file image was stored with (BMP and PNG headers), 0 when
 // unknown.
 int StoredDepth(const unsigned char* d, size_t n) {
     if (n >= 30 && d[0] == 'B' && d[1] == 'M') {
         return d[28] | (d[29] << 8);
     }
-    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (n >= 26 && std::memcmp(d, png, 8) == 0) {
+    if (n >= 26 && std::memcmp(d, kPngSignature, sizeof kPngSignature) == 0) {
         const int bitDepth = d[24];
         const int colourType = d[25];
         switch (colourType) {
@@ -473,8 +474,7 @@ int StoredDepth(const unsigned char* d, size_t n) {
 // The toolkit's built-in format a picture's first bytes name (BMP, PNG), or
 // none.
 const char* BuiltInFormat(const unsigned char* d, size_t n) {
-    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (n >= 8 && std::memcmp(d, png, 8) == 0) {
+    if (n >= 8 && std::memcmp(d, kPngSignature, sizeof kPngSignature) == 0) {
         return "png";
     }
     if (n >= 2 && d[0] == 'B' && d[1] == 'M') {

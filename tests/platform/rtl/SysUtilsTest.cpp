@@ -21,6 +21,25 @@ namespace {
 
 class NumberText : public qvtest::FullStopDecimals {};
 
+// Reals of every kind the number-text routines must agree on: any finite bit
+// pattern (every exponent, subnormals included), then reals as measurements
+// come, of up to 17 significant digits, `count` of each.
+void AddFiniteBitPatternsAndMeasurements(std::mt19937_64& random, int count,
+                                         std::vector<double>& values) {
+    for (int i = 0; i < count; ++i) {
+        const uint64_t bits = random();
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) {
+            values.push_back(v);
+        }
+    }
+    std::uniform_real_distribution<double> real(-1e6, 1e6);
+    for (int i = 0; i < count; ++i) {
+        values.push_back(real(random));
+    }
+}
+
 TEST_F(NumberText, FloatToStrRoundsTo15DigitsAndPicksTheNotation) {
     struct Case {
         double value;
@@ -123,20 +142,7 @@ std::string DigitsAndExponent(std::string_view text) {
 TEST_F(NumberText, FloatToStrHasTheCorrectlyRoundedDigitsOfEveryReal) {
     std::mt19937_64 random{58};
     std::vector<double> values;
-    // Any bit pattern: every exponent, subnormals included.
-    for (int i = 0; i < 30000; ++i) {
-        const uint64_t bits = random();
-        double v = 0;
-        std::memcpy(&v, &bits, sizeof v);
-        if (std::isfinite(v)) {
-            values.push_back(v);
-        }
-    }
-    // Reals as measurements come, of up to 17 significant digits.
-    std::uniform_real_distribution<double> real(-1e6, 1e6);
-    for (int i = 0; i < 30000; ++i) {
-        values.push_back(real(random));
-    }
+    AddFiniteBitPatternsAndMeasurements(random, 30000, values);
     // Near ties: a 15-digit decimal with a 16th digit 5 (or 17th digits 45 to
     // 55), read as the nearest real, and that real's neighbours.
     std::uniform_int_distribution<long long> fifteen(100000000000000LL, 999999999999999LL);
@@ -199,18 +205,10 @@ TEST_F(NumberText, AFormsPatternIsTheRealsTextWithItsDigitsMasked) {
                                   5e-324,
                                   std::numeric_limits<double>::max(),
                                   std::numeric_limits<double>::min()};
-    for (int i = 0; i < 20000; ++i) {
-        const uint64_t bits = random();
-        double v = 0;
-        std::memcpy(&v, &bits, sizeof v);
-        if (std::isfinite(v)) {
-            values.push_back(v);
-        }
-    }
+    AddFiniteBitPatternsAndMeasurements(random, 20000, values);
     std::uniform_real_distribution<double> real(-1e6, 1e6);
     std::uniform_int_distribution<int> power(-8, 16);
     for (int i = 0; i < 20000; ++i) {
-        values.push_back(real(random));
         // Few digits at every scale, whole numbers among them.
         values.push_back(std::round(real(random) / 1e3) * std::pow(10.0, power(random)));
     }
