@@ -1256,18 +1256,19 @@ void TZuroRovaExpression::Run(const TFormulaProgram& program) {
         case TFormulaStep::Constant:
             stack_.push_back(program.constants[step.arg]);
             break;
-        case TFormulaStep::Range:
-            if (k + 1 < count && IsRangeSum(program.steps[k + 1])) {
-                Variant sum;
-                if (SumRange(program.ranges[step.arg], sum)) {
-                    stack_.push_back(std::move(sum));
-                    ++k;
-                    break;
-                }
+        case TFormulaStep::Range: {
+            TResolvedRange range;
+            Variant error;
+            if (!ResolveFormulaRange(grid_, program.ranges[step.arg], origin_, range, error)) {
+                stack_.push_back(std::move(error));
+            } else if (k + 1 < count && IsRangeSum(program.steps[k + 1])) {
+                stack_.push_back(SumRange(range));
+                ++k;
+            } else {
+                stack_.push_back(RangeValue(range, (step.flags & TFormulaStep::kOperandOnly) != 0));
             }
-            stack_.push_back(RangeValue(program.ranges[step.arg],
-                                        (step.flags & TFormulaStep::kOperandOnly) != 0));
             break;
+        }
         case TFormulaStep::Negate:
             NegateTop();
             break;
@@ -1362,14 +1363,13 @@ void TZuroRovaExpression::CompileRange(const std::u16string& first, const std::u
 }
 
 bool ResolveFormulaRange(TZuroRova* own, const TFormulaRange& range, TFormulaOrigin origin,
-                         TZuroRova*& grid, int64_t& col1, int64_t& row1, int64_t& col2,
-                         int64_t& row2, Variant& error) {
+                         TResolvedRange& resolved, Variant& error) {
     // The checks of the reading pass, in its order.
     if (range.status == TFormulaRange::RefText) {
         error = ErrorRef;
         return false;
     }
-    grid = range.otherGrid ? FindGridFrom(own, range.gridName) : own;
+    TZuroRova* const grid = range.otherGrid ? FindGridFrom(own, range.gridName) : own;
     if (range.status == TFormulaRange::NotA1) {
         error = ErrorName;
         return false;
@@ -1387,10 +1387,10 @@ bool ResolveFormulaRange(TZuroRova* own, const TFormulaRange& range, TFormulaOri
         return stored + ((range.fixed & fixed) != 0 ? 0 : static_cast<int64_t>(from));
     };
     const int h = grid->HeadersOffset();
-    col1 = a1(range.col1, TFormulaRange::FixedCol1, origin.col) + h - 1;
-    row1 = a1(range.row1, TFormulaRange::FixedRow1, origin.row) + h - 1;
-    col2 = a1(range.col2, TFormulaRange::FixedCol2, origin.col) + h - 1;
-    row2 = a1(range.row2, TFormulaRange::FixedRow2, origin.row) + h - 1;
+    int64_t col1 = a1(range.col1, TFormulaRange::FixedCol1, origin.col) + h - 1;
+    int64_t row1 = a1(range.row1, TFormulaRange::FixedRow1, origin.row) + h - 1;
+    int64_t col2 = a1(range.col2, TFormulaRange::FixedCol2, origin.col) + h - 1;
+    int64_t row2 = a1(range.row2, TFormulaRange::FixedRow2, origin.row) + h - 1;
     if (col1 > col2) {
         std::swap(col1, col2);
     }
@@ -1402,29 +1402,23 @@ bool ResolveFormulaRange(TZuroRova* own, const TFormulaRange& range, TFormulaOri
         error = ErrorName;
         return false;
     }
+    const auto cells = static_cast<uint64_t>((col2 - col1 + 1) * (row2 - row1 + 1));
+    if (cells > MaxRangeCells) {
+        error = ErrorNum;
+        return false;
+    }
+    resolved = TResolvedRange{grid, col1, row1, col2, row2, cells};
     return true;
 }
 
-Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range, bool operandOnly) {
-    TZuroRova* grid = nullptr;
-    int64_t col1 = 0;
-    int64_t row1 = 0;
-    int64_t col2 = 0;
-    int64_t row2 = 0;
-    Variant error;
-    if (!ResolveRange(range, origin_, grid, col1, row1, col2, row2, error)) {
-        return error;
-    }
-    const int64_t cols = col2 - col1 + 1;
-    const int64_t rows = row2 - row1 + 1;
-    if (static_cast<uint64_t>(cols * rows) > MaxRangeCells) {
-        return ErrorNum;
-    }
-    if (operandOnly && cols == 1 && rows == 1) {
+Variant TZuroRovaExpression::RangeValue(const TResolvedRange& range, bool operandOnly) {
+    TZuroRova* const grid = range.grid;
+    if (operandOnly && range.cells == 1) {
         // Taken as an operand, an array of one value is that value: the
         // cell's value is the operand without an array around it, unless it
         // is an array itself, which the operand would unwrap.
-        Variant v = CellValue(grid, static_cast<int32_t>(col1), static_cast<int32_t>(row1));
+        Variant v =
+            CellValue(grid, static_cast<int32_t>(range.col1), static_cast<int32_t>(range.row1));
         if (!v.IsArray()) {
             return v;
         }
@@ -1433,10 +1427,10 @@ Variant TZuroRovaExpression::RangeValue(const TFormulaRange& range, bool operand
         return Variant::FromArray(std::move(one));
     }
     std::vector<Variant> items;
-    items.reserve(static_cast<std::size_t>(cols * rows));
-    ReserveReadCells(refs_, static_cast<std::size_t>(cols * rows));
-    for (int64_t r = row1; r <= row2; ++r) {
-        for (int64_t c = col1; c <= col2; ++c) {
+    items.reserve(static_cast<std::size_t>(range.cells));
+    ReserveReadCells(refs_, static_cast<std::size_t>(range.cells));
+    for (int64_t r = range.row1; r <= range.row2; ++r) {
+        for (int64_t c = range.col1; c <= range.col2; ++c) {
             items.push_back(CellValue(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
         }
     }
@@ -1448,24 +1442,15 @@ bool TZuroRovaExpression::IsRangeSum(const TFormulaStep& next) {
            next.op == TZuroRovaRangeSum::FunctionIndex();
 }
 
-bool TZuroRovaExpression::SumRange(const TFormulaRange& range, Variant& sum) {
-    TZuroRova* grid = nullptr;
-    int64_t col1 = 0;
-    int64_t row1 = 0;
-    int64_t col2 = 0;
-    int64_t row2 = 0;
-    Variant error;
-    if (!ResolveRange(range, origin_, grid, col1, row1, col2, row2, error)) {
-        return false;
-    }
-    const int64_t cols = col2 - col1 + 1;
-    const int64_t rows = row2 - row1 + 1;
-    if (static_cast<uint64_t>(cols * rows) > MaxRangeCells) {
-        return false;
-    }
+Variant TZuroRovaExpression::SumRange(const TResolvedRange& range) {
+    TZuroRova* const grid = range.grid;
+    const int64_t col1 = range.col1;
+    const int64_t row1 = range.row1;
+    const int64_t col2 = range.col2;
+    const int64_t row2 = range.row2;
     // Every cell is read, and so recorded, even after one ends the sum, as
     // when the range was gathered before it was summed.
-    ReserveReadCells(refs_, static_cast<std::size_t>(cols * rows));
+    ReserveReadCells(refs_, static_cast<std::size_t>(range.cells));
     TZuroRovaRangeSum total;
     // The cell a few places on is found ahead of its turn and its record
     // asked for: a long range is far larger than the cache, and its cells
@@ -1495,8 +1480,7 @@ bool TZuroRovaExpression::SumRange(const TFormulaRange& range, Variant& sum) {
             total.Add(CellValue(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
         }
     }
-    sum = total.Result();
-    return true;
+    return total.Result();
 }
 
 namespace {

@@ -53,12 +53,22 @@ constexpr char16_t kCellIdEscape = 27;
 // The ID of a missing cell in the cell-ID form.
 constexpr int32_t kMissingCellId = 2147483647;
 
-// A range of a program read at origin, by a formula of the grid own, as its
-// grid and ordered absolute corners; false with the error value when the
-// reading would have given one before reading cells.
+// A range of a program resolved where it is read: its grid, its ordered
+// absolute corners and how many cells they hold.
+struct TResolvedRange {
+    TZuroRova* grid = nullptr;
+    int64_t col1 = 0;
+    int64_t row1 = 0;
+    int64_t col2 = 0;
+    int64_t row2 = 0;
+    uint64_t cells = 0;
+};
+
+// A range of a program read at origin, by a formula of the grid own; false
+// with the error value when the reading would have given one before reading
+// cells, "#NUM!" for more cells than a formula may name (MaxRangeCells).
 bool ResolveFormulaRange(TZuroRova* own, const TFormulaRange& range, TFormulaOrigin origin,
-                         TZuroRova*& grid, int64_t& col1, int64_t& row1, int64_t& col2,
-                         int64_t& row2, Variant& error);
+                         TResolvedRange& resolved, Variant& error);
 
 class TZuroRovaExpression {
 public:
@@ -107,19 +117,14 @@ private:
     void ApplyFunction(int index, int count);
     void NegateTop();
     void CompileRange(const std::u16string& first, const std::u16string& last);
-    bool ResolveRange(const TFormulaRange& range, TFormulaOrigin origin, TZuroRova*& grid,
-                      int64_t& col1, int64_t& row1, int64_t& col2, int64_t& row2, Variant& error) {
-        return ResolveFormulaRange(grid_, range, origin, grid, col1, row1, col2, row2, error);
-    }
-    // The values of a range as an array; operandOnly: the value is taken
-    // only as an operand, so one cell's value may stand for the array.
-    Variant RangeValue(const TFormulaRange& range, bool operandOnly);
+    // The values of a resolved range as an array; operandOnly: the value is
+    // taken only as an operand, so one cell's value may stand for the array.
+    Variant RangeValue(const TResolvedRange& range, bool operandOnly);
     // Whether a range followed by this step is summed alone: SUM of one
     // argument, which SumRange gives without gathering the range.
     static bool IsRangeSum(const TFormulaStep& next);
-    // SUM of the range's cells read in place; false, with nothing read, when
-    // the range gives an error value instead of cells.
-    bool SumRange(const TFormulaRange& range, Variant& sum);
+    // SUM of a resolved range's cells read in place.
+    Variant SumRange(const TResolvedRange& range);
     // The common end of an evaluation: the text, the cell's pass number and
     // the references read, sorted and each once.
     void Finish(const WideString& formula, WideString& text, Variant& value, bool& circular,
@@ -189,20 +194,18 @@ void ScanFormulaReferences(
     TZuroRova* grid, TZuroRovaCell* cell, const WideString& formula,
     const std::function<void(TZuroRova*, int32_t, int32_t, int32_t, int32_t)>& visit);
 // The same from a formula's program read at origin; visit is called as
-// visit(grid, col1, row1, col2, row2) for each range.
+// visit(grid, col1, row1, col2, row2) for each range that reads cells: one
+// whose evaluation gives an error value reads none.
 template <class Visit>
 void ScanProgramReferences(TZuroRova* grid, const TFormulaProgram& program, TFormulaOrigin origin,
                            Visit&& visit) {
     for (const TFormulaRange& range : program.ranges) {
-        TZuroRova* target = nullptr;
-        int64_t col1 = 0;
-        int64_t row1 = 0;
-        int64_t col2 = 0;
-        int64_t row2 = 0;
+        TResolvedRange resolved;
         Variant error;
-        if (ResolveFormulaRange(grid, range, origin, target, col1, row1, col2, row2, error)) {
-            visit(target, static_cast<int32_t>(col1), static_cast<int32_t>(row1),
-                  static_cast<int32_t>(col2), static_cast<int32_t>(row2));
+        if (ResolveFormulaRange(grid, range, origin, resolved, error)) {
+            visit(resolved.grid, static_cast<int32_t>(resolved.col1),
+                  static_cast<int32_t>(resolved.row1), static_cast<int32_t>(resolved.col2),
+                  static_cast<int32_t>(resolved.row2));
         }
     }
 }

@@ -258,6 +258,44 @@ TEST_F(RecalcTest, EveryCellOnACycleGetsCircRef) {
     EXPECT_EQ(Text("H1"), "#CircRef!");
 }
 
+// A range larger than a formula may name gives "#NUM!" without reading a
+// cell, so it closes no cycle, even around its own formula: not when the
+// formula is set, not when formulas are switched on for a stored text (the
+// order of that first calculation comes from the ranges the text names), and
+// not in a later full recalculation.
+TEST_F(RecalcTest, ARangeOverTheSizeLimitClosesNoCycle) {
+    struct LimitGuard {
+        std::size_t kept = MaxRangeCells;
+        ~LimitGuard() { MaxRangeCells = kept; }
+    } guard;
+    MaxRangeCells = 4;
+    const struct {
+        const char* name;
+        bool switchedOn;
+    } cases[] = {{"set with formulas on", false}, {"stored, then formulas switched on", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_->SetSpreadsheetEnabled(!c.switchedOn);
+        // A1's range holds A1 itself; B1 reads C1, whose range holds B1.
+        SetF("A1", "SUM(A1:B3)");
+        SetF("B1", "C1+1");
+        SetF("C1", "SUM(A1:C2)");
+        SetF("D1", "SUM(D2:D3)+1");
+        grid_->SetSpreadsheetEnabled(true);
+        for (const char* pass : {"first", "recalculated"}) {
+            SCOPED_TRACE(pass);
+            EXPECT_EQ(Text("A1"), "#NUM!");
+            EXPECT_EQ(Text("B1"), "#NUM!");
+            EXPECT_EQ(Text("C1"), "#NUM!");
+            EXPECT_EQ(Get("D1").AsDouble(), 1);
+            RecalculateFormulas(nullptr);
+        }
+        for (const char* name : {"A1", "B1", "C1", "D1"}) {
+            SetF(name, "");
+        }
+    }
+}
+
 TEST_F(RecalcTest, HandlerMayVetoAndSupplyTheValue) {
     SetF("A1", "1+1");
     grid_->OnRecalculateCell = [](TComponent*, TZuroRovaCell*, bool& doCalculate, Variant& value) {
