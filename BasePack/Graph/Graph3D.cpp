@@ -774,7 +774,7 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
 
     const TColor lineColour = SurfaceLineType == SLT_None ? 0 : clBlack;
     const int width = SurfaceLineType == SLT_Default ? FontPixelHeight / 16 : 0;
-    const float lo = static_cast<float>(yMin), hi = static_cast<float>(yMax);
+    const TRainbow rainbow(static_cast<float>(yMin), static_cast<float>(yMax), ColorOutput);
     for (unsigned int i = 1; i < n; ++i) {
         for (unsigned int j = 1; j < m; ++j) {
             const std::size_t c[4] = {(i - 1) * static_cast<std::size_t>(m) + j - 1,
@@ -793,7 +793,7 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
                 continue;
             }
             T3DElement& e = FElements.emplace_back();
-            e.BrushColor = GetRainbowColor(sum / 4, lo, hi);
+            e.BrushColor = rainbow(sum / 4);
             e.PenColor = SurfaceLineType == SLT_None ? e.BrushColor : lineColour;
             e.PenStyle = psSolid;
             e.PenWidth = width;
@@ -859,7 +859,8 @@ void TGraph::DrawPlanarSurface(const TXYZArray& grid) {
 
     const TPenStyle style = SurfaceLineType == SLT_None ? psClear : psSolid;
     const int width = SurfaceLineType == SLT_Minimum ? 0 : FontPixelHeight / 16;
-    const float lo = static_cast<float>(YScale.ScaleMin), hi = static_cast<float>(YScale.ScaleMax);
+    const TRainbow rainbow(static_cast<float>(YScale.ScaleMin), static_cast<float>(YScale.ScaleMax),
+                           ColorOutput);
     for (unsigned int i = 1; i < n; ++i) {
         for (unsigned int j = 1; j < m; ++j) {
             const std::size_t c[4] = {(i - 1) * static_cast<std::size_t>(m) + j - 1,
@@ -878,7 +879,7 @@ void TGraph::DrawPlanarSurface(const TXYZArray& grid) {
                 continue;
             }
             T3DElement& e = FElements.emplace_back();
-            e.BrushColor = GetRainbowColor(sum / 4, lo, hi);
+            e.BrushColor = rainbow(sum / 4);
             e.PenColor = clBlack;
             e.PenStyle = style;
             e.PenWidth = width;

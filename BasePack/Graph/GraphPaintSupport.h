@@ -31,6 +31,61 @@ inline int TruncInt(double v) {
     return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit));
 }
 
+// The rainbow's colours at its seven stops, from the lowest value up.
+inline constexpr TColor kStops[7] = {0x800080, 0x800000, 0xFF0000, 0xFFFF00,
+                                     0x00FF00, 0x00FFFF, 0x0000FF};
+
+// The rainbow of one range, with what every colour of it shares worked out
+// once: the maps colour every pixel through it, the 3-D views every face.
+class TRainbow {
+public:
+    TRainbow(float lo, float hi, bool colour)
+        : lo_(lo), hi_(hi), span_(static_cast<double>(hi) - lo), colour_(colour),
+          // No number, or a range that is no range: nothing to show.
+          usable_(std::isfinite(span_) && span_ != 0 && std::isfinite(lo)) {}
+
+    TColor operator()(float value) const {
+        if (!usable_ || !(value == value)) {
+            return 0;
+        }
+        if (value > hi_) {
+            return 0xFFFFFF;
+        }
+        if (value < lo_) {
+            return 0;
+        }
+        if (!colour_) {
+            const int g = static_cast<int>((static_cast<double>(value) - lo_) * 255.9 / span_);
+            return static_cast<TColor>(std::clamp(g, 0, 255) * 0x010101);
+        }
+        const float f = static_cast<float>(6 * (static_cast<double>(value) - lo_) / span_);
+        const int i = static_cast<int>(f);
+        if (i >= 6) {
+            return kStops[6];
+        }
+        const float t = f - static_cast<float>(i);
+        const int32_t c0 = kStops[i];
+        const int32_t c1 = kStops[i + 1];
+        // Each channel truncated at its own bit position.
+        const int32_t r =
+            (c0 & 0xFF) + static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF) - (c0 & 0xFF)));
+        const int32_t g =
+            (c0 & 0xFF00) +
+            static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF00) - (c0 & 0xFF00)));
+        const int32_t b =
+            (c0 & 0xFF0000) +
+            static_cast<int32_t>(t * static_cast<float>((c1 & 0xFF0000) - (c0 & 0xFF0000)));
+        return static_cast<TColor>((r & 0xFF) | (g & 0xFF00) | (b & 0xFF0000));
+    }
+
+private:
+    float lo_;
+    float hi_;
+    double span_;
+    bool colour_;
+    bool usable_;
+};
+
 // The fonts of one Cartesian paint, freed at its end whatever happens.
 struct TPainterFonts {
     explicit TPainterFonts(int px)
