@@ -127,6 +127,8 @@ void RegisterToolbarTextTargets() {
 }
 
 void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths) {
+    // The splash's labels are the first text: the fonts are read meanwhile.
+    PrepareFontsAhead();
     std::vector<const char*> argv{program};
     for (const AnsiString& path : paths) {
         argv.push_back(path.c_str());

@@ -14,6 +14,9 @@
 #include <QRawFont>
 #include <QTransform>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include <numbers>
 #include <string>
 #include <strings.h>
+#include <thread>
 
 namespace {
 
@@ -73,8 +77,12 @@ QString ResolveFamily(const LOGFONTA& lf) {
                                                     : QStringLiteral("Liberation Sans");
 }
 
-// Design ascent and descent of a face, per pixel of em size.
-std::pair<double, double> DesignMetrics(const QFont& font) {
+// Design ascent and descent of a face, per pixel of em size, read at 2048
+// pixels where rounding cannot touch them. `em`, when known (> 0), is the
+// size the font is about to be used at: the face is found once at that size
+// and only resized, since finding a face again costs the font matcher a
+// whole search for every size asked.
+std::pair<double, double> DesignMetrics(const QFont& font, int em) {
     Globals& g = G();
     const QString key = font.family() + QLatin1Char('/') + QString::number(font.weight()) +
                         (font.italic() ? QStringLiteral("i") : QString());
@@ -83,9 +91,10 @@ std::pair<double, double> DesignMetrics(const QFont& font) {
     if (it != g.metrics.end()) {
         return it->second;
     }
-    QFont big(font);
-    big.setPixelSize(2048);
-    const QRawFont raw = QRawFont::fromFont(big);
+    QFont sized(font);
+    sized.setPixelSize(em > 0 ? em : 2048);
+    QRawFont raw = QRawFont::fromFont(sized);
+    raw.setPixelSize(2048);
     std::pair<double, double> m(0.905, 0.212);
     if (raw.isValid() && raw.pixelSize() > 0 && raw.ascent() > 0) {
         m = {raw.ascent() / raw.pixelSize(), raw.descent() / raw.pixelSize()};
@@ -133,6 +142,53 @@ RealizedFonts& Realized() {
     return *fonts;
 }
 
+// The system's font configuration read on a thread of its own while the
+// program builds its first windows (PrepareFontsAhead). Reading it is the
+// largest part of a first font; the first font made waits for the reader
+// rather than reading it a second time beside it.
+class FontsAhead {
+public:
+    ~FontsAhead() { Wait(); }
+    void Start() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (started_) {
+            return;
+        }
+        started_ = true;
+        // The toolkit reads the configuration through this library; where it
+        // does not (another font back end), there is nothing to read ahead.
+        using Init = int (*)();
+        const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+        if (init == nullptr) {
+            return;
+        }
+        pending_.store(true, std::memory_order_release);
+        reader_ = std::thread([init] { init(); });
+    }
+    void Wait() {
+        if (!pending_.load(std::memory_order_acquire)) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        pending_.store(false, std::memory_order_release);
+    }
+
+private:
+    std::mutex mutex_;
+    std::thread reader_;
+    bool started_ = false;
+    std::atomic<bool> pending_{false};
+};
+
+FontsAhead& Ahead() {
+    // Destroyed at exit, where it waits for a reader still running.
+    static FontsAhead ahead;
+    return ahead;
+}
+
 // Everything of a description that its realization depends on.
 std::string RealizationKey(const LOGFONTA& lf) {
     const int32_t numbers[] = {lf.lfHeight,    lf.lfWeight,    lf.lfItalic,
@@ -143,6 +199,10 @@ std::string RealizationKey(const LOGFONTA& lf) {
 }
 
 } // namespace
+
+void PrepareFontsAhead() {
+    Ahead().Start();
+}
 
 namespace gdi {
 
@@ -155,6 +215,7 @@ const FontReal& Realize(FontObj& f) {
         f.real = std::move(shared);
         return *f.real;
     }
+    Ahead().Wait();
     EnsureGuiToolkit();
     auto real = std::make_shared<FontReal>();
     const LOGFONTA& lf = f.lf;
@@ -166,16 +227,15 @@ const FontReal& Realize(FontObj& f) {
     font.setStrikeOut(lf.lfStrikeOut != 0);
     font.setKerning(false);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
-    font.setPixelSize(100);
-    const std::pair<double, double> m = DesignMetrics(font);
-    const double asc = m.first;
-    const double desc = m.second;
     // Heights as the original platform reads them: negative is the em size,
     // positive the whole cell; both limited to something drawable.
     int64_t h = std::clamp<int64_t>(lf.lfHeight, -32768, 32768);
     if (h == 0) {
         h = -12;
     }
+    const std::pair<double, double> m = DesignMetrics(font, h < 0 ? static_cast<int>(-h) : 0);
+    const double asc = m.first;
+    const double desc = m.second;
     if (h > 0) {
         real->cell = static_cast<int>(h);
         real->em =

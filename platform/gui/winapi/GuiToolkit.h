@@ -15,3 +15,10 @@ void EnsureGuiToolkit();
 // set and not empty. False when EnsureGuiToolkit would fall back to the
 // offscreen platform. Any thread; reads the environment each time.
 bool GuiDisplayAvailable();
+
+// Starts reading the system's font configuration on a thread of its own, so
+// that a program about to show text finds it read when it makes its first
+// font, which waits for the reader where it has not finished. Calls after
+// the first do nothing. Call on the UI thread, early: a process that makes
+// no font waits for the reader when it ends.
+void PrepareFontsAhead();
