@@ -78,10 +78,10 @@ QString ResolveFamily(const LOGFONTA& lf) {
 }
 
 // Design ascent and descent of a face, per pixel of em size, read at 2048
-// pixels where rounding cannot touch them. `em`, when known (> 0), is the
-// size the font is about to be used at: the face is found once at that size
-// and only resized, since finding a face again costs the font matcher a
-// whole search for every size asked.
+// pixels where rounding cannot touch them. `em` is the size the font is
+// likely to be used at: the face is found once at that size and only
+// resized, since finding a face again costs the font matcher a whole search
+// for every size asked.
 std::pair<double, double> DesignMetrics(const QFont& font, int em) {
     Globals& g = G();
     const QString key = font.family() + QLatin1Char('/') + QString::number(font.weight()) +
@@ -92,7 +92,7 @@ std::pair<double, double> DesignMetrics(const QFont& font, int em) {
         return it->second;
     }
     QFont sized(font);
-    sized.setPixelSize(em > 0 ? em : 2048);
+    sized.setPixelSize(em);
     QRawFont raw = QRawFont::fromFont(sized);
     raw.setPixelSize(2048);
     std::pair<double, double> m(0.905, 0.212);
@@ -233,7 +233,13 @@ const FontReal& Realize(FontObj& f) {
     if (h == 0) {
         h = -12;
     }
-    const std::pair<double, double> m = DesignMetrics(font, h < 0 ? static_cast<int>(-h) : 0);
+    // A cell height's em follows from the face's metrics; the face is first
+    // found at the em it has in the sans serif face most fonts resolve to
+    // (a cell of 1.117 em), which is then its em too more often than not.
+    const int em = h < 0
+                       ? static_cast<int>(-h)
+                       : std::max(1, static_cast<int>(std::lround(static_cast<double>(h) / 1.117)));
+    const std::pair<double, double> m = DesignMetrics(font, em);
     const double asc = m.first;
     const double desc = m.second;
     if (h > 0) {
