@@ -57,17 +57,13 @@ bool TKZZuroRova::PutCell(int col, int row, const Variant& value, TColor color, 
     ++cellsWritten_;
     TZuroRovaCell* cell = GetCells(col, row);
     cell->SetValue(value);
-    cell->SetColor(color);
-    if (rightAligned) {
-        cell->SetHorizontalAlignment(haRight);
+    if (!mask.IsEmpty() && !(mask == lastMask_)) {
+        lastMask_ = mask;
+        lastWideMask_ = WideString(mask);
     }
-    if (!mask.IsEmpty()) {
-        if (!(mask == lastMask_)) {
-            lastMask_ = mask;
-            lastWideMask_ = WideString(mask);
-        }
-        cell->SetFormat(lastWideMask_);
-    }
+    const TZuroRovaHorizontalAlignment right = haRight;
+    cell->SetLook(color, rightAligned ? &right : nullptr,
+                  mask.IsEmpty() ? nullptr : &lastWideMask_);
     return true;
 }
 

@@ -237,10 +237,14 @@ WideString TZuroRovaCell::GetFormat() const {
     if (IsSpreadsheetHeading()) {
         return WideString();
     }
-    if (const TZuroRovaColumn* column = ParentColumn()) {
-        return column->GetFormat(IsFixedRowCell());
+    return InheritedFormat(ParentColumn());
+}
+
+WideString TZuroRovaCell::InheritedFormat(const TZuroRovaColumn* column) const {
+    if (IsSpreadsheetHeading()) {
+        return WideString();
     }
-    return GetGrid()->Format;
+    return column ? column->GetFormat(IsFixedRowCell()) : GetGrid()->Format;
 }
 
 void TZuroRovaCell::SetFormat(const WideString& value) {
@@ -285,10 +289,16 @@ TZuroRovaHorizontalAlignment TZuroRovaCell::GetHorizontalAlignment() const {
     if (IsSpreadsheetHeading()) {
         return haCenter;
     }
-    if (const TZuroRovaColumn* column = ParentColumn()) {
-        return column->GetHorizontalAlignment(IsFixedRowCell());
+    return InheritedHorizontalAlignment(ParentColumn());
+}
+
+TZuroRovaHorizontalAlignment
+TZuroRovaCell::InheritedHorizontalAlignment(const TZuroRovaColumn* column) const {
+    if (IsSpreadsheetHeading()) {
+        return haCenter;
     }
-    return GetGrid()->HorizontalAlignment;
+    return column ? column->GetHorizontalAlignment(IsFixedRowCell())
+                  : GetGrid()->HorizontalAlignment;
 }
 
 void TZuroRovaCell::SetHorizontalAlignment(TZuroRovaHorizontalAlignment value) {
@@ -376,11 +386,18 @@ TColor TZuroRovaCell::GetColor() const {
     if (FlagEnabled(kOwnColor)) {
         return ReadColorCode(Dual()->Style(style_).ColorCode);
     }
+    if (IsSpreadsheetHeading()) {
+        return InheritedColor(nullptr);
+    }
+    return InheritedColor(ParentColumn());
+}
+
+TColor TZuroRovaCell::InheritedColor(const TZuroRovaColumn* column) const {
     const TZuroRova* grid = GetGrid();
     if (IsSpreadsheetHeading()) {
         return grid->SpreadsheetStyle == ssExcel2000 ? 0xC8D0D4 : 0xDEEDEF;
     }
-    if (const TZuroRovaColumn* column = ParentColumn()) {
+    if (column) {
         return column->GetColor(IsFixedRowCell());
     }
     return GetFixed() ? grid->GetFixedColor() : grid->GetColor();
@@ -397,6 +414,72 @@ void TZuroRovaCell::SetColor(TColor value) {
     EnableFlag(kOwnColor);
     if (!GetGrid()->IsLoading() && !GetGrid()->GridFileLoading) {
         Invalidate();
+    }
+}
+
+void TZuroRovaCell::SetLook(TColor color, const TZuroRovaHorizontalAlignment* alignment,
+                            const WideString* format) {
+    TZuroRova* grid = GetGrid();
+    if (grid->IsLoading()) {
+        SetColor(color);
+        if (alignment) {
+            SetHorizontalAlignment(*alignment);
+        }
+        if (format) {
+            SetFormat(*format);
+        }
+        return;
+    }
+    // What the three setters would find, with the column read once.
+    const TZuroRovaColumn* column = ParentColumn();
+    TZuroRovaDualCollection* cells = Dual();
+    const TColor oldCode = cells->Style(style_).ColorCode;
+    TColor code = oldCode;
+    bool colorSet = false;
+    if (color != clNone && color != clDefault) {
+        const TColor current =
+            FlagEnabled(kOwnColor) ? ReadColorCode(oldCode) : InheritedColor(column);
+        if (current != color) {
+            code = ColorCode(color);
+            colorSet = true;
+        }
+    }
+    bool alignmentSet = false;
+    if (alignment) {
+        const TZuroRovaHorizontalAlignment current =
+            FlagEnabled(kOwnAlignment)
+                ? static_cast<TZuroRovaHorizontalAlignment>(Get2Bits(0x80, 0x40))
+                : InheritedHorizontalAlignment(column);
+        alignmentSet = current != *alignment;
+    }
+    bool formatSet = false;
+    if (format) {
+        formatSet = FlagEnabled(kOwnFormat) ? !(cells->Style(style_).Format == *format)
+                                            : !(InheritedFormat(column) == *format);
+    }
+    // One style for both.
+    if (formatSet && !(*format == cells->Style(style_).Format)) {
+        style_ = cells->InternStyle(*format, code);
+    } else if (code != oldCode) {
+        // The format is copied first: the table may grow under the reference.
+        const WideString oldFormat = cells->Style(style_).Format;
+        style_ = cells->InternStyle(oldFormat, code);
+    }
+    if (colorSet) {
+        EnableFlag(kOwnColor);
+    }
+    if (alignmentSet) {
+        Set2Bits(0x80, 0x40, static_cast<uint8_t>(*alignment));
+        EnableFlag(kOwnAlignment);
+    }
+    if (formatSet) {
+        EnableFlag(kOwnFormat);
+    }
+    if (colorSet || alignmentSet) {
+        Invalidate();
+    }
+    if (formatSet) {
+        ResizeOrInvalidate();
     }
 }
 

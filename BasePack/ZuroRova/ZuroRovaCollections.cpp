@@ -407,19 +407,30 @@ uint32_t TZuroRovaDualCollection::InternStyle(const WideString& format, TColor c
         const TCellStyle& style = styles_[index];
         return style.ColorCode == colorCode && style.Format == format;
     };
-    if (same(lastStyle_)) {
-        return lastStyle_;
+    // Most recently used first: a run of cells of one style meets it at
+    // the first look.
+    uint32_t* const recent = recentStyles_;
+    for (std::size_t k = 0; k < kRecentStyles; ++k) {
+        const uint32_t index = recent[k];
+        if (same(index)) {
+            std::copy_backward(recent, recent + k, recent + k + 1);
+            recent[0] = index;
+            return index;
+        }
     }
-    if (same(0)) {
-        return 0;
+    uint32_t index = 0;
+    if (!same(0)) {
+        TCellStyle key{format, colorCode};
+        const auto [at, added] =
+            styleIndex_.try_emplace(key, static_cast<uint32_t>(styles_.size()));
+        if (added) {
+            styles_.push_back(std::move(key));
+        }
+        index = at->second;
     }
-    TCellStyle key{format, colorCode};
-    const auto [at, added] = styleIndex_.try_emplace(key, static_cast<uint32_t>(styles_.size()));
-    if (added) {
-        styles_.push_back(std::move(key));
-    }
-    lastStyle_ = at->second;
-    return lastStyle_;
+    std::copy_backward(recent, recent + kRecentStyles - 1, recent + kRecentStyles);
+    recent[0] = index;
+    return index;
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::Cell(int index) const {

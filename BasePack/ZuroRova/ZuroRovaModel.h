@@ -328,8 +328,11 @@ private:
     };
     std::vector<TCellStyle> styles_{1};
     std::unordered_map<TCellStyle, uint32_t, TStyleHash, TStyleEqual> styleIndex_;
-    // The style asked for last: a fill mostly asks for the same one again.
-    uint32_t lastStyle_ = 0;
+    // The styles asked for last, looked at before the hash: a fill asks for
+    // a few again and again (a cell's colour and then its format, a
+    // column's masks of one, two or three decimals).
+    static constexpr std::size_t kRecentStyles = 8;
+    uint32_t recentStyles_[kRecentStyles] = {};
     // Built at the first look-up by ID (references to cell IDs are decoded
     // only around structural edits), then kept current.
     mutable std::unordered_map<int32_t, TZuroRovaCell*> byId_;
@@ -709,6 +712,12 @@ public:
     void SetColor(TColor value);
     bool GetParentColor() const { return !FlagEnabled(0x20); }
     void SetParentColor(bool value);
+    // SetColor, then SetHorizontalAlignment and SetFormat unless their value
+    // is null, to the same effect, with the column read once for all three
+    // and one style written for colour and format: a fill gives every cell
+    // these.
+    void SetLook(TColor color, const TZuroRovaHorizontalAlignment* alignment,
+                 const WideString* format);
     TAlignment GetTextAlignment() const;
     void SetTextAlignment(TAlignment value);
     // The font object, created on first use and refilled while inherited; a
@@ -802,6 +811,11 @@ private:
     void CheckProperties();
     // The own colour's code (0 not set) into the cell's style.
     void WriteOwnColorCode(TColor code);
+    // The attributes the cell shows where it has none of its own, given its
+    // parent column (null for none).
+    TColor InheritedColor(const TZuroRovaColumn* column) const;
+    TZuroRovaHorizontalAlignment InheritedHorizontalAlignment(const TZuroRovaColumn* column) const;
+    WideString InheritedFormat(const TZuroRovaColumn* column) const;
     bool FontIsOwn() const;
     void CreateFont();
     void DestroyFont();

@@ -1,5 +1,9 @@
 #include "ZuroRovaTestSupport.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using zrtest::GridTest;
@@ -307,6 +311,138 @@ TEST_F(CellTest, CheckBoxChangesAreReported) {
     cell->SetCheckBoxChecked(true);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], std::make_tuple(2, true, 3));
+}
+
+// A look given at once (colour, alignment, format) leaves a cell as the three
+// setters one after the other do: what it owns, what it still takes from its
+// column or the grid, and the text it shows. Each row sets up two grids alike
+// and gives one cell the look at once and its twin the setters.
+TEST_F(CellTest, ALookGivenAtOnceEndsAsTheThreeSettersLeaveIt) {
+    const TColor gridColor = grid_->GetColor();
+    struct Case {
+        const char* name;
+        int col;
+        int row;
+        bool headings;   // spreadsheet headers on
+        bool columnLook; // the column has colour, alignment and format
+        bool ownBefore;  // the cell has its own look already
+        TColor color;
+        std::optional<TZuroRovaHorizontalAlignment> alignment;
+        const char16_t* format; // null: none given
+    };
+    const Case cases[] = {
+        {"new cell, all differ", 3, 4, false, false, false, clRed, haRight, u"0.000"},
+        {"values the grid gives already", 3, 4, false, false, false, gridColor, haGeneral, u""},
+        {"values the column gives already", 3, 4, false, true, false, clBlue, haCenter, u"0.0"},
+        {"column's look differs", 3, 4, false, true, false, clRed, haRight, u"0.000"},
+        {"own look, the same again", 3, 4, false, false, true, clGreen, haLeft, u"0.00"},
+        {"own look, another", 3, 4, false, true, true, clRed, haRight, u"0.000"},
+        {"own look, the column's values", 3, 4, false, true, true, clBlue, haCenter, u"0.0"},
+        {"colour none, format only", 3, 4, false, false, false, clNone, std::nullopt, u"0.000"},
+        {"colour default over an own one", 3, 4, false, false, true, clDefault, haRight, nullptr},
+        {"colour alone keeps an own format", 3, 4, false, true, true, clRed, std::nullopt, nullptr},
+        {"black, the code of not set", 3, 4, false, false, false, clBlack, haRight, u"0"},
+        {"fixed row under a column look", 3, 1, false, true, false, clRed, haRight, u"0.000"},
+        {"fixed row, the fixed twin's values", 3, 1, false, true, false, clYellow, haLeft, u"@"},
+        {"spreadsheet heading", 0, 4, true, false, false, 0xDEEDEF, haCenter, u""},
+        {"spreadsheet heading, other look", 0, 4, true, true, false, clRed, haRight, u"0.0"},
+    };
+    int grids = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZuroRovaCell* cells[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = "LookGrid" + std::to_string(++grids);
+            TZuroRova* grid = MakeGrid(name.c_str(), 10, 10);
+            grid->SetFixedRows(2);
+            grid->SetSpreadsheetHeaders(c.headings);
+            if (c.columnLook) {
+                TZuroRovaColumn* column = grid->GetAbsoluteCols(c.col);
+                column->SetColor(false, clBlue);
+                column->SetHorizontalAlignment(false, haCenter);
+                column->SetFormat(false, u"0.0");
+                column->SetColor(true, clYellow);
+                column->SetHorizontalAlignment(true, haLeft);
+                column->SetFormat(true, u"@");
+            }
+            TZuroRovaCell* cell = grid->GetAbsoluteCells(c.col, c.row);
+            cell->SetValue(Variant(-39.9625));
+            if (c.ownBefore) {
+                cell->SetColor(clGreen);
+                cell->SetHorizontalAlignment(haLeft);
+                cell->SetFormat(u"0.00");
+            }
+            cells[i] = cell;
+        }
+        const WideString format = c.format ? WideString(c.format) : WideString();
+        cells[0]->SetLook(c.color, c.alignment ? &*c.alignment : nullptr,
+                          c.format ? &format : nullptr);
+        cells[1]->SetColor(c.color);
+        if (c.alignment) {
+            cells[1]->SetHorizontalAlignment(*c.alignment);
+        }
+        if (c.format) {
+            cells[1]->SetFormat(format);
+        }
+        const TZuroRovaCell& once = *cells[0];
+        const TZuroRovaCell& setters = *cells[1];
+        EXPECT_EQ(once.GetColor(), setters.GetColor());
+        EXPECT_EQ(once.GetParentColor(), setters.GetParentColor());
+        EXPECT_EQ(once.GetHorizontalAlignment(), setters.GetHorizontalAlignment());
+        EXPECT_EQ(once.GetParentHorizontalAlignment(), setters.GetParentHorizontalAlignment());
+        EXPECT_EQ(Utf8(once.GetFormat()), Utf8(setters.GetFormat()));
+        EXPECT_EQ(once.GetParentFormat(), setters.GetParentFormat());
+        EXPECT_EQ(Utf8(once.GetPlainText()), Utf8(setters.GetPlainText()));
+        // The look is the cell's own where it differs from what it took.
+        if (c.color == clRed) {
+            EXPECT_EQ(once.GetColor(), clRed);
+        }
+    }
+}
+
+// A grid keeps each pair of format and colour once and answers the pairs
+// asked for last before it looks in the whole table. Cells given more pairs
+// than that short list holds, in turns that push each pair out of it and
+// bring it back, each keep the pair they were given.
+TEST_F(CellTest, CellsGivenManyPairsInTurnKeepTheirOwn) {
+    const char16_t* formats[] = {u"0", u"0.0", u"0.00", u"0.000", u"0.0000", u"#"};
+    const TColor colors[] = {clRed, clBlue};
+    struct Pair {
+        WideString format;
+        TColor color;
+    };
+    std::vector<Pair> pairs;
+    for (const char16_t* f : formats) {
+        for (const TColor color : colors) {
+            pairs.push_back({WideString(f), color});
+        }
+    }
+    // Forward, backward, then a stride that reaches pairs in a new order.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        order.push_back(i);
+    }
+    for (std::size_t i = pairs.size(); i-- > 0;) {
+        order.push_back(i);
+    }
+    for (std::size_t i = 0; i < 3 * pairs.size(); ++i) {
+        order.push_back((i * 5) % pairs.size());
+    }
+    std::vector<std::pair<TZuroRovaCell*, std::size_t>> given;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Pair& pair = pairs[order[k]];
+        TZuroRovaCell* cell =
+            grid_->GetAbsoluteCells(2 + static_cast<int>(k % 20), 2 + static_cast<int>(k / 20));
+        // One by one, so that the colour alone first asks for a pair of its own.
+        cell->SetColor(pair.color);
+        cell->SetFormat(pair.format);
+        given.emplace_back(cell, order[k]);
+    }
+    for (const auto& [cell, index] : given) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(Utf8(cell->GetFormat()), Utf8(pairs[index].format));
+        EXPECT_EQ(cell->GetColor(), pairs[index].color);
+    }
 }
 
 } // namespace
