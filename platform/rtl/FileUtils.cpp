@@ -148,7 +148,7 @@ void ReplaceFileContents(const AnsiString& fileName, std::string_view bytes) {
     }
     if (error == 0 && ::fchmod(fd, mode) != 0)
         error = errno;
-    if (error == 0 && ::fsync(fd) != 0)
+    if (error == 0 && ::fdatasync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;

@@ -312,10 +312,11 @@ void Store::ForEachLine(const std::function<void(std::string_view)>& visit) cons
 }
 
 std::string Store::Serialize() const {
-    std::size_t size = 0;
-    ForEachLine([&](std::string_view line) { size += line.size() + 2; });
+    // Room for what is kept, bar the brackets, separators and line ends that
+    // the growth of the string then takes: one walk over the lines instead of
+    // a second to measure them.
     std::string out;
-    out.reserve(size);
+    out.reserve(text_.size() + written_.size());
     ForEachLine([&](std::string_view line) { out.append(line).append("\r\n"); });
     return out;
 }

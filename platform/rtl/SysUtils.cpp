@@ -143,7 +143,9 @@ bool IsSingleDoubleFormat(const char* format) {
 }
 
 AnsiString IntToStr(long long value) {
-    return AnsiString::Format("%lld", value);
+    char text[24];
+    return AnsiString(std::string_view(
+        text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text)));
 }
 
 AnsiString FloatToStr(double value) {

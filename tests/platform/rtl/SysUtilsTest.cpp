@@ -243,6 +243,16 @@ TEST_F(NumberText, AFormsPatternIsTheRealsTextWithItsDigitsMasked) {
     }
 }
 
+TEST_F(NumberText, IntToStrWritesTheCLibrarysDecimalText) {
+    for (const long long value :
+         {0LL, 7LL, -7LL, 10LL, -10LL, 2147483647LL, -2147483648LL, 1000000000000LL,
+          std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()}) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%lld", value);
+        EXPECT_EQ(IntToStr(value), expected);
+    }
+}
+
 TEST_F(NumberText, FloatToStrUsesTheDecimalSeparatorOfTheSettings) {
     FormatSettings.DecimalSeparator = ',';
     EXPECT_EQ(FloatToStr(1.5), "1,5");
