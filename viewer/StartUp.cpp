@@ -2,6 +2,7 @@
 
 #include "viewer/KZExceptionDlg.h"
 #include "viewer/MainForm.h"
+#include "viewer/ViewerAboutBox.h"
 
 #include "BasePack/Views/VCLInterface.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
@@ -136,6 +137,7 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
     SetProgramArguments(static_cast<int>(argv.size()), argv.data());
 
     Application->Initialize();
+    PrepareViewerAboutBoxPicture();
     InitVCLInterface();
     RegisterToolbarTextTargets();
     // The table's spreadsheet export and the grids' office exchange talk to

@@ -1,11 +1,16 @@
 #include "viewer/ViewerAboutBox.h"
 
+#include "platform/gui/GdiExtra.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Resources.h"
 #include "platform/gui/WinUser.h"
 
 #include <memory>
+#include <string>
 
 namespace {
+
+constexpr const char* kPicture = "SPLASH";
 
 template <class T>
 T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
@@ -65,7 +70,7 @@ void BuildViewerAboutBox(TViewerAboutBox* form) {
     form->Image4->SetAlign(alClient);
     form->Image4->SetAutoSize(true);
     auto picture = std::make_unique<TBitmap>();
-    if (LoadResourceBitmap("SPLASH", picture.get())) {
+    if (LoadResourceBitmap(kPicture, picture.get())) {
         form->Image4->GetPicture()->SetGraphic(picture.get());
     }
 
@@ -129,5 +134,12 @@ void TViewerAboutBox::bnOkClick(TObject*) {
 void TViewerAboutBox::FormClose(TObject*, TCloseAction& action) {
     if (splash_) {
         action = caFree;
+    }
+}
+
+void PrepareViewerAboutBoxPicture() {
+    std::string png;
+    if (LoadResourceBitmapPng(kPicture, png)) {
+        DecodeBitmapAhead(png.data(), png.size());
     }
 }

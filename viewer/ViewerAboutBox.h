@@ -45,3 +45,8 @@ inline constexpr const char* ViewerVersion = "1.08.01";
 // How long the splash stays at least, in milliseconds; its timer ticks
 // every two seconds, so it closes at the third tick.
 inline constexpr uint32_t SplashLeastMs = 5001;
+
+// Starts decoding the window's picture on a thread of its own, so that the
+// splash finds it decoded. Call on the UI thread once the application is
+// initialised.
+void PrepareViewerAboutBoxPicture();

@@ -7,6 +7,10 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -601,13 +605,12 @@ bool EncodeBitmap(HBITMAP bitmapH, const char* format, std::string& bytes) {
     return true;
 }
 
-HBITMAP DecodeBitmap(const void* data, std::size_t size) {
-    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
-        return nullptr;
-    }
-    // The toolkit's reader takes pictures up to the layer's bound of 256 MiB
-    // (its own default may be lower); the class library checks the bound
-    // before it asks.
+namespace {
+
+// The toolkit's reader takes pictures up to the layer's bound of 256 MiB
+// (its own default may be lower); the class library checks the bound before
+// it asks.
+void LimitReader() {
     static const bool limited = [] {
         if (QImageReader::allocationLimit() < 256) {
             QImageReader::setAllocationLimit(256);
@@ -615,8 +618,86 @@ HBITMAP DecodeBitmap(const void* data, std::size_t size) {
         return true;
     }();
     (void)limited;
+}
+
+// Pictures decoded on threads of their own (DecodeBitmapAhead) until the
+// decode of the same bytes takes them.
+class PicturesAhead {
+public:
+    ~PicturesAhead() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::unique_ptr<Entry>& e : entries_) {
+            e->decoder.join();
+        }
+    }
+    void Start(const unsigned char* data, std::size_t size) {
+        auto e = std::make_unique<Entry>();
+        e->bytes.assign(data, data + size);
+        Entry* entry = e.get();
+        LimitReader();
+        std::lock_guard<std::mutex> lock(mutex_);
+        entry->decoder = std::thread(
+            [entry] { entry->image = DecodeImage(entry->bytes.data(), entry->bytes.size()); });
+        entries_.push_back(std::move(e));
+    }
+    // The picture of exactly these bytes decoded ahead, waiting for its
+    // decoder; false when none was started.
+    bool Take(const unsigned char* data, std::size_t size, QImage& image) {
+        std::unique_ptr<Entry> taken;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+                const std::vector<unsigned char>& b = (*it)->bytes;
+                if (b.size() == size && std::memcmp(b.data(), data, size) == 0) {
+                    taken = std::move(*it);
+                    entries_.erase(it);
+                    break;
+                }
+            }
+        }
+        if (!taken) {
+            return false;
+        }
+        taken->decoder.join();
+        image = std::move(taken->image);
+        return true;
+    }
+
+private:
+    struct Entry {
+        std::vector<unsigned char> bytes;
+        QImage image;
+        std::thread decoder;
+    };
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Entry>> entries_;
+};
+
+PicturesAhead& Ahead() {
+    // Destroyed at exit, where it waits for decoders still running.
+    static PicturesAhead ahead;
+    return ahead;
+}
+
+} // namespace
+
+void DecodeBitmapAhead(const void* data, std::size_t size) {
+    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
+        return;
+    }
+    Ahead().Start(static_cast<const unsigned char*>(data), size);
+}
+
+HBITMAP DecodeBitmap(const void* data, std::size_t size) {
+    if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
+        return nullptr;
+    }
+    LimitReader();
     const auto* bytes = static_cast<const unsigned char*>(data);
-    QImage img = DecodeImage(bytes, size);
+    QImage img;
+    if (!Ahead().Take(bytes, size, img)) {
+        img = DecodeImage(bytes, size);
+    }
     if (img.isNull()) {
         return nullptr;
     }

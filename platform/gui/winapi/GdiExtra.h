@@ -20,6 +20,12 @@ bool EncodeBitmap(HBITMAP bitmap, const char* format, std::string& bytes);
 // (1, 8, 24 or 32 bits per pixel); nullptr when the bytes are no such image.
 HBITMAP DecodeBitmap(const void* data, std::size_t size);
 
+// Starts decoding BMP or PNG bytes on a thread of its own, so that a picture
+// a program shows early is decoded while it builds its windows; DecodeBitmap
+// of the same bytes then takes that picture, waiting for it where it is not
+// done. A picture never asked for is dropped when the process ends.
+void DecodeBitmapAhead(const void* data, std::size_t size);
+
 // The pen, brush and font selected into dc, in one look-up (the canvas asks
 // before every primitive); false for a bad handle.
 bool GetSelectedObjects(HDC dc, HGDIOBJ* pen, HGDIOBJ* brush, HGDIOBJ* font);
