@@ -45,9 +45,6 @@ public:
     bool ReportsStoredValues() const { return static_cast<bool>(grid_.OnCellValueSet); }
     // Room for that many more cells, so that the list does not grow by steps.
     void ReserveCells(int count) { grid_.UsedCells->Reserve(count); }
-    // While on, the cells made join the lookup by position all at once when
-    // it is next used or turned off: only for cells made where none is.
-    void DeferCellPositions(bool on) { grid_.UsedCells->DeferPositions(on); }
     // The visible counts grow to at least these; they never shrink here.
     void GrowCounts(int cols, int rows) {
         if (cols > grid_.GetColCount()) {

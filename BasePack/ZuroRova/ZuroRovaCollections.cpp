@@ -387,7 +387,6 @@ TZuroRovaDualCollection::TZuroRovaDualCollection(TZuroRova* grid)
           grid, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaCell>(c); }) {}
 
 TZuroRovaDualCollection::~TZuroRovaDualCollection() {
-    deferred_.clear();
     MergedCells.clear();
     // Cells leave the formula bookkeeping as they go, in the list's present
     // order: sorting a million cells only to free them held up the close.
@@ -443,7 +442,6 @@ void TZuroRovaDualCollection::Reserve(int count) {
     if (count <= 0) {
         return;
     }
-    PlaceDeferred();
     const std::size_t total = items_.size() + static_cast<std::size_t>(count);
     items_.reserve(total);
     if (byIdBuilt_) {
@@ -453,56 +451,18 @@ void TZuroRovaDualCollection::Reserve(int count) {
 }
 
 void TZuroRovaDualCollection::PutPosition(TZuroRovaCell* cell) {
-    PlaceDeferred();
     byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
     byPosColBound_ = std::max(byPosColBound_, cell->AbsoluteNumber);
-}
-
-void TZuroRovaDualCollection::DeferPositions(bool on) {
-    deferPositions_ = on;
-    if (!on) {
-        PlaceDeferred();
-    }
-}
-
-void TZuroRovaDualCollection::PlaceDeferredCells() {
-    std::vector<TZuroRovaCell*> cells;
-    cells.swap(deferred_);
-    for (const TZuroRovaCell* cell : cells) {
-        byPosColBound_ = std::max(byPosColBound_, cell->AbsoluteNumber);
-    }
-    if (byPos_.Size() == 0) {
-        try {
-            byPos_.FillEmpty(
-                cells.size(),
-                [&](std::size_t i) {
-                    return PosKey(cells[i]->AbsoluteNumber, cells[i]->AbsoluteRow);
-                },
-                [&](std::size_t i) { return cells[i]; });
-            return;
-        } catch (const std::bad_alloc&) {
-            // Its working lists could not be had: one by one below, over
-            // whatever it put in already.
-        }
-    }
-    for (TZuroRovaCell* cell : cells) {
-        PutPosition(cell);
-    }
 }
 
 void TZuroRovaDualCollection::Register(TZuroRovaCell* cell) {
     if (byIdBuilt_) {
         byId_[cell->ID] = cell;
     }
-    if (deferPositions_) {
-        deferred_.push_back(cell);
-        return;
-    }
     PutPosition(cell);
 }
 
 void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
-    PlaceDeferred();
     if (byIdBuilt_) {
         byId_.erase(cell->ID);
     }
@@ -513,7 +473,6 @@ void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
 }
 
 void TZuroRovaDualCollection::RebuildPositions() {
-    deferred_.clear();
     MergedChanged();
     byPos_.Clear();
     byPosColBound_ = std::numeric_limits<int32_t>::min();
@@ -531,7 +490,6 @@ void TZuroRovaDualCollection::EnsureSorted() const {
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::FindCell(int32_t col, int32_t row) const {
-    PlaceDeferred();
     if (col > byPosColBound_) {
         return nullptr;
     }
@@ -889,7 +847,6 @@ void TZuroRovaDualCollection::MakeList(TZuroRovaAxis axis, int32_t line, int32_t
 }
 
 void TZuroRovaDualCollection::StorePosition(TZuroRovaCell* cell, int32_t col, int32_t row) {
-    PlaceDeferred();
     const uint64_t old = PosKey(cell->AbsoluteNumber, cell->AbsoluteRow);
     if (TZuroRovaCell** at = byPos_.Find(old); at && *at == cell) {
         byPos_.Erase(old);

@@ -19,7 +19,6 @@
 // (each fault is dear on a virtual machine). Those mappings are counted in
 // ZuroRovaTableMappingBytes, as the heap's figures do not see them.
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +27,6 @@
 #include <new>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include <sys/mman.h>
 
@@ -182,93 +180,6 @@ public:
         size_ = 0;
         hasEmptyKey_ = false;
         emptyKeyValue_ = Value();
-    }
-
-    // Puts count keys into an empty map, keyOf(i) and valueOf(i) giving the
-    // i-th; no key may come twice. Inserted one by one, the keys of groups
-    // whose homes meet walk each other's runs at every insert (a dense block
-    // of rows fills its group whole); taken in the order of their homes,
-    // each lands on the first free slot from its home without a walk, and
-    // where a probe from its home finds it, as if inserted one by one.
-    template <class KeyOf, class ValueOf>
-    void FillEmpty(std::size_t count, KeyOf keyOf, ValueOf valueOf) {
-        if (Size() != 0 || count > std::size_t(0xFFFFFFFFu)) {
-            for (std::size_t i = 0; i < count; ++i) {
-                Insert(keyOf(i), valueOf(i));
-            }
-            return;
-        }
-        Reserve(count);
-        if (capacity_ > std::size_t(0xFFFFFFFFu)) {
-            for (std::size_t i = 0; i < count; ++i) {
-                Insert(keyOf(i), valueOf(i));
-            }
-            return;
-        }
-        constexpr std::size_t low = (std::size_t(1) << GroupBits) - 1;
-        // The keys by group (counting sort), each group's in the order given.
-        const std::size_t groups = capacity_ >> GroupBits;
-        std::vector<uint32_t> homes(count);
-        std::vector<uint32_t> start(groups + 1, 0);
-        for (std::size_t i = 0; i < count; ++i) {
-            homes[i] = static_cast<uint32_t>(Home(keyOf(i)));
-            ++start[(homes[i] >> GroupBits) + 1];
-        }
-        for (std::size_t g = 0; g < groups; ++g) {
-            start[g + 1] += start[g];
-        }
-        std::vector<uint32_t> order(count);
-        {
-            std::vector<uint32_t> next(start.begin(), start.end() - 1);
-            for (std::size_t i = 0; i < count; ++i) {
-                order[next[homes[i] >> GroupBits]++] = static_cast<uint32_t>(i);
-            }
-        }
-        // No slot below free is free. Once a key would land past the last
-        // slot, so would every later one: those are inserted as usual, the
-        // probe going round to the first slots.
-        std::size_t free = 0;
-        std::size_t past = count; // where in order the keys past the end begin
-        std::vector<uint32_t> scratch;
-        for (std::size_t g = 0; g < groups && past == count; ++g) {
-            uint32_t* first = order.data() + start[g];
-            uint32_t* last = order.data() + start[g + 1];
-            // Within a group by home (a counting sort again): mostly in order
-            // already, or runs of rows of a few columns one after the other.
-            const auto byHome = [&](uint32_t a, uint32_t b) { return homes[a] < homes[b]; };
-            if (!std::is_sorted(first, last, byHome)) {
-                std::size_t at[low + 2] = {};
-                for (const uint32_t* p = first; p < last; ++p) {
-                    ++at[(homes[*p] & low) + 1];
-                }
-                for (std::size_t k = 0; k <= low; ++k) {
-                    at[k + 1] += at[k];
-                }
-                scratch.assign(first, last);
-                for (const uint32_t item : scratch) {
-                    first[at[homes[item] & low]++] = item;
-                }
-            }
-            for (uint32_t* p = first; p < last; ++p) {
-                const Key key = keyOf(*p);
-                if (key == empty_) {
-                    Insert(key, valueOf(*p));
-                    continue;
-                }
-                const std::size_t slot = std::max<std::size_t>(homes[*p], free);
-                if (slot >= capacity_) {
-                    past = static_cast<std::size_t>(p - order.data());
-                    break;
-                }
-                slots_[slot].key = key;
-                slots_[slot].value = valueOf(*p);
-                ++size_;
-                free = slot + 1;
-            }
-        }
-        for (std::size_t k = past; k < count; ++k) {
-            Insert(keyOf(order[k]), valueOf(order[k]));
-        }
     }
 
     // Room for count keys without growing.

@@ -228,18 +228,10 @@ public:
     TZuroRovaCell* FindCell(int32_t col, int32_t row) const;
     // FindCell finds nothing beyond this column (a bound, not always
     // reached), so that a row searched column by column may stop there.
-    int32_t FoundColumnBound() const {
-        PlaceDeferred();
-        return byPosColBound_;
-    }
+    int32_t FoundColumnBound() const { return byPosColBound_; }
     // Appends a new cell; the list is re-sorted lazily when an index is
     // asked for, so that filling in any order costs no shifting.
     TZuroRovaCell* AddCell(int32_t col, int32_t row);
-    // While on, the cells AddCell makes join the position lookup only when
-    // it is next used, all at once, which costs a fraction of putting them
-    // in one by one; turning it off puts them in. Only for a fill that makes
-    // each cell at a place where no other cell is.
-    void DeferPositions(bool on);
     // The cell of an item ID, or none (a hash lookup: the ID order is kept
     // for the listing only).
     TZuroRovaCell* FindItemID(int32_t id) const;
@@ -351,15 +343,6 @@ private:
     // above this: a row searched column by column stops searching at it.
     int32_t byPosColBound_ = std::numeric_limits<int32_t>::min();
     void PutPosition(TZuroRovaCell* cell);
-    // Cells made while positions are deferred, not yet in byPos_.
-    bool deferPositions_ = false;
-    mutable std::vector<TZuroRovaCell*> deferred_;
-    void PlaceDeferred() const {
-        if (!deferred_.empty()) {
-            const_cast<TZuroRovaDualCollection*>(this)->PlaceDeferredCells();
-        }
-    }
-    void PlaceDeferredCells();
     mutable bool unsorted_ = false;
     uint64_t mergedStamp_ = 0;
     mutable uint64_t mergedIndexStamp_ = ~uint64_t(0);

@@ -335,7 +335,6 @@ void TZuroRova::SortRows(int32_t sortCol, TSortPlan& plan) {
 
 void TZuroRova::RenumberedCells(int32_t first, int32_t last, const std::vector<int32_t>& newRow) {
     TZuroRovaDualCollection& cells = *UsedCells;
-    cells.PlaceDeferred();
     // Every moving entry of the position index leaves before any is put back, so that an entry
     // never lands on one that is still to move; a place taken twice keeps
     // the first.

@@ -718,51 +718,42 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
     // not grow step by step.
     cells.ReserveCells(static_cast<int>(std::min<int64_t>(extent.cells, 1 << 24)));
     const WideString textFormat(u"@");
-    // Each field of a load into a grid without cells lands where no cell is
-    // (a cell made meanwhile by anything else is looked up first).
-    cells.DeferCellPositions(unseen);
-    try {
-        ScanDelimited<true>(
-            text, separator,
-            [&](int64_t row, int64_t col, std::basic_string_view<Char> field, bool filled,
-                std::size_t) {
-                const auto absCol = static_cast<int32_t>(firstCol + col);
-                const auto absRow = static_cast<int32_t>(firstRow + row);
-                TZuroRovaCell* cell =
-                    unseen && cells.CellCount() == made ? nullptr : cells.Cell(absCol, absRow);
-                if (cell == nullptr) {
-                    if (!filled) {
-                        return; // nothing to empty
-                    }
-                    cell = cells.AddCell(absCol, absRow);
-                    ++made;
+    ScanDelimited<true>(
+        text, separator,
+        [&](int64_t row, int64_t col, std::basic_string_view<Char> field, bool filled,
+            std::size_t) {
+            const auto absCol = static_cast<int32_t>(firstCol + col);
+            const auto absRow = static_cast<int32_t>(firstRow + row);
+            TZuroRovaCell* cell =
+                unseen && cells.CellCount() == made ? nullptr : cells.Cell(absCol, absRow);
+            if (cell == nullptr) {
+                if (!filled) {
+                    return; // nothing to empty
                 }
-                if (cell->GetAbsoluteCol() != absCol || cell->GetAbsoluteRow() != absRow) {
-                    return; // a merged cell from elsewhere covers the place
-                }
-                if (cell->GetFormat() == textFormat) {
-                    cell->SetValue(Variant(FieldText(field, utf8)));
-                    return;
-                }
-                Variant value;
-                double real = 0;
-                if (numbersStraight && PlainNumber<true>(field, decimal, real)) {
-                    value = Variant(real);
-                } else {
-                    StrToCellValue(value, FieldText(field, utf8), -1, false);
-                }
-                if (value.VType() == varBoolean && cell->GetCheckBox()) {
-                    cell->SetValue(Variant());
-                    cell->SetCheckBoxChecked(value.AsBool());
-                } else {
-                    cell->SetValue(value);
-                }
-            });
-    } catch (...) {
-        cells.DeferCellPositions(false);
-        throw;
-    }
-    cells.DeferCellPositions(false);
+                cell = cells.AddCell(absCol, absRow);
+                ++made;
+            }
+            if (cell->GetAbsoluteCol() != absCol || cell->GetAbsoluteRow() != absRow) {
+                return; // a merged cell from elsewhere covers the place
+            }
+            if (cell->GetFormat() == textFormat) {
+                cell->SetValue(Variant(FieldText(field, utf8)));
+                return;
+            }
+            Variant value;
+            double real = 0;
+            if (numbersStraight && PlainNumber<true>(field, decimal, real)) {
+                value = Variant(real);
+            } else {
+                StrToCellValue(value, FieldText(field, utf8), -1, false);
+            }
+            if (value.VType() == varBoolean && cell->GetCheckBox()) {
+                cell->SetValue(Variant());
+                cell->SetCheckBoxChecked(value.AsBool());
+            } else {
+                cell->SetValue(value);
+            }
+        });
     RecalculateFormulas(nullptr);
     return true;
 }

@@ -1,8 +1,5 @@
 #include "ZuroRovaTestSupport.h"
 
-#include <map>
-#include <utility>
-
 namespace {
 
 using zrtest::GridTest;
@@ -84,49 +81,6 @@ TEST_F(CollectionsTest, DeletingManyCellsOfAColumnLeavesColumnOrder) {
     for (int i = 0; i < grid_->UsedCells->Count(); ++i) {
         EXPECT_EQ(grid_->UsedCells->Cell(i)->AbsoluteNumber, 3);
     }
-}
-
-// Cells made while their positions wait are found as soon as anything asks
-// and after the wait ends, over blocks of rows of several columns (whose
-// groups meet in the lookup); a cell destroyed or moved meanwhile is found
-// where it went, and places without a cell stay empty.
-TEST_F(CollectionsTest, CellsMadeWhilePositionsWaitAreFoundAtTheirPlaces) {
-    TZuroRovaDualCollection& cells = *grid_->UsedCells;
-    std::map<std::pair<int, int>, TZuroRovaCell*> expected;
-    const auto check = [&](int lastRow) {
-        for (int r = 0; r <= lastRow; ++r) {
-            for (int c = 0; c < 10; ++c) {
-                const auto it = expected.find({c, r});
-                ASSERT_EQ(cells.FindCell(c, r), it == expected.end() ? nullptr : it->second)
-                    << c << "," << r;
-            }
-        }
-    };
-    cells.Reserve(7 * 400);
-    cells.DeferPositions(true);
-    for (int r = 0; r < 400; ++r) {
-        for (int c = 0; c < 7; ++c) {
-            if ((r + c) % 5 != 0) { // some places hold nothing
-                expected[{c, r}] = cells.AddCell(c, r);
-            }
-        }
-        if (r == 150) {
-            SCOPED_TRACE("asked in the middle");
-            check(r);
-            EXPECT_EQ(cells.FoundColumnBound(), 6);
-        }
-        if (r == 300) {
-            cells.DestroyCell(expected[{1, 300}]);
-            expected.erase({1, 300});
-            cells.StorePosition(expected[{3, 300}], 9, 300);
-            expected[{9, 300}] = expected[{3, 300}];
-            expected.erase({3, 300});
-        }
-    }
-    cells.DeferPositions(false);
-    SCOPED_TRACE("after the wait");
-    check(399);
-    EXPECT_EQ(cells.Count(), static_cast<int>(expected.size()));
 }
 
 TEST_F(CollectionsTest, SpansDestroyCoveredCellsAndTrackMergedCells) {

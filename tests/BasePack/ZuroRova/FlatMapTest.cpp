@@ -13,7 +13,6 @@
 
 #include "BasePack/ZuroRova/ZuroRovaFlatMap.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -153,63 +152,6 @@ TEST_P(FlatMapTest, AgreesWithANodeMapThroughInsertsOverwritesAndErases) {
     map[c.keys.back()] = 5;
     ASSERT_NE(map.Find(c.keys.back()), nullptr);
     EXPECT_EQ(*map.Find(c.keys.back()), 5);
-}
-
-// Filled at once, in the order given and shuffled (so that a group's keys
-// come out of the order of their homes), the table finds every key with its
-// value and no other, and then takes erases and inserts as one filled key
-// by key does: a key placed in the wrong slot is lost to a later probe or to
-// an erase that shifts its run. A table that holds keys already is filled
-// key by key.
-TEST_P(FlatMapTest, AFillAtOnceFindsEveryKeyAndTakesLaterChanges) {
-    const MapCase& c = GetParam();
-    currentHash = c.hash;
-    std::vector<uint64_t> keys = c.keys;
-    std::vector<uint64_t> shuffled = keys;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(777));
-    for (const bool holdsOne : {false, true}) {
-        for (const std::vector<uint64_t>* order : {&keys, &shuffled}) {
-            SCOPED_TRACE(std::string(order == &keys ? "in order" : "shuffled") +
-                         (holdsOne ? ", one key held before" : ""));
-            TMap map(c.empty);
-            std::unordered_map<uint64_t, int> expected;
-            std::vector<uint64_t> fill = *order;
-            if (holdsOne) {
-                map[fill.back()] = -1;
-                expected[fill.back()] = -1;
-                fill.pop_back();
-            }
-            map.FillEmpty(
-                fill.size(), [&](std::size_t i) { return fill[i]; },
-                [&](std::size_t i) { return static_cast<int>(i) + 1; });
-            for (std::size_t i = 0; i < fill.size(); ++i) {
-                expected[fill[i]] = static_cast<int>(i) + 1;
-            }
-            ASSERT_EQ(map.Size(), expected.size());
-            std::mt19937 random(99);
-            for (std::size_t step = 0; step <= keys.size(); ++step) {
-                if (step % 7 == 0 || step == keys.size()) {
-                    for (const uint64_t k : keys) {
-                        const int* found = map.Find(k);
-                        const auto it = expected.find(k);
-                        ASSERT_EQ(found != nullptr, it != expected.end())
-                            << "key " << k << " step " << step;
-                        if (found) {
-                            ASSERT_EQ(*found, it->second) << "key " << k << " step " << step;
-                        }
-                    }
-                    ASSERT_EQ(map.Find(0x123456789ull), nullptr);
-                }
-                const uint64_t key = keys[random() % keys.size()];
-                if (random() % 3 == 0) {
-                    map[key] = static_cast<int>(step) + 1000;
-                    expected[key] = static_cast<int>(step) + 1000;
-                } else {
-                    ASSERT_EQ(map.Erase(key), expected.erase(key) == 1) << "step " << step;
-                }
-            }
-        }
-    }
 }
 
 // A key of two words: with a value of one, a slot of 24 bytes, so that a
