@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvbench {
@@ -73,6 +74,39 @@ inline void PrintRatio(const RatioReporter& reporter, const std::string& label,
     } else {
         std::printf(" (reported)\n");
     }
+}
+
+// Asks for `repetitions` runs of every benchmark, shuffled among one
+// another's, unless the command line asks otherwise. A subject and its
+// yardstick then share the machine's drifts in speed (a virtual machine's
+// speed was seen to halve and recover within minutes, which two benchmarks
+// run one after the other read as a change of ratio), and the reporter
+// judges their medians. Call before benchmark::Initialize; argv then points
+// at arguments that live until the program ends.
+inline void InterleaveRepetitions(int& argc, char**& argv, int repetitions = 5) {
+    static std::vector<std::string> added;
+    static std::vector<char*> arguments;
+    bool repeated = false;
+    bool interleaved = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        repeated = repeated || argument.starts_with("--benchmark_repetitions");
+        interleaved = interleaved || argument.starts_with("--benchmark_enable_random_interleaving");
+    }
+    added.clear();
+    if (!repeated) {
+        added.push_back("--benchmark_repetitions=" + std::to_string(repetitions));
+    }
+    if (!interleaved) {
+        added.emplace_back("--benchmark_enable_random_interleaving=true");
+    }
+    arguments.assign(argv, argv + argc);
+    for (std::string& argument : added) {
+        arguments.push_back(argument.data());
+    }
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
 }
 
 } // namespace qvbench

@@ -138,6 +138,7 @@ BENCHMARK(BM_MenuRepaint)
 
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
+    qvbench::InterleaveRepetitions(argc, argv);
     const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter);
     if (status != 0) {
         return status;

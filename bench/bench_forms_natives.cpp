@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     EnsureGuiToolkit();
     Application->Initialize();
     qvbench::RatioReporter reporter;
+    qvbench::InterleaveRepetitions(argc, argv);
     if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
         return status;
     }

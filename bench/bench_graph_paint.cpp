@@ -195,6 +195,7 @@ BENCHMARK(BM_ColumnLimitPaint)->ArgName("case")->Arg(Solid1x1M)->Unit(benchmark:
 
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
+    qvbench::InterleaveRepetitions(argc, argv);
     if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
         return status;
     }

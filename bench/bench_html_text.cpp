@@ -138,6 +138,7 @@ BENCHMARK(BM_DrawTextStripped10KB)
 
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
+    qvbench::InterleaveRepetitions(argc, argv);
     const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter);
     qvbench::PrintRatio(reporter, "DrawFormattedText of 10 KB",
                         "BM_DrawFormattedText10KB/repeats:20", "toolkit HTML document",

@@ -203,6 +203,7 @@ BENCHMARK(BM_PeerScrollAll)
 
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
+    qvbench::InterleaveRepetitions(argc, argv);
     const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter);
     qvbench::PrintRatio(reporter, "first screen", "BM_ListFirstScreen/repeats:7",
                         "tree view of text documents", "BM_PeerFirstScreen/repeats:7", "ms", 1.0);

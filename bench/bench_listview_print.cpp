@@ -137,6 +137,7 @@ BENCHMARK(BM_PrinterTextLines1000Rows)
 
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
+    qvbench::InterleaveRepetitions(argc, argv);
     const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter);
     qvbench::PrintRatio(reporter, "Print of 1,000 list rows to PDF",
                         "BM_ListViewPrint1000Rows/iterations:1/repeats:5",

@@ -183,6 +183,7 @@ BENCHMARK(BM_PlainRichTextFirstFill200)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
+    qvbench::InterleaveRepetitions(argc, argv);
     if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
         return status;
     }

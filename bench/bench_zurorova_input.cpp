@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
     Application->Initialize();
     FormatSettings.DecimalSeparator = '.';
     qvbench::RatioReporter reporter;
+    qvbench::InterleaveRepetitions(argc, argv);
     if (const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter)) {
         return status;
     }

@@ -260,6 +260,7 @@ BENCHMARK(BM_ServerOpenAndReadValues)
 
 int main(int argc, char** argv) {
     qvbench::RatioReporter reporter;
+    qvbench::InterleaveRepetitions(argc, argv);
     const int status = qvbench::RunGuiBenchmarks(argc, argv, &reporter);
     const std::string grid = "BM_GridPrint1000Rows/iterations:1/repeats:5";
     qvbench::PrintRatio(reporter, "Grid PrintRange of 1,000 rows to PDF", grid,

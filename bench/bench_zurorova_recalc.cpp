@@ -504,6 +504,7 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == kMeasureChild) {
         return MeasureChild(argv + 2);
     }
+    qvbench::InterleaveRepetitions(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
