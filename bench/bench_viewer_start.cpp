@@ -155,7 +155,21 @@ int WriteTraces(const std::string& path) {
     return ok ? static_cast<int>(count) : 0;
 }
 
-const std::string tracesPath = qvbench::UniqueTempPath("bench_viewer_traces", ".bin");
+// The traces' file, made as the program starts and removed however it ends:
+// the benchmark library leaves through exit() for --help and a bad flag.
+struct TracesFile {
+    const std::string path = qvbench::UniqueTempPath("bench_viewer_traces", ".bin");
+    TracesFile() = default;
+    TracesFile(const TracesFile&) = delete;
+    TracesFile& operator=(const TracesFile&) = delete;
+    ~TracesFile() {
+        if (!path.empty()) {
+            std::remove(path.c_str());
+        }
+    }
+};
+const TracesFile tracesFile;
+const std::string& tracesPath = tracesFile.path;
 int traceCount = 0;
 
 // The first paints of the four kinds of start, measured in rounds that run
@@ -291,7 +305,6 @@ int main(int argc, char** argv) {
                         bare, "bare toolkit process's first paint of one window",
                         "BM_BareToolkitWindowFirstPaint/iterations:1/repeats:10/manual_time", "ms",
                         1.1);
-    std::remove(tracesPath.c_str());
     const double graphMs = reporter.Time(viewer);
     if (graphMs > 0) {
         const std::string label =
