@@ -200,6 +200,18 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& ident
     store_->Set(section.view(), ident.view(), value.view());
 }
 
+// The same text as the base class writes, without the strings between.
+void TMemIniFile::WriteInteger(const AnsiString& section, const AnsiString& ident, int value) {
+    char digits[16];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    store_->Set(section.view(), ident.view(),
+                std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void TMemIniFile::WriteBool(const AnsiString& section, const AnsiString& ident, bool value) {
+    store_->Set(section.view(), ident.view(), value ? "1" : "0");
+}
+
 void TMemIniFile::ReadSection(const AnsiString& section, TStrings* strings) const {
     strings->Clear();
     store_->ForEachKey(section.view(),
@@ -217,6 +229,10 @@ bool TMemIniFile::ValueExists(const AnsiString& section, const AnsiString& ident
 
 void TMemIniFile::EraseSection(const AnsiString& section) {
     store_->EraseSection(section.view());
+}
+
+void TMemIniFile::EraseSectionsStartingWith(const AnsiString& prefix) {
+    store_->EraseSectionsStartingWith(prefix.view());
 }
 
 void TMemIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {

@@ -84,6 +84,8 @@ public:
                           const AnsiString& def) const override;
     void WriteString(const AnsiString& section, const AnsiString& ident,
                      const AnsiString& value) override;
+    void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override;
+    void WriteBool(const AnsiString& section, const AnsiString& ident, bool value) override;
     void ReadSection(const AnsiString& section, TStrings* strings) const override;
     void ReadSections(TStrings* strings) const override;
     bool ValueExists(const AnsiString& section, const AnsiString& ident) const override;
@@ -91,6 +93,10 @@ public:
     void DeleteKey(const AnsiString& section, const AnsiString& ident) override;
     void UpdateFile() override;
 
+    // Erases every section whose name begins with the prefix, compared with
+    // its case (unlike the names of single sections): as ReadSections and an
+    // EraseSection of each such name, without them.
+    void EraseSectionsStartingWith(const AnsiString& prefix);
     // The file's lines as UpdateFile writes them.
     void GetStrings(TStrings* strings) const;
     // Replaces the contents with the ini text of the lines.

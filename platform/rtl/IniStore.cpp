@@ -2,6 +2,9 @@
 
 #include "SysUtils.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace inistore {
 
 namespace {
@@ -10,8 +13,32 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Names and values are mostly a few bytes long, where a byte loop is
+// quicker than the library's search called once per character sought.
+constexpr std::size_t kShort = 24;
+
 bool HasLineBreak(std::string_view s) {
-    return s.find_first_of("\r\n") != std::string_view::npos;
+    if (s.size() > kShort) {
+        return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
+    }
+    for (const char c : s) {
+        if (c == '\r' || c == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasEqualsOrLineBreak(std::string_view s) {
+    if (s.size() > kShort) {
+        return s.find('=') != std::string_view::npos || HasLineBreak(s);
+    }
+    for (const char c : s) {
+        if (c == '=' || c == '\r' || c == '\n') {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A key that begins with '[' is written unless its line would read back as a
@@ -19,8 +46,7 @@ bool HasLineBreak(std::string_view s) {
 // would lose what was read.
 bool CanWriteEntry(std::string_view key, std::string_view value) {
     const std::string_view k = StripBlanks(key);
-    if (k.empty() || k.front() == ';' || k.find_first_of("=\r\n") != std::string_view::npos ||
-        HasLineBreak(value)) {
+    if (k.empty() || k.front() == ';' || HasEqualsOrLineBreak(k) || HasLineBreak(value)) {
         return false;
     }
     const std::string_view v = StripBlanks(value);
@@ -47,25 +73,61 @@ std::string_view StripBlanks(std::string_view s) {
     return s;
 }
 
+namespace {
+
+// A bound on the keys ('=') or the sections ('[') a text can hold: how often
+// the byte occurs, but no more than lines of three bytes ("k=" or "[]" and a
+// line end) fit in it, so that a value full of them costs no larger table
+// than a file of that many keys would need.
+std::size_t MostLinesWith(std::string_view text, char c) {
+    const std::size_t most = (text.size() + 1) / 3;
+    std::size_t n = 0;
+    for (const char *p = text.data(), *end = p + text.size();
+         n < most &&
+         (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p))));
+         ++p) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 Store::Store(std::string text) : text_(std::move(text)) {
     const std::string_view all = text_;
-    // Lines end at CR LF, LF or CR, as a string list reads them.
+    // Tables sized for the text at once: filed as they grow, every name would
+    // be hashed again at each doubling.
+    sectionIndex_.Reserve(MostLinesWith(all, '['));
+    entryIndex_.Reserve(MostLinesWith(all, '='));
+    // Lines end at CR LF, LF or CR, as a string list reads them. The next CR
+    // and the next LF are each searched for once and kept until passed, so
+    // that a text of one kind of line end is not searched to its end for the
+    // other at every line.
+    const std::size_t size = all.size();
+    auto next = [&](char c, std::size_t from) {
+        const void* hit = std::memchr(all.data() + from, c, size - from);
+        return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - all.data())
+                              : size;
+    };
+    std::size_t nextLf = next('\n', 0);
+    std::size_t nextCr = next('\r', 0);
     std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < all.size()) {
-        const char c = all[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
+    while (start < size) {
+        if (nextLf < start) {
+            nextLf = next('\n', start);
         }
-        ParseLine(all.substr(start, i - start), start);
-        if (c == '\r' && i + 1 < all.size() && all[i + 1] == '\n') {
-            ++i;
+        if (nextCr < start) {
+            nextCr = next('\r', start);
         }
-        start = ++i;
-    }
-    if (start < all.size()) {
-        ParseLine(all.substr(start), start);
+        const std::size_t end = std::min(nextLf, nextCr);
+        ParseLine(all.substr(start, end - start), start);
+        if (end == size) {
+            break;
+        }
+        start = end + 1;
+        if (all[end] == '\r' && start < size && all[start] == '\n') {
+            ++start;
+        }
     }
 }
 
@@ -173,6 +235,10 @@ void Store::AddEntry(uint32_t section, uint64_t key, uint32_t keyLength, uint64_
     if (entries_.Size() >= kNone - 1) {
         throw Exception("Too many ini file keys");
     }
+    // Rather than grow a table that is half garbage, file the rest anew.
+    if (entryIndex_.Full() && filedGarbage_ * 2 >= entryIndex_.Size()) {
+        RefileEntries();
+    }
     const auto e = static_cast<uint32_t>(entries_.Size());
     Entry entry;
     entry.key = key;
@@ -193,6 +259,23 @@ void Store::AddEntry(uint32_t section, uint64_t key, uint32_t keyLength, uint64_
     ++liveEntries_;
 }
 
+void Store::RefileEntries() {
+    entryIndex_.Refile(liveEntries_, [&](const auto& place) {
+        for (std::size_t i = 0; i < sections_.Size(); ++i) {
+            const auto s = static_cast<uint32_t>(i);
+            if (sections_[s].erased) {
+                continue;
+            }
+            for (uint32_t e = sections_[s].first; e != kNone; e = entries_[e].next) {
+                if (!Dead(e)) {
+                    place(e, EntryHash(s, Key(e)));
+                }
+            }
+        }
+    });
+    filedGarbage_ = 0;
+}
+
 std::optional<std::string_view> Store::Find(std::string_view section, std::string_view key) const {
     const uint32_t s = FindSection(section);
     if (s == kNone) {
@@ -207,16 +290,24 @@ std::optional<std::string_view> Store::Find(std::string_view section, std::strin
 
 void Store::Set(std::string_view section, std::string_view key, std::string_view value) {
     const uint32_t valueLength = Length(value);
-    uint32_t s = FindSection(section);
-    if (s == kNone) {
-        const uint32_t nameLength = Length(section);
-        s = AddSection(Keep(section), nameLength, rtlindex::CaselessHash(section));
+    // Values come in runs of one section: the name given as the last one
+    // was, byte for byte, is that section without a look-up.
+    uint32_t s = lastSet_;
+    if (s == kNone || SectionName(s) != section) {
+        const uint64_t sectionHash = rtlindex::CaselessHash(section);
+        s = FindSection(section, sectionHash);
+        if (s == kNone) {
+            const uint32_t nameLength = Length(section);
+            s = AddSection(Keep(section), nameLength, sectionHash);
+        }
+        lastSet_ = s;
     }
-    const uint32_t e = FindEntry(s, key);
+    const uint64_t hash = EntryHash(s, key);
+    const uint32_t e = FindEntry(s, key, hash);
     if (e == kNone) {
         const uint32_t keyLength = Length(key);
         const uint64_t keyAt = Keep(key);
-        AddEntry(s, keyAt, keyLength, Keep(value), valueLength, EntryHash(s, key));
+        AddEntry(s, keyAt, keyLength, Keep(value), valueLength, hash);
         return;
     }
     Entry& entry = entries_[e];
@@ -229,36 +320,59 @@ void Store::Set(std::string_view section, std::string_view key, std::string_view
 }
 
 bool Store::EraseSection(std::string_view section) {
-    const uint32_t s = FindSection(section);
+    const uint64_t hash = rtlindex::CaselessHash(section);
+    const uint32_t s = FindSection(section, hash);
     if (s == kNone) {
         return false;
     }
-    auto entryHash = [&](uint32_t e) { return EntryHash(entries_[e].section, Key(e)); };
-    for (uint32_t e = sections_[s].first; e != kNone; e = entries_[e].next) {
-        if (!Dead(e)) {
-            entryIndex_.Erase(e, entryHash(e), entryHash);
-            --liveEntries_;
+    EraseSectionAt(s, hash);
+    CompactIfWasteful();
+    return true;
+}
+
+void Store::EraseSectionsStartingWith(std::string_view prefix) {
+    for (std::size_t i = 0; i < sections_.Size(); ++i) {
+        const auto s = static_cast<uint32_t>(i);
+        if (!sections_[s].erased && SectionName(s).starts_with(prefix)) {
+            EraseSectionAt(s, rtlindex::CaselessHash(SectionName(s)));
         }
     }
-    sectionIndex_.Erase(s, rtlindex::CaselessHash(SectionName(s)),
-                        [&](uint32_t other) { return rtlindex::CaselessHash(SectionName(other)); });
+    CompactIfWasteful();
+}
+
+void Store::EraseSectionAt(uint32_t s, uint64_t hash) {
+    // The section's entries stay filed, unreachable: a look-up names a live
+    // section, and this one's number is never given again. Taking each out
+    // would mean hashing each key again; they go when the table would grow
+    // with them making half of it, or when the store is compacted.
+    for (uint32_t e = sections_[s].first; e != kNone; e = entries_[e].next) {
+        if (!Dead(e)) {
+            --liveEntries_;
+            ++filedGarbage_;
+        }
+    }
+    sectionIndex_.Erase(s, hash);
     sections_[s].erased = true;
     --liveSections_;
     if (current_ == s) {
         current_ = kNone;
     }
-    CompactIfWasteful();
-    return true;
+    if (lastSet_ == s) {
+        lastSet_ = kNone;
+    }
 }
 
 bool Store::DeleteKey(std::string_view section, std::string_view key) {
     const uint32_t s = FindSection(section);
-    const uint32_t e = s == kNone ? kNone : FindEntry(s, key);
+    if (s == kNone) {
+        return false;
+    }
+    const uint64_t hash = EntryHash(s, key);
+    const uint32_t e = FindEntry(s, key, hash);
     if (e == kNone) {
         return false;
     }
-    auto entryHash = [&](uint32_t other) { return EntryHash(entries_[other].section, Key(other)); };
-    entryIndex_.Erase(e, entryHash(e), entryHash);
+    entryIndex_.Erase(e, hash);
     // The entry stays in its section's chain, marked, until the store is
     // compacted: unlinking it would mean walking the chain.
     entries_[e].keyLength = kDeadKey;
@@ -312,12 +426,51 @@ void Store::ForEachLine(const std::function<void(std::string_view)>& visit) cons
 }
 
 std::string Store::Serialize() const {
-    // Room for what is kept, bar the brackets, separators and line ends that
-    // the growth of the string then takes: one walk over the lines instead of
-    // a second to measure them.
+    // Every name and value kept lies in its own bytes of the two texts, so
+    // these with the brackets, separators and line ends are room enough:
+    // the lines are copied into it in one walk, without measuring them first.
     std::string out;
-    out.reserve(text_.size() + written_.size());
-    ForEachLine([&](std::string_view line) { out.append(line).append("\r\n"); });
+    std::size_t room = text_.size() + written_.size() + liveSections_ * 6 + liveEntries_ * 3;
+    out.resize(room);
+    std::size_t at = 0;
+    auto put = [&](std::string_view bytes) {
+        if (bytes.size() > room - at) {
+            // Not reached while the bound above holds; kept safe regardless.
+            room = std::max(room * 2, at + bytes.size());
+            out.resize(room);
+        }
+        std::memcpy(out.data() + at, bytes.data(), bytes.size());
+        at += bytes.size();
+    };
+    bool first = true;
+    for (std::size_t i = 0; i < sections_.Size(); ++i) {
+        const auto s = static_cast<uint32_t>(i);
+        if (sections_[s].erased) {
+            continue;
+        }
+        const std::string_view name = SectionName(s);
+        if (HasLineBreak(name)) {
+            continue;
+        }
+        put(first ? std::string_view("[") : std::string_view("\r\n["));
+        first = false;
+        put(name);
+        put("]\r\n");
+        for (uint32_t e = sections_[s].first; e != kNone; e = entries_[e].next) {
+            if (Dead(e)) {
+                continue;
+            }
+            const std::string_view key = Key(e);
+            const std::string_view value = Value(e);
+            if (CanWriteEntry(key, value)) {
+                put(key);
+                put("=");
+                put(value);
+                put("\r\n");
+            }
+        }
+    }
+    out.resize(at);
     return out;
 }
 

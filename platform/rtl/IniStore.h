@@ -43,6 +43,9 @@ public:
     void Set(std::string_view section, std::string_view key, std::string_view value);
     // False when there was no such section or key.
     bool EraseSection(std::string_view section);
+    // Erases every section whose name begins with the prefix, compared byte
+    // for byte.
+    void EraseSectionsStartingWith(std::string_view prefix);
     bool DeleteKey(std::string_view section, std::string_view key);
 
     // The key names of a section, in order.
@@ -99,6 +102,10 @@ private:
     // Keeps the bytes in the written text and answers where they are.
     uint64_t Keep(std::string_view bytes);
     void ParseLine(std::string_view line, uint64_t at);
+    // Erases the live section s, whose name has this hash.
+    void EraseSectionAt(uint32_t s, uint64_t hash);
+    // Files the live entries anew, dropping those of erased sections.
+    void RefileEntries();
     void CompactIfWasteful();
 
     static constexpr uint32_t kDeadKey = UINT32_MAX;
@@ -116,6 +123,10 @@ private:
     // The section the lines read so far end in, and whether a line was read.
     uint32_t current_ = kNone;
     bool readLine_ = false;
+    // The section the last Set wrote to.
+    uint32_t lastSet_ = kNone;
+    // Entries of erased sections still filed in entryIndex_.
+    std::size_t filedGarbage_ = 0;
 };
 
 } // namespace inistore

@@ -1,6 +1,8 @@
 #include "NameIndex.h"
 
+#include <bit>
 #include <chrono>
+#include <cstring>
 #include <random>
 
 namespace rtlindex {
@@ -44,25 +46,94 @@ bool CaselessEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
-CaselessHasher::CaselessHasher() : state_(0xcbf29ce484222325ull ^ Seed()) {}
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kBasis = 0xcbf29ce484222325ull;
+constexpr uint64_t kMultiplier = 0x9fb21c651e98df25ull;
+
+// Eight bytes with their ASCII capitals made small, all at once: a byte
+// below 0x80 whose low seven bits lie in 'A'..'Z' gains 0x20.
+uint64_t LowerWord(uint64_t w) {
+    const uint64_t low = w & (0x7f * kOnes);
+    const uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+    const uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+    const uint64_t capitals = atLeastA & ~pastZ & ~w & (0x80 * kOnes);
+    return w | (capitals >> 2);
+}
+
+// One word folded into the state: the two halves of a 128-bit product, so
+// that every bit of the word reaches every bit of the state.
+uint64_t Fold(uint64_t state, uint64_t word) {
+    using Wide = unsigned __int128;
+    const Wide product = static_cast<Wide>(state ^ word) * kMultiplier;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+uint64_t LoadWord(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        w = __builtin_bswap64(w);
+    }
+    return w;
+}
+
+uint32_t LoadHalf(const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        w = __builtin_bswap32(w);
+    }
+    return w;
+}
+
+// The last word and the length end the hash.
+uint64_t Finish(uint64_t state, uint64_t pending, uint64_t length) {
+    return Mix(Fold(state, LowerWord(pending)) ^ length);
+}
+
+} // namespace
+
+CaselessHasher::CaselessHasher() : state_(kBasis ^ Seed()) {}
 
 void CaselessHasher::Add(std::string_view part) {
-    uint64_t h = state_;
     for (const char c : part) {
-        h ^= static_cast<unsigned char>(Lower(c));
-        h *= 0x100000001b3ull;
+        pending_ |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * (length_ % 8));
+        ++length_;
+        if (length_ % 8 == 0) {
+            state_ = Fold(state_, LowerWord(pending_));
+            pending_ = 0;
+        }
     }
-    state_ = h;
 }
 
 uint64_t CaselessHasher::Value() const {
-    return Mix(state_);
+    return Finish(state_, pending_, length_);
 }
 
+// As CaselessHasher, whole words loaded at once.
 uint64_t CaselessHash(std::string_view name) {
-    CaselessHasher hasher;
-    hasher.Add(name);
-    return hasher.Value();
+    uint64_t state = kBasis ^ Seed();
+    const char* p = name.data();
+    std::size_t n = name.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        state = Fold(state, LowerWord(LoadWord(p)));
+    }
+    // The last bytes, each at the place CaselessHasher puts it: within the
+    // name by loads that overlap, rather than byte by byte.
+    uint64_t pending = 0;
+    if (n > 0 && name.size() >= 8) {
+        pending = LoadWord(p + n - 8) >> (8 * (8 - n));
+    } else if (n >= 4) {
+        pending = static_cast<uint64_t>(LoadHalf(p)) | static_cast<uint64_t>(LoadHalf(p + n - 4))
+                                                           << (8 * (n - 4));
+    } else if (n > 0) {
+        pending = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+                  static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2)) |
+                  static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1));
+    }
+    return Finish(state, pending, name.size());
 }
 
 uint64_t HashWith(uint64_t hash, uint64_t number) {

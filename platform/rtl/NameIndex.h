@@ -30,7 +30,11 @@ public:
     uint64_t Value() const;
 
 private:
+    // The name is taken eight bytes at a time; the bytes of a word not yet
+    // complete wait in pending_, the first in its lowest byte.
     uint64_t state_;
+    uint64_t pending_ = 0;
+    uint64_t length_ = 0;
 };
 // Mixes a number into a hash, for names that are unique only within a group.
 uint64_t HashWith(uint64_t hash, uint64_t number);
@@ -61,7 +65,8 @@ public:
     // Files an item that is not filed yet; hashOf(item) answers the hash of
     // any filed item.
     template <class HashOf> void Insert(uint32_t item, uint64_t hash, HashOf hashOf) {
-        // At most 70% full, so that a probe stays short.
+        // At most 70% of the slots taken, removed ones included, so that a
+        // probe stays short.
         if (Full()) {
             Grow(hashOf);
         }
@@ -69,46 +74,72 @@ public:
         ++count_;
     }
 
-    // Removes a filed item, moving back the items that probed past it.
-    template <class HashOf> void Erase(uint32_t item, uint64_t hash, HashOf hashOf) {
+    // Removes a filed item. Its slot is marked removed rather than refilled
+    // from the items that probed past it: refilling would ask for the hash of
+    // each of those, which for a name means reading it again. Removed slots
+    // are reused by later items and dropped when the table is filed anew.
+    void Erase(uint32_t item, uint64_t hash) {
         if (count_ == 0) {
             return;
         }
         const std::size_t mask = slots_.size() - 1;
-        std::size_t hole = hash & mask;
-        while (tags_[hole] == kEmpty || slots_[hole] != item) {
-            if (tags_[hole] == kEmpty) {
+        for (std::size_t i = hash & mask; tags_[i] != kEmpty; i = (i + 1) & mask) {
+            if (tags_[i] != kRemoved && slots_[i] == item) {
+                tags_[i] = kRemoved;
+                slots_[i] = kNone;
+                --count_;
+                ++removed_;
                 return;
             }
-            hole = (hole + 1) & mask;
         }
-        for (std::size_t next = (hole + 1) & mask; tags_[next] != kEmpty;
-             next = (next + 1) & mask) {
-            const std::size_t home = hashOf(slots_[next]) & mask;
-            // The item at `next` may fill the hole unless its home slot lies
-            // cyclically after the hole and up to `next`.
-            const bool homeBetween =
-                hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
-            if (!homeBetween) {
-                slots_[hole] = slots_[next];
-                tags_[hole] = tags_[next];
-                hole = next;
-            }
-        }
-        tags_[hole] = kEmpty;
-        --count_;
     }
 
-    // Whether the next Insert grows the table.
-    bool Full() const { return (count_ + 1) * 10 > slots_.size() * 7; }
-    // Grows the table and files the items anew, for callers that can tell
-    // the hashes of all their items faster together than one by one:
-    // fill(place) calls place(item, hash) for every filed item.
+    // Room for this many items before the table grows, given while it is
+    // empty: filing items known to come in one go costs no refiling.
+    void Reserve(std::size_t items) {
+        if (count_ != 0 || removed_ != 0) {
+            return;
+        }
+        std::size_t size = slots_.empty() ? 16 : slots_.size();
+        while (items * 10 > size * 7) {
+            size *= 2;
+        }
+        if (size != slots_.size()) {
+            slots_.assign(size, kNone);
+            tags_.assign(size, kEmpty);
+        }
+    }
+
+    // Whether the next Insert files the table anew.
+    bool Full() const { return (count_ + removed_ + 1) * 10 > slots_.size() * 7; }
+    // Files the items anew, for callers that can tell the hashes of all their
+    // items faster together than one by one: fill(place) calls place(item,
+    // hash) for every filed item.
     template <class Fill> void Regrow(Fill fill) {
-        const std::size_t size = slots_.empty() ? 16 : slots_.size() * 2;
+        const std::size_t size = NextSize();
         std::vector<uint32_t>(size, kNone).swap(slots_);
         std::vector<uint8_t>(size, kEmpty).swap(tags_);
+        removed_ = 0;
         fill([&](uint32_t item, uint64_t hash) { Place(item, hash); });
+    }
+
+    // Files anew only the items fill(place) gives, `items` of them, dropping
+    // every other: for callers whose filed items went out of use in bulk.
+    // The table keeps its size, which their successors are likely to need,
+    // unless the items fill more than half of it.
+    template <class Fill> void Refile(std::size_t items, Fill fill) {
+        std::size_t size = slots_.empty() ? 16 : slots_.size();
+        while ((items + 1) * 20 > size * 7) {
+            size *= 2;
+        }
+        slots_.assign(size, kNone);
+        tags_.assign(size, kEmpty);
+        count_ = 0;
+        removed_ = 0;
+        fill([&](uint32_t item, uint64_t hash) {
+            Place(item, hash);
+            ++count_;
+        });
     }
 
     void Clear() {
@@ -117,24 +148,37 @@ public:
         tags_.clear();
         tags_.shrink_to_fit();
         count_ = 0;
+        removed_ = 0;
     }
     std::size_t Size() const { return count_; }
 
 private:
     static constexpr uint8_t kEmpty = 0;
+    static constexpr uint8_t kRemoved = 1;
 
     static uint8_t Tag(uint64_t hash) {
         const auto tag = static_cast<uint8_t>(hash >> 56);
-        return tag == kEmpty ? 1 : tag;
+        return tag <= kRemoved ? 2 : tag;
+    }
+    // Twice the size when the items alone take more than half of what a
+    // full table holds, else the same size with the removed slots cleared:
+    // either way at least as many insertions as there are items come before
+    // the next refiling.
+    std::size_t NextSize() const {
+        if (slots_.empty()) {
+            return 16;
+        }
+        return (count_ + 1) * 20 > slots_.size() * 7 ? slots_.size() * 2 : slots_.size();
     }
     template <class HashOf> void Grow(HashOf hashOf) {
+        const std::size_t size = NextSize();
         std::vector<uint32_t> oldSlots = std::move(slots_);
         std::vector<uint8_t> oldTags = std::move(tags_);
-        const std::size_t size = oldSlots.empty() ? 16 : oldSlots.size() * 2;
         slots_.assign(size, kNone);
         tags_.assign(size, kEmpty);
+        removed_ = 0;
         for (std::size_t i = 0; i < oldSlots.size(); ++i) {
-            if (oldTags[i] != kEmpty) {
+            if (oldTags[i] > kRemoved) {
                 Place(oldSlots[i], hashOf(oldSlots[i]));
             }
         }
@@ -142,8 +186,11 @@ private:
     void Place(uint32_t item, uint64_t hash) {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = hash & mask;
-        while (tags_[i] != kEmpty) {
+        while (tags_[i] > kRemoved) {
             i = (i + 1) & mask;
+        }
+        if (tags_[i] == kRemoved) {
+            --removed_;
         }
         slots_[i] = item;
         tags_[i] = Tag(hash);
@@ -152,6 +199,8 @@ private:
     std::vector<uint32_t> slots_;
     std::vector<uint8_t> tags_;
     std::size_t count_ = 0;
+    // Slots marked removed, which probes pass like taken ones.
+    std::size_t removed_ = 0;
 };
 
 // A list that only grows at its end and never moves its items: blocks of

@@ -1,10 +1,14 @@
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/NameIndex.h"
 
 #include "FileSizeLimit.h"
 #include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -400,6 +404,419 @@ TEST_F(IniFilesTest, LargeFilesKeepEveryKeyThroughRemovalsAndRewrites) {
     ini.GetStrings(&lines);
     again.GetStrings(&linesAgain);
     EXPECT_EQ(Names(linesAgain), Names(lines));
+}
+
+// Lines end at CR LF, LF or CR, in any mixture; a CR LF is one end, LF CR
+// two.
+TEST_F(IniFilesTest, LinesEndAtEveryKindOfLineEnd) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {"CR only", "[S]\ra=1\rb=2\r", {"a", "b"}},
+        {"LF only, no end after the last", "[S]\na=1\nb=2", {"a", "b"}},
+        {"CR LF", "[S]\r\na=1\r\nb=2\r\n", {"a", "b"}},
+        {"LF CR is two ends", "[S]\n\ra=1\n\rb=2", {"a", "b"}},
+        {"CR CR LF", "[S]\r\r\na=1\r\r\nb=2\r\r\n", {"a", "b"}},
+        {"mixed", "[S]\ra=1\nb=2\r\nc=3\n\r\rd=4", {"a", "b", "c", "d"}},
+        {"a CR in the last line", "[S]\na=1\nb=2\rc=3", {"a", "b", "c"}},
+        {"only line ends", "\r\n\r\r\n\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.text);
+        TMemIniFile ini(Path());
+        TStringList keys;
+        ini.ReadSection("S", &keys);
+        EXPECT_EQ(Names(keys), c.keys);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            EXPECT_EQ(ini.ReadString("S", c.keys[i], ""), std::to_string(i + 1));
+        }
+    }
+}
+
+// The hash of a name is the same whatever the case of its ASCII letters and
+// however it is handed over in pieces, and tells apart the bytes that a
+// careless case folding would merge.
+TEST(CaselessHash, PiecesAndCasesGiveOneHash) {
+    const std::vector<std::pair<const char*, std::string>> names = {
+        {"empty", ""},
+        {"one byte", "Q"},
+        {"three bytes", "aBc"},
+        {"four bytes", "WxYz"},
+        {"seven bytes", "Section"},
+        {"eight bytes", "ItemName"},
+        {"nine bytes", "ItemLinks"},
+        {"sixteen bytes", "FloatClientWidth"},
+        {"seventeen bytes", "FloatClientHeight"},
+        {"a long section name", "MainForm.BarManager1.SubItem_subFile.ItemLink12"},
+        {"bytes around the letters", "@AZ[`az{\x7f\x80\xc1\xda\xe1\xfa\xff"},
+        {"a path", "\\Software\\Quarvel\\Viewer\\Bars\\Bar0"},
+    };
+    auto flip = [](std::string s) {
+        for (char& c : s) {
+            if (std::isupper(static_cast<unsigned char>(c))) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (std::islower(static_cast<unsigned char>(c))) {
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+        }
+        return s;
+    };
+    for (const auto& [label, name] : names) {
+        SCOPED_TRACE(label);
+        const uint64_t whole = rtlindex::CaselessHash(name);
+        EXPECT_EQ(rtlindex::CaselessHash(flip(name)), whole);
+        // Every cut into two pieces, and the name a byte at a time, each
+        // beginning answered as its own hash.
+        for (std::size_t cut = 0; cut <= name.size(); ++cut) {
+            rtlindex::CaselessHasher hasher;
+            hasher.Add(std::string_view(name).substr(0, cut));
+            ASSERT_EQ(hasher.Value(), rtlindex::CaselessHash(name.substr(0, cut))) << cut;
+            hasher.Add(std::string_view(flip(name)).substr(cut));
+            ASSERT_EQ(hasher.Value(), whole) << cut;
+        }
+        rtlindex::CaselessHasher bytes;
+        for (const char c : name) {
+            bytes.Add(std::string_view(&c, 1));
+        }
+        EXPECT_EQ(bytes.Value(), whole);
+    }
+    // Bytes one case folding step apart that are not letters, or not ASCII,
+    // stay apart, as CaselessEqual keeps them; so do names that differ only
+    // in a trailing zero byte.
+    const std::vector<std::pair<std::string, std::string>> apart = {
+        {"@", "`"},
+        {"[", "{"},
+        {"\xc1", "\xe1"},
+        {"\xda", "\xfa"},
+        {"A\x80", "a\xa0"},
+        {"abc", std::string("abc\0", 4)},
+        {"ItemLink1", "ItemLink2"},
+        {"FloatClientWidth", "FloatClientWidtH!"},
+    };
+    for (const auto& [a, b] : apart) {
+        SCOPED_TRACE(a + " / " + b);
+        EXPECT_FALSE(rtlindex::CaselessEqual(a, b));
+        EXPECT_NE(rtlindex::CaselessHash(a), rtlindex::CaselessHash(b));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Changes against a plain model: the store finds the section of a run of
+// writes without a look-up, leaves an erased section's keys filed until it
+// compacts, and marks removed slots of its tables instead of refilling them.
+// Each script is played on a TMemIniFile and on a list of sections, and both
+// must answer every read alike and write the same file.
+
+struct ModelIni {
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> keys;
+    };
+    std::vector<Section> sections;
+
+    static bool Same(const std::string& a, const std::string& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    }
+    Section* Find(const std::string& name) {
+        for (Section& s : sections) {
+            if (Same(s.name, name)) {
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+    void Set(const std::string& section, const std::string& key, const std::string& value) {
+        Section* s = Find(section);
+        if (s == nullptr) {
+            sections.push_back(Section{section, {}});
+            s = &sections.back();
+        }
+        for (auto& kv : s->keys) {
+            if (Same(kv.first, key)) {
+                kv.second = value;
+                return;
+            }
+        }
+        s->keys.emplace_back(key, value);
+    }
+    void Erase(const std::string& section) {
+        std::erase_if(sections, [&](const Section& s) { return Same(s.name, section); });
+    }
+    void ErasePrefix(const std::string& prefix) {
+        std::erase_if(sections, [&](const Section& s) { return s.name.starts_with(prefix); });
+    }
+    void Delete(const std::string& section, const std::string& key) {
+        if (Section* s = Find(section)) {
+            std::erase_if(s->keys, [&](const auto& kv) { return Same(kv.first, key); });
+        }
+    }
+    std::string Text() const {
+        std::string out;
+        for (const Section& s : sections) {
+            out += (out.empty() ? "[" : "\r\n[") + s.name + "]\r\n";
+            for (const auto& kv : s.keys) {
+                out += kv.first + "=" + kv.second + "\r\n";
+            }
+        }
+        return out;
+    }
+};
+
+struct IniOp {
+    enum Kind { kString, kInteger, kBool, kErase, kErasePrefix, kDelete } kind;
+    std::string section;
+    std::string key;
+    std::string value;
+    int number = 0;
+};
+
+void Play(const IniOp& op, TMemIniFile& ini, ModelIni& model) {
+    switch (op.kind) {
+    case IniOp::kString:
+        ini.WriteString(op.section, op.key, op.value);
+        model.Set(op.section, op.key, op.value);
+        break;
+    case IniOp::kInteger:
+        ini.WriteInteger(op.section, op.key, op.number);
+        model.Set(op.section, op.key, std::to_string(op.number));
+        break;
+    case IniOp::kBool:
+        ini.WriteBool(op.section, op.key, op.number != 0);
+        model.Set(op.section, op.key, op.number != 0 ? "1" : "0");
+        break;
+    case IniOp::kErase:
+        ini.EraseSection(op.section);
+        model.Erase(op.section);
+        break;
+    case IniOp::kErasePrefix:
+        ini.EraseSectionsStartingWith(op.section);
+        model.ErasePrefix(op.section);
+        break;
+    case IniOp::kDelete:
+        ini.DeleteKey(op.section, op.key);
+        model.Delete(op.section, op.key);
+        break;
+    }
+}
+
+IniOp Str(std::string section, std::string key, std::string value) {
+    return {IniOp::kString, std::move(section), std::move(key), std::move(value)};
+}
+IniOp Int(std::string section, std::string key, int number) {
+    return {IniOp::kInteger, std::move(section), std::move(key), {}, number};
+}
+IniOp Bool(std::string section, std::string key, bool on) {
+    return {IniOp::kBool, std::move(section), std::move(key), {}, on ? 1 : 0};
+}
+IniOp Erase(std::string section) {
+    return {IniOp::kErase, std::move(section), {}, {}};
+}
+IniOp ErasePrefix(std::string prefix) {
+    return {IniOp::kErasePrefix, std::move(prefix), {}, {}};
+}
+IniOp Delete(std::string section, std::string key) {
+    return {IniOp::kDelete, std::move(section), std::move(key), {}};
+}
+
+// The layout a toolbar manager saves: its old sections erased (one by one,
+// or by their prefix), then runs of values per section.
+std::vector<IniOp> LayoutSave(int bars, int links, int round, bool byPrefix) {
+    std::vector<IniOp> ops;
+    if (byPrefix) {
+        ops.push_back(ErasePrefix("Form.Bars."));
+    }
+    for (int b = 0; b < (byPrefix ? 0 : bars + 2); ++b) {
+        ops.push_back(Erase("Form.Bars.Bar" + std::to_string(b)));
+        for (int l = 0; l < links + 2; ++l) {
+            ops.push_back(
+                Erase("Form.Bars.Bar" + std::to_string(b) + ".ItemLink" + std::to_string(l)));
+        }
+    }
+    ops.push_back(Int("Form.Bars.Main", "BarCount", bars));
+    for (int b = 0; b < bars; ++b) {
+        const std::string bar = "Form.Bars.Bar" + std::to_string(b);
+        ops.push_back(Str(bar, "Caption", "Bar " + std::to_string(b)));
+        ops.push_back(Int(bar, "Row", b - round));
+        ops.push_back(Bool(bar, "Visible", (b + round) % 2 == 0));
+        for (int l = 0; l < links; ++l) {
+            const std::string link = bar + ".ItemLink" + std::to_string(l);
+            ops.push_back(Str(link, "ItemName", "Button" + std::to_string(l)));
+            ops.push_back(Int(link, "UserWidth", INT32_MIN + l * round));
+            ops.push_back(Bool(link, "BeginGroup", l == round));
+        }
+    }
+    return ops;
+}
+
+std::vector<IniOp> Concat(std::vector<std::vector<IniOp>> parts) {
+    std::vector<IniOp> all;
+    for (auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+struct ScriptCase {
+    const char* name;
+    std::string before;
+    std::vector<IniOp> ops;
+};
+
+std::vector<ScriptCase> Scripts() {
+    std::vector<ScriptCase> cases;
+    cases.push_back({"a run of values, then the same section in another case",
+                     "",
+                     {Str("Run", "a", "1"), Int("Run", "b", 2), Bool("Run", "c", true),
+                      Str("RUN", "A", "again"), Int("run", "d", -4), Str("Other", "a", "x"),
+                      Str("Run", "e", "5")}});
+    cases.push_back({"the section written last erased, then written again",
+                     "[Run]\r\nold=1\r\n[Keep]\r\nk=v\r\n",
+                     {Str("Run", "a", "1"), Erase("run"), Str("Run", "b", "2"), Erase("Keep"),
+                      Erase("Run"), Int("Run", "c", 3), Delete("Run", "C"), Str("Run", "d", "4")}});
+    cases.push_back({"keys deleted and added back in their section",
+                     "[S]\r\na=1\r\nb=2\r\nc=3\r\n",
+                     {Delete("S", "b"), Delete("s", "A"), Str("S", "b", "new"),
+                      Delete("S", "missing"), Delete("Missing", "a"), Str("S", "a", "back")}});
+    cases.push_back({"every section erased by the empty prefix, then written again",
+                     "[Settings]\r\nx=1\r\n[Other]\r\ny=2\r\n",
+                     {Str("Other", "z", "3"), ErasePrefix(""), Str("New", "a", "1"),
+                      Str("settings", "x", "2"), Str("Other", "y", "4")}});
+    {
+        // One section erased and written again far more often than the store
+        // keeps dead entries before it compacts.
+        std::vector<IniOp> ops = {Str("Keep", "k", "v")};
+        for (int i = 0; i < 6000; ++i) {
+            ops.push_back(Erase("Recent"));
+            ops.push_back(Str("Recent", "File0", "f" + std::to_string(i)));
+            ops.push_back(Str("Recent", "File1", "g" + std::to_string(i)));
+        }
+        cases.push_back({"one section erased and rewritten 6000 times", "", std::move(ops)});
+    }
+    {
+        std::string before;
+        for (int i = 0; i < 3000; ++i) {
+            before += "[Sec" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\nj=x\n";
+        }
+        std::vector<IniOp> ops;
+        for (int i = 0; i < 3000; i += 2) {
+            ops.push_back(Erase("SEC" + std::to_string(i)));
+        }
+        for (int i = 0; i < 3000; i += 3) {
+            ops.push_back(Int("sec" + std::to_string(i), "k", -i));
+            ops.push_back(Delete("Sec" + std::to_string(i), "j"));
+        }
+        cases.push_back(
+            {"half of 3000 sections erased, a third written again", before, std::move(ops)});
+    }
+    cases.push_back(
+        {"a layout saved over the one before, three times",
+         "[Settings]\r\nx=1\r\n[form.bars.Bar0]\r\nOther=case\r\n[Form.Bars]\r\nno=dot\r\n"
+         "[Form.Bars.Bar1.ItemLink9]\r\nstale=1\r\n[After]\r\ny=2\r\n",
+         Concat({LayoutSave(4, 6, 0, false),
+                 LayoutSave(3, 7, 1, true),
+                 LayoutSave(5, 2, 2, true),
+                 {ErasePrefix("Nothing.")}})});
+    {
+        // Pseudo-random writes, erasures and deletions over a few names.
+        std::vector<IniOp> ops;
+        uint32_t state = 12345;
+        auto next = [&](uint32_t bound) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 8) % bound;
+        };
+        const char* const sections[] = {"Alpha", "alpha", "Beta", "BETA.x", "Gamma", "gamma"};
+        const char* const keys[] = {"k", "K", "key", "Key2", "other"};
+        for (int i = 0; i < 20000; ++i) {
+            const std::string section = sections[next(6)];
+            const std::string key = keys[next(5)];
+            switch (next(10)) {
+            case 0:
+                ops.push_back(Erase(section));
+                break;
+            case 1:
+                ops.push_back(Delete(section, key));
+                break;
+            case 2:
+                ops.push_back(Int(section, key, static_cast<int>(next(2000)) - 1000));
+                break;
+            default:
+                ops.push_back(Str(section, key, std::to_string(i)));
+                break;
+            }
+        }
+        cases.push_back({"20000 random changes over six sections", "", std::move(ops)});
+    }
+    return cases;
+}
+
+TEST_F(IniFilesTest, ChangesAnswerAndWriteAsAPlainModel) {
+    for (const ScriptCase& c : Scripts()) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.before);
+        TMemIniFile ini(Path());
+        ModelIni model;
+        {
+            TMemIniFile read(Path());
+            TStringList names;
+            read.ReadSections(&names);
+            for (int i = 0; i < names.Count(); ++i) {
+                TStringList keys;
+                read.ReadSection(names.Get(i), &keys);
+                for (int k = 0; k < keys.Count(); ++k) {
+                    model.Set(names.Get(i).std_str(), keys.Get(k).std_str(),
+                              read.ReadString(names.Get(i), keys.Get(k), "").std_str());
+                }
+            }
+        }
+        for (std::size_t i = 0; i < c.ops.size(); ++i) {
+            Play(c.ops[i], ini, model);
+            // Reads between the writes, of the section just changed.
+            if (i % 7 == 0) {
+                const IniOp& op = c.ops[i];
+                ModelIni::Section* s = model.Find(op.section);
+                ASSERT_EQ(ini.SectionExists(op.section), s != nullptr && !s->keys.empty())
+                    << "after op " << i;
+                if (s != nullptr) {
+                    for (const auto& kv : s->keys) {
+                        ASSERT_EQ(ini.ReadString(op.section, kv.first, "absent"), kv.second)
+                            << "after op " << i;
+                    }
+                }
+            }
+        }
+        TStringList names;
+        ini.ReadSections(&names);
+        ASSERT_EQ(names.Count(), static_cast<int>(model.sections.size()));
+        for (std::size_t i = 0; i < model.sections.size(); ++i) {
+            const ModelIni::Section& s = model.sections[i];
+            EXPECT_EQ(names.Get(static_cast<int>(i)).std_str(), s.name);
+            TStringList keys;
+            ini.ReadSection(s.name, &keys);
+            ASSERT_EQ(keys.Count(), static_cast<int>(s.keys.size())) << s.name;
+            for (std::size_t k = 0; k < s.keys.size(); ++k) {
+                EXPECT_EQ(keys.Get(static_cast<int>(k)).std_str(), s.keys[k].first);
+                EXPECT_EQ(ini.ReadString(s.name, s.keys[k].first, "absent"), s.keys[k].second);
+            }
+        }
+        // The file, and the lines GetStrings gives, are the model's.
+        ini.UpdateFile();
+        EXPECT_EQ(ReadFile(), model.Text());
+        TStringList lines;
+        ini.GetStrings(&lines);
+        std::string joined;
+        for (int i = 0; i < lines.Count(); ++i) {
+            joined += lines.Get(i).std_str() + "\r\n";
+        }
+        EXPECT_EQ(joined, model.Text());
+    }
 }
 
 } // namespace
