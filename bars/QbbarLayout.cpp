@@ -849,12 +849,17 @@ void WriteIniLinks(TMemIniFile& ini, TqbBarManager* manager, const AnsiString& s
                    TqbBarItemLinks* links, bool ofBar) {
     ini.WriteInteger(section, "ItemLinkCount", links->GetCount());
     const bool usage = WritesUsage(manager, links);
+    // One name for the sections of all links, its number written anew for
+    // each, rather than one built from pieces per link.
+    AnsiString s = section + ".ItemLink";
+    const int stem = s.Length();
     for (int m = 0; m < links->GetCount(); ++m) {
         TqbBarItemLink* link = links->GetItem(m);
         if (link->GetItem() == nullptr || link->GetItem()->GetName().IsEmpty()) {
             continue;
         }
-        const AnsiString s = section + ".ItemLink" + IntToStr(m);
+        s.SetLength(stem);
+        s += IntToStr(m);
         ini.WriteString(s, "ItemName", link->GetItem()->GetName());
         ini.WriteBool(s, "BeginGroup", link->GetRawBeginGroup());
         const TqbBarUserDefines defines = link->GetUserDefine();
@@ -970,13 +975,7 @@ void TqbBarManager::SaveToIniFile(const AnsiString& fileName) {
     // The whole file is rebuilt in memory and written once: an error on the
     // way, or a failed write, leaves the file as it was.
     TMemIniFile ini(fileName);
-    TStringList sections;
-    ini.ReadSections(&sections);
-    for (int i = 0; i < sections.Count(); ++i) {
-        if (sections.Get(i).view().substr(0, prefix.size()) == prefix.view()) {
-            ini.EraseSection(sections.Get(i));
-        }
-    }
+    ini.EraseSectionsStartingWith(prefix);
     const AnsiString main = prefix + "Main";
     if (style_ != bmsStandard) {
         ini.WriteBool(main, "MenusShowRecentItemsFirst", menusShowRecentItemsFirst_);

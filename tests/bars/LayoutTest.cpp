@@ -543,6 +543,160 @@ TEST_F(BarsLayout, IniSectionsAndDefaults) {
     ExpectConsistent(f.manager);
 }
 
+// Saving over a file that holds an older layout and other sections: the
+// other sections keep their places and bytes, a section named with another
+// case of the prefix is not erased but written into where it stands, the
+// manager's own sections are written after everything else, and saving
+// again over the result writes the same bytes.
+TEST_F(BarsLayout, IniSavedOverAnOlderFile) {
+    WriteText(IniPath(), "; written by hand\r\n"
+                         "[Settings]\r\n"
+                         "Keep=1\r\n"
+                         "[MainForm.BarManager1.Main]\r\n"
+                         "BarCount=4\r\n"
+                         "Extra=old\r\n"
+                         "[Other.BarManager1.Bar0]\r\n"
+                         "Row=2\r\n"
+                         "[mainform.barmanager1.Bar1]\r\n"
+                         "Caption=Old\r\n"
+                         "Stale=1\r\n"
+                         "[MainForm.BarManager1.Bar3.ItemLink7]\r\n"
+                         "ItemName=btnCut\r\n"
+                         "[MainForm.BarManager1.Bar0]\r\n"
+                         "Caption=Old0\r\n"
+                         "[Tail]\r\n"
+                         "  x = y \r\n");
+    {
+        TForm* form = NewForm<TForm>(nullptr);
+        form->SetName("MainForm");
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(0, 0, 640, 480);
+        auto* manager = new TqbBarManager(form);
+        manager->SetName("BarManager1");
+        for (int b = 0; b < 2; ++b) {
+            TqbBar* bar = manager->GetBars()->Add();
+            bar->SetCaption(("Bar " + std::to_string(b)).c_str());
+            bar->SetDockingStyle(dsTop);
+            bar->SetRow(b);
+            for (int i = 0; i < 3; ++i) {
+                auto* button = new TqbBarButton(form);
+                button->SetName(("Button" + std::to_string(b) + "_" + std::to_string(i)).c_str());
+                button->SetCaption(("Button " + std::to_string(i)).c_str());
+                TqbBarItemLink* link = bar->GetItemLinks()->Add();
+                link->SetItem(button);
+                link->SetBeginGroup(i == 1);
+            }
+            bar->SetVisible(true);
+        }
+        manager->GetBars()->GetItem(1)->GetItemLinks()->GetItem(2)->SetUserWidth(-12);
+        form->Show();
+        LayerTest::Pump();
+        manager->SaveToIniFile(IniPath().c_str());
+        const std::string first = qvtest::ReadFile(IniPath());
+        const std::string expected = "[Settings]\r\n"
+                                     "Keep=1\r\n"
+                                     "\r\n"
+                                     "[Other.BarManager1.Bar0]\r\n"
+                                     "Row=2\r\n"
+                                     "\r\n"
+                                     "[mainform.barmanager1.Bar1]\r\n"
+                                     "Caption=Bar 1\r\n"
+                                     "Stale=1\r\n"
+                                     "DockedDockingStyle=2\r\n"
+                                     "DockedLeft=0\r\n"
+                                     "DockedTop=0\r\n"
+                                     "OneOnRow=0\r\n"
+                                     "Row=0\r\n"
+                                     "FloatLeft=0\r\n"
+                                     "FloatTop=0\r\n"
+                                     "FloatClientWidth=0\r\n"
+                                     "FloatClientHeight=0\r\n"
+                                     "DockingStyle=2\r\n"
+                                     "Visible=1\r\n"
+                                     "ItemLinkCount=3\r\n"
+                                     "\r\n"
+                                     "[Tail]\r\n"
+                                     "x=y\r\n"
+                                     "\r\n"
+                                     "[MainForm.BarManager1.Main]\r\n"
+                                     "MenusShowRecentItemsFirst=1\r\n"
+                                     "ShowFullMenusAfterDelay=1\r\n"
+                                     "LargeIcons=0\r\n"
+                                     "MenuAnimations=0\r\n"
+                                     "ShowHint=1\r\n"
+                                     "ShowShortCutInHint=0\r\n"
+                                     "BarCount=2\r\n"
+                                     "\r\n"
+                                     "[MainForm.BarManager1.Bar0]\r\n"
+                                     "Caption=Bar 0\r\n"
+                                     "DockedDockingStyle=2\r\n"
+                                     "DockedLeft=171\r\n"
+                                     "DockedTop=0\r\n"
+                                     "OneOnRow=0\r\n"
+                                     "Row=0\r\n"
+                                     "FloatLeft=0\r\n"
+                                     "FloatTop=0\r\n"
+                                     "FloatClientWidth=0\r\n"
+                                     "FloatClientHeight=0\r\n"
+                                     "DockingStyle=2\r\n"
+                                     "Visible=1\r\n"
+                                     "ItemLinkCount=3\r\n"
+                                     "\r\n"
+                                     "[MainForm.BarManager1.Bar0.ItemLink0]\r\n"
+                                     "ItemName=Button0_0\r\n"
+                                     "BeginGroup=0\r\n"
+                                     "UserDefine=0\r\n"
+                                     "Visible=1\r\n"
+                                     "UseCount=20\r\n"
+                                     "RecentIndex=0\r\n"
+                                     "\r\n"
+                                     "[MainForm.BarManager1.Bar0.ItemLink1]\r\n"
+                                     "ItemName=Button0_1\r\n"
+                                     "BeginGroup=1\r\n"
+                                     "UserDefine=0\r\n"
+                                     "Visible=1\r\n"
+                                     "UseCount=20\r\n"
+                                     "RecentIndex=1\r\n"
+                                     "\r\n"
+                                     "[MainForm.BarManager1.Bar0.ItemLink2]\r\n"
+                                     "ItemName=Button0_2\r\n"
+                                     "BeginGroup=0\r\n"
+                                     "UserDefine=0\r\n"
+                                     "Visible=1\r\n"
+                                     "UseCount=20\r\n"
+                                     "RecentIndex=2\r\n"
+                                     "\r\n"
+                                     "[MainForm.BarManager1.Bar1.ItemLink0]\r\n"
+                                     "ItemName=Button1_0\r\n"
+                                     "BeginGroup=0\r\n"
+                                     "UserDefine=0\r\n"
+                                     "Visible=1\r\n"
+                                     "UseCount=20\r\n"
+                                     "RecentIndex=0\r\n"
+                                     "\r\n"
+                                     "[MainForm.BarManager1.Bar1.ItemLink1]\r\n"
+                                     "ItemName=Button1_1\r\n"
+                                     "BeginGroup=1\r\n"
+                                     "UserDefine=0\r\n"
+                                     "Visible=1\r\n"
+                                     "UseCount=20\r\n"
+                                     "RecentIndex=1\r\n"
+                                     "\r\n"
+                                     "[MainForm.BarManager1.Bar1.ItemLink2]\r\n"
+                                     "ItemName=Button1_2\r\n"
+                                     "BeginGroup=0\r\n"
+                                     "UserDefine=8\r\n"
+                                     "UserWidth=20\r\n"
+                                     "Visible=1\r\n"
+                                     "UseCount=20\r\n"
+                                     "RecentIndex=2\r\n";
+        EXPECT_EQ(first, expected);
+        manager->SaveToIniFile(IniPath().c_str());
+        EXPECT_EQ(qvtest::ReadFile(IniPath()), expected);
+        delete form;
+    }
+}
+
 // A failed write raises and keeps the old file whole, also when the form's
 // destruction saves (which cannot raise); an empty name does nothing.
 TEST_F(BarsLayout, IniFailedWrite) {
