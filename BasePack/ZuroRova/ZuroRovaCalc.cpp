@@ -18,10 +18,110 @@ namespace {
 uint64_t recalcCounter = 0;
 std::vector<TZuroRovaCell*> formulaCells;
 std::size_t formulaHoles = 0;
-// Who reads each position. Grids are numbered from 1, so that no grid has
-// the serial of the empty key, which is all zero bytes: the table's slots
-// come zeroed rather than written one by one.
-TZuroRovaFlatMap<TCellKey, TReferrerList, TCellKeyHash, kReferrerGroupBits> referrers{TCellKey{}};
+// Who reads each position: a table per grid, keyed by column and row alone,
+// so that a slot holds 16 bytes where a key naming the grid as well took 24.
+// Switching formulas on fills it with a reader for nearly every formula, and
+// its memory is met for the first time then: a third less of it to fault in
+// and to wait for.
+class TReferrerTable {
+public:
+    TReferrerList* Find(const TCellKey& key) {
+        TTable* table = TableOf(key.grid);
+        return table ? table->Find(TGridPosition{key.col, key.row}) : nullptr;
+    }
+    // The readers of key, an empty list when it has none yet.
+    TReferrerList& operator[](const TCellKey& key) {
+        return (*TableFor(key.grid))[TGridPosition{key.col, key.row}];
+    }
+    void Erase(const TCellKey& key) {
+        TTable* table = TableOf(key.grid);
+        if (!table) {
+            return;
+        }
+        table->Erase(TGridPosition{key.col, key.row});
+        if (table->Size() == 0) {
+            Drop(key.grid);
+        }
+    }
+    void Clear() {
+        tables_.clear();
+        lastTable_ = nullptr;
+    }
+    // Room for count more positions of the grid without growing.
+    void Reserve(uint64_t grid, std::size_t count) {
+        TTable* table = TableFor(grid);
+        table->Reserve(table->Size() + count);
+    }
+    // A table that took no reader (room kept for formulas that read no
+    // position) goes, as an emptied one does.
+    void DropEmpty() {
+        for (auto it = tables_.begin(); it != tables_.end();) {
+            it = it->second->Size() == 0 ? tables_.erase(it) : std::next(it);
+        }
+        lastTable_ = nullptr;
+    }
+
+private:
+    struct TGridPosition {
+        int32_t col = 0;
+        int32_t row = 0;
+        friend bool operator==(const TGridPosition& a, const TGridPosition& b) {
+            return a.col == b.col && a.row == b.row;
+        }
+    };
+    // Keeps the row's lowest bits as its own, so that neighbouring rows of one
+    // column share a group of slots: a chain of formulas is followed through
+    // neighbouring memory.
+    struct TGridPositionHash {
+        std::size_t operator()(const TGridPosition& p) const {
+            constexpr unsigned bits = kReferrerGroupBits;
+            const auto row = static_cast<uint32_t>(p.row);
+            uint64_t h =
+                (static_cast<uint64_t>(static_cast<uint32_t>(p.col)) << 32) | (row >> bits);
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+            return static_cast<std::size_t>((h << bits) | (row & ((1u << bits) - 1)));
+        }
+    };
+    // Column and row 0 is the empty key, all zero bytes, so that the slots
+    // come zeroed rather than written one by one; that position itself is
+    // held apart by the table.
+    using TTable =
+        TZuroRovaFlatMap<TGridPosition, TReferrerList, TGridPositionHash, kReferrerGroupBits>;
+
+    TTable* TableOf(uint64_t grid) {
+        if (lastTable_ && lastGrid_ == grid) {
+            return lastTable_;
+        }
+        auto it = tables_.find(grid);
+        if (it == tables_.end()) {
+            return nullptr;
+        }
+        lastGrid_ = grid;
+        lastTable_ = it->second.get();
+        return lastTable_;
+    }
+    TTable* TableFor(uint64_t grid) {
+        if (TTable* table = TableOf(grid)) {
+            return table;
+        }
+        auto& table = tables_[grid];
+        table = std::make_unique<TTable>(TGridPosition{});
+        lastGrid_ = grid;
+        lastTable_ = table.get();
+        return lastTable_;
+    }
+    void Drop(uint64_t grid) {
+        tables_.erase(grid);
+        lastTable_ = nullptr;
+    }
+
+    std::unordered_map<uint64_t, std::unique_ptr<TTable>> tables_;
+    uint64_t lastGrid_ = 0;
+    TTable* lastTable_ = nullptr;
+};
+
+TReferrerTable referrers;
 std::unordered_map<uint64_t, TZuroRova*> grids;
 // Counts the changes of the table of readers, so that a copy of part of it
 // is known to be current.
@@ -195,12 +295,18 @@ void PrefetchCells(TZuroRovaCell* const* cells, std::size_t count, std::size_t i
     }
 }
 
-// Appends the formula cells of the pass set that a cell reads.
+// Appends the formula cells of the pass set that a cell reads and that the
+// search has not finished with.
 void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out) {
     const std::size_t begin = out.size();
     TZuroRovaCell::TCalcData& data = Data(cell);
+    // A cell of the set that the search has already finished with (visited,
+    // its part complete) is left out: the search would pass over it, and a
+    // formula reading a long range would have every cell of it looked at a
+    // second time, when it has long left the cache.
     auto consider = [&](TZuroRovaCell* other) {
-        if (other && other->Calc && other->Calc->setPass == pass) {
+        if (other && other->Calc && other->Calc->setPass == pass &&
+            (other->Calc->visitPass != pass || other->Calc->onStack)) {
             out.push_back(other);
         }
     };
@@ -329,13 +435,11 @@ struct TPassResult {
 // the next set; each thread has its own.
 struct TPropagationScratch {
     std::vector<TZuroRovaCell*> set;
-    std::vector<TZuroRovaCell*> queue;
     TSetReaders readers;
     std::vector<uint32_t> places;
 
     void Clear() {
         set.clear();
-        queue.clear();
         readers.ranges.clear();
         readers.cells.clear();
         places.clear();
@@ -518,7 +622,10 @@ const TFormulaProgram& CellProgram(TZuroRovaCell* cell) {
 }
 
 TCellKey KeyOf(const TZuroRovaCell* cell) {
-    return TCellKey{cell->GetGrid()->GetSerial(), cell->AbsoluteNumber, cell->AbsoluteRow};
+    // The grid read through the cell's collection in place: a key is made for
+    // every cell a change passes through.
+    return TCellKey{cell->GetCollection()->Grid->GetSerial(), cell->AbsoluteNumber,
+                    cell->AbsoluteRow};
 }
 
 TZuroRova* GridOfSerial(uint64_t serial) {
@@ -666,9 +773,7 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     const TLentPropagationScratch lent;
     TPropagationScratch& scratch = lent.Get();
     std::vector<TZuroRovaCell*>& set = scratch.set;
-    std::vector<TZuroRovaCell*>& queue = scratch.queue;
     TSetReaders& readers = scratch.readers;
-    std::size_t head = 0;
     // Whether the set, as it is gathered, already has every cell after the
     // cells of the set it reads: so while each reader found is new, or comes
     // after the cell it reads, and every cell's references are those its
@@ -690,23 +795,21 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
             add(s);
             s->Calc->dirty = true;
         }
-        queue.push_back(s);
     }
-    while (head < queue.size()) {
-        TZuroRovaCell* x = queue[head++];
+    // The readers of each start cell, and then of each cell of the set in the
+    // order it was taken in; the set grows behind the walk. A cell's place in
+    // the set is its turn among the set's cells walked, so its readers' range
+    // is mostly appended.
+    auto visit = [&](TZuroRovaCell* x) {
         const TReferrerList* list = referrers.Find(KeyOf(x));
         const auto begin = static_cast<uint32_t>(readers.cells.size());
         const bool inSet = x->Calc && x->Calc->setPass == pass;
         if (list) {
             for (TZuroRovaCell* r : *list) {
-                // A reader taken in is looked up next: its bookkeeping and its
-                // own readers load together.
-                referrers.Prefetch(KeyOf(r));
                 readers.cells.push_back(r);
                 if (!r->Calc || r->Calc->setPass != pass) {
                     if (EnabledFormula(r)) {
                         add(r);
-                        queue.push_back(r);
                     }
                 } else if (inSet && r->Calc->index <= x->Calc->index) {
                     ordered = false;
@@ -714,10 +817,27 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
             }
         }
         if (inSet) {
-            readers.ranges.resize(set.size());
-            readers.ranges[x->Calc->index] = {begin, static_cast<uint32_t>(readers.cells.size())};
+            const uint32_t place = x->Calc->index;
+            const std::pair<uint32_t, uint32_t> range{begin,
+                                                      static_cast<uint32_t>(readers.cells.size())};
+            if (place == readers.ranges.size()) {
+                readers.ranges.push_back(range);
+            } else {
+                if (place > readers.ranges.size()) {
+                    readers.ranges.resize(place + 1);
+                }
+                readers.ranges[place] = range;
+            }
         }
+    };
+    std::size_t walked = set.size();
+    for (TZuroRovaCell* s : start) {
+        visit(s);
     }
+    for (; walked < set.size(); ++walked) {
+        visit(set[walked]);
+    }
+    readers.ranges.resize(set.size());
     readers.pass = pass;
     readers.version = referrersVersion;
     if (!evaluateStart) {
@@ -743,25 +863,49 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
     // Formulas that record references for the first time (formulas switched
     // on) mostly read one position each: the table of readers takes them in
     // at once rather than growing through every size on the way.
-    std::size_t firstReaders = 0;
+    // By grid, counted where a run of one grid's formulas ends; a formula
+    // mostly reads a position of its own grid.
+    std::vector<std::pair<uint64_t, std::size_t>> firstReaders;
+    TZuroRova* runGrid = nullptr;
+    std::size_t runReaders = 0;
+    auto endRun = [&] {
+        if (runReaders > 0) {
+            firstReaders.emplace_back(runGrid->GetSerial(), runReaders);
+        }
+        runReaders = 0;
+    };
     for (std::size_t i = 0; i < formulaCells.size(); ++i) {
         PrefetchCells(formulaCells.data(), formulaCells.size(), i);
         TZuroRovaCell* c = formulaCells[i];
-        if (c && c->GetGrid()->GetSpreadsheetEnabled()) {
+        if (!c) {
+            continue;
+        }
+        TZuroRova* grid = c->GetGrid();
+        if (grid->GetSpreadsheetEnabled()) {
             TZuroRovaCell::TCalcData& d = Data(c);
             d.setPass = pass;
             d.dirty = true;
             d.visitPass = 0;
             d.onStack = false;
             set.push_back(c);
-            firstReaders += d.refsStale && d.refs.empty() ? 1 : 0;
+            if (d.refsStale && d.refs.empty()) {
+                if (grid != runGrid) {
+                    endRun();
+                    runGrid = grid;
+                }
+                ++runReaders;
+            }
         }
     }
-    if (firstReaders > 0) {
-        referrers.Reserve(referrers.Size() + firstReaders);
+    endRun();
+    for (const auto& [grid, count] : firstReaders) {
+        referrers.Reserve(grid, count);
     }
     TPassResult result;
     RunPass(set, pass, result, true);
+    if (!firstReaders.empty()) {
+        referrers.DropEmpty();
+    }
     for (TZuroRova* grid : result.changedGrids) {
         try {
             grid->Recalculated();

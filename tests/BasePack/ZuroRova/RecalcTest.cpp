@@ -1235,3 +1235,61 @@ TEST_F(RecalcTest, AHeadChangeGivesWhatACalculationFromScratchGives) {
         EXPECT_FALSE(differing.empty());
     }
 }
+
+// Each grid keeps the readers of its own positions: the same column and row
+// of two grids, A1 among them (column and row 0), pass a change only to the
+// formulas that read that grid's cell, and a grid whose readers all went
+// leaves the other's as they were.
+TEST_F(RecalcTest, ReadersOfTheSamePositionInTwoGridsStayApart) {
+    TZuroRova* second = MakeGrid("Grid2", 5, 5);
+    SetF("B1", "A1+Grid2!A1");
+    SetF("C1", "A2*2");
+    SetF("B1", "A1*10", second);
+    SetF("C2", "Grid1!A2+1", second);
+    SetF("D1", "B3", second);
+    // The formulas a change evaluates, by grid and name.
+    std::vector<std::string> evaluated;
+    for (TZuroRova* grid : {grid_, second}) {
+        grid->OnRecalculateCell = [&evaluated](TComponent* sender, TZuroRovaCell* cell, bool&,
+                                               Variant&) {
+            evaluated.push_back(std::string(sender->GetName().c_str()) + "!" +
+                                cell->GetA1Name().c_str());
+        };
+    }
+    struct Step {
+        const char* name;
+        TZuroRova* grid;
+        const char* cell;
+        std::vector<std::string> evaluated;
+    };
+    const std::vector<Step> whileBothRead = {
+        {"grid1_a1", grid_, "A1", {"Grid1!B1"}},
+        {"grid2_a1", second, "A1", {"Grid1!B1", "Grid2!B1"}},
+        {"grid1_a2", grid_, "A2", {"Grid1!C1", "Grid2!C2"}},
+        {"grid2_a2_read_by_none", second, "A2", {}},
+        {"grid1_b3_read_by_none", grid_, "B3", {}},
+        {"grid2_b3", second, "B3", {"Grid2!D1"}},
+    };
+    const std::vector<Step> afterGrid2StopsReading = {
+        {"grid1_a1", grid_, "A1", {"Grid1!B1"}},
+        {"grid2_a1", second, "A1", {"Grid1!B1"}},
+        {"grid1_a2", grid_, "A2", {"Grid1!C1", "Grid2!C2"}},
+        {"grid2_b3", second, "B3", {}},
+    };
+    double next = 1;
+    auto run = [&](const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            evaluated.clear();
+            Set(step.cell, Variant(next++), step.grid);
+            std::sort(evaluated.begin(), evaluated.end());
+            EXPECT_EQ(evaluated, step.evaluated);
+        }
+    };
+    run(whileBothRead);
+    EXPECT_EQ(Get("B1").AsDouble(), Get("A1").AsDouble() + Get("A1", second).AsDouble());
+    SetF("B1", "", second);
+    SetF("D1", "", second);
+    run(afterGrid2StopsReading);
+    EXPECT_EQ(Get("C2", second).AsDouble(), Get("A2").AsDouble() + 1);
+}
