@@ -49,8 +49,11 @@ bool CanWriteEntry(std::string_view key, std::string_view value) {
     if (k.empty() || k.front() == ';' || HasEqualsOrLineBreak(k) || HasLineBreak(value)) {
         return false;
     }
+    if (k.front() != '[') {
+        return true;
+    }
     const std::string_view v = StripBlanks(value);
-    return k.front() != '[' || v.empty() || v.back() != ']';
+    return v.empty() || v.back() != ']';
 }
 
 uint32_t Length(std::string_view s) {
@@ -75,12 +78,13 @@ std::string_view StripBlanks(std::string_view s) {
 
 namespace {
 
-// A bound on the keys ('=') or the sections ('[') a text can hold: how often
-// the byte occurs, but no more than lines of three bytes ("k=" or "[]" and a
-// line end) fit in it, so that a value full of them costs no larger table
-// than a file of that many keys would need.
-std::size_t MostLinesWith(std::string_view text, char c) {
-    const std::size_t most = (text.size() + 1) / 3;
+// A guess at the keys ('=') or the sections ('[') a text holds, to size the
+// tables for at once: how often the byte occurs, but no more than one per 16
+// bytes, so that a value full of them, or lines of nothing else, cost no
+// table larger than the text (lines of real files are longer than that; a
+// text of shorter ones grows its tables as it is read).
+std::size_t LikelyLinesWith(std::string_view text, char c) {
+    const std::size_t most = text.size() / 16;
     std::size_t n = 0;
     for (const char *p = text.data(), *end = p + text.size();
          n < most &&
@@ -97,8 +101,8 @@ Store::Store(std::string text) : text_(std::move(text)) {
     const std::string_view all = text_;
     // Tables sized for the text at once: filed as they grow, every name would
     // be hashed again at each doubling.
-    sectionIndex_.Reserve(MostLinesWith(all, '['));
-    entryIndex_.Reserve(MostLinesWith(all, '='));
+    sectionIndex_.Reserve(LikelyLinesWith(all, '['));
+    entryIndex_.Reserve(LikelyLinesWith(all, '='));
     // Lines end at CR LF, LF or CR, as a string list reads them. The next CR
     // and the next LF are each searched for once and kept until passed, so
     // that a text of one kind of line end is not searched to its end for the
