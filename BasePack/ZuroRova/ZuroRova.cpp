@@ -1049,7 +1049,7 @@ std::vector<TComponent*> TZuroRovaHeadlessHost::SearchRoots() const {
 // ---------------------------------------------------------------------------
 // The grid
 
-TZuroRovaColumn* TZuroRova::ReadAbsoluteColumn(int32_t col) const {
+TZuroRovaColumn* TZuroRova::FindAbsoluteColumn(int32_t col) const {
     int index = 0;
     TZuroRovaCollectionItem* item = nullptr;
     return UsedColumns->FindItemID(col, index, item) ? static_cast<TZuroRovaColumn*>(item)

@@ -202,7 +202,11 @@ private:
 public:
     // Objects: the Read... forms create nothing; the Get... forms create the
     // object and raise "Grid index out of range" outside the grid.
-    TZuroRovaColumn* ReadAbsoluteColumn(int32_t col) const;
+    // Every cell asks for its column, mostly in a grid that has no column
+    // objects at all: that answer needs no search.
+    TZuroRovaColumn* ReadAbsoluteColumn(int32_t col) const {
+        return UsedColumns->Count() == 0 ? nullptr : FindAbsoluteColumn(col);
+    }
     TZuroRovaRow* ReadAbsoluteRow(int32_t row) const;
     TZuroRovaColumn* ReadColumn(int32_t visibleCol) const;
     TZuroRovaRow* ReadRow(int32_t visibleRow) const;
@@ -353,6 +357,13 @@ public:
     // widths alone meanwhile. For a caller that serves its messages while a
     // large grid is measured (the table fill).
     bool MeasureRowsAhead(int cells);
+    // The same for every cell made since the last call, where cells have
+    // only been appended to the list (AddCell) since then: those measured
+    // before stay measured, so that each cell is measured soon after it was
+    // made and filled, while it is still in the cache. For a caller that
+    // makes cells one after the other and leaves each alone once it is
+    // measured (a text load into a grid without cells).
+    bool MeasureAppendedRowsAhead();
     int GetUpdateCount() const { return GetUpdateLockCount(); }
     // A lock taken and given back at once: the automatic row heights are
     // re-fitted and the grid repainted; nothing when the editor stays open.
@@ -953,6 +964,8 @@ private:
     // handler of row sizes, no vertically merged cell, and not many more
     // rows than cells.
     bool MeasurableByCells() const;
+    // The column object of a column, searched for among those there are.
+    TZuroRovaColumn* FindAbsoluteColumn(int32_t col) const;
     // The rows to fit and their needs as measured ahead, when that measure
     // is complete and the grid's counts are those it began with; it is used
     // up either way.

@@ -207,6 +207,17 @@ bool TZuroRova::MeasureRowsAhead(int cells) {
     return end >= count;
 }
 
+bool TZuroRova::MeasureAppendedRowsAhead() {
+    TRowsAhead& a = rowsAhead_;
+    const int count = UsedCells->Count();
+    if (a.cells >= 0 && a.next == a.cells && count > a.cells && a.rows == GetRowCount() &&
+        a.cols == GetColCount()) {
+        // Only new cells at the end: the measure goes on with them.
+        a.cells = count;
+    }
+    return MeasureRowsAhead(std::max(count, 1));
+}
+
 bool TZuroRova::TakeRowsAhead(std::vector<bool>& cellRows, std::vector<int>& needed) {
     TRowsAhead a = std::move(rowsAhead_);
     rowsAhead_ = TRowsAhead();

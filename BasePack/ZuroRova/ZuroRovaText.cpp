@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -712,48 +713,81 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
     // holds nothing yet, as long as only this load makes cells (no handler
     // of stored values runs): no look-up is needed before its cell is made.
     const bool unseen = cells.CellCount() == 0 && !cells.ReportsStoredValues();
+    // Such a load only appends cells and leaves each alone once its field is
+    // stored: the rows' heights the lock's end fits them to are measured as
+    // the cells are made, a few thousand at a time while they are still in
+    // the cache, rather than in a walk over all of them at the end.
+    constexpr int kMeasureEvery = 4096;
     int made = 0;
     cells.GrowCounts(static_cast<int>(needCols), static_cast<int>(needRows));
     // Room for a cell per field, so that the cell list and its lookups do
     // not grow step by step.
     cells.ReserveCells(static_cast<int>(std::min<int64_t>(extent.cells, 1 << 24)));
     const WideString textFormat(u"@");
-    ScanDelimited<true>(
-        text, separator,
-        [&](int64_t row, int64_t col, std::basic_string_view<Char> field, bool filled,
-            std::size_t) {
-            const auto absCol = static_cast<int32_t>(firstCol + col);
-            const auto absRow = static_cast<int32_t>(firstRow + row);
-            TZuroRovaCell* cell =
-                unseen && cells.CellCount() == made ? nullptr : cells.Cell(absCol, absRow);
-            if (cell == nullptr) {
-                if (!filled) {
-                    return; // nothing to empty
-                }
-                cell = cells.AddCell(absCol, absRow);
-                ++made;
+    // A new cell of such a load has no format of its own: it shows its
+    // column's for its kind of row (fixed or not, a heading or not), which
+    // nothing changes during the load. Whether that is the text format is
+    // asked once per column and kind, for texts of not too many columns.
+    constexpr int64_t kRememberedColumns = 4096;
+    std::vector<int8_t> textByKind; // -1 not asked yet, else 0 or 1
+    if (unseen && extent.lastCol < kRememberedColumns) {
+        textByKind.assign(static_cast<std::size_t>(extent.lastCol + 1) * 4, -1);
+    }
+    const int32_t fixedRows = cells.AbsoluteFixedRows();
+    const auto store = [&](int64_t row, int64_t col, std::basic_string_view<Char> field,
+                           bool filled, std::size_t) {
+        const auto absCol = static_cast<int32_t>(firstCol + col);
+        const auto absRow = static_cast<int32_t>(firstRow + row);
+        const bool fresh = unseen && cells.CellCount() == made;
+        TZuroRovaCell* cell = fresh ? nullptr : cells.Cell(absCol, absRow);
+        if (cell == nullptr) {
+            if (!filled) {
+                return; // nothing to empty
             }
-            if (cell->GetAbsoluteCol() != absCol || cell->GetAbsoluteRow() != absRow) {
-                return; // a merged cell from elsewhere covers the place
+            cell = cells.AddCell(absCol, absRow);
+            ++made;
+        }
+        if (cell->GetAbsoluteCol() != absCol || cell->GetAbsoluteRow() != absRow) {
+            return; // a merged cell from elsewhere covers the place
+        }
+        bool text = false;
+        if (fresh && !textByKind.empty()) {
+            const std::size_t kind = static_cast<std::size_t>(col) * 4 +
+                                     (absRow < fixedRows ? 1 : 0) +
+                                     (cell->IsSpreadsheetHeading() ? 2 : 0);
+            int8_t& known = textByKind[kind];
+            if (known < 0) {
+                known = cell->GetFormat() == textFormat ? 1 : 0;
             }
-            if (cell->GetFormat() == textFormat) {
-                cell->SetValue(Variant(FieldText(field, utf8)));
-                return;
-            }
-            Variant value;
-            double real = 0;
-            if (numbersStraight && PlainNumber<true>(field, decimal, real)) {
-                value = Variant(real);
-            } else {
-                StrToCellValue(value, FieldText(field, utf8), -1, false);
-            }
-            if (value.VType() == varBoolean && cell->GetCheckBox()) {
-                cell->SetValue(Variant());
-                cell->SetCheckBoxChecked(value.AsBool());
-            } else {
-                cell->SetValue(value);
-            }
-        });
+            text = known != 0;
+        } else {
+            text = cell->GetFormat() == textFormat;
+        }
+        if (text) {
+            cell->SetValue(Variant(FieldText(field, utf8)));
+            return;
+        }
+        Variant value;
+        double real = 0;
+        if (numbersStraight && PlainNumber<true>(field, decimal, real)) {
+            value = Variant(real);
+        } else {
+            StrToCellValue(value, FieldText(field, utf8), -1, false);
+        }
+        if (value.VType() == varBoolean && cell->GetCheckBox()) {
+            cell->SetValue(Variant());
+            cell->SetCheckBoxChecked(value.AsBool());
+        } else {
+            cell->SetValue(value);
+        }
+        if (unseen && made % kMeasureEvery == 0) {
+            cells.MeasureNewCells();
+        }
+    };
+    ScanDelimited<true>(text, separator, store);
+    if (unseen) {
+        cells.MeasureNewCells();
+    }
     RecalculateFormulas(nullptr);
     return true;
 }
@@ -798,11 +832,17 @@ bool TZuroRovaTextReader::LoadFile(const AnsiString& fileName, int colOffset, in
     if (!FileExists(fileName)) {
         return false;
     }
-    TMemoryStream file;
-    file.LoadFromFile(fileName);
-    const std::string_view bytes(reinterpret_cast<const char*>(file.Memory()),
-                                 static_cast<std::size_t>(file.GetSize()));
-    return Load(bytes, colOffset, rowOffset);
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    const auto size = static_cast<std::size_t>(file.GetSize());
+    // Memory that is not zeroed first, as every byte is read over; the
+    // stream reads at most 2 GiB at a time.
+    const auto bytes = std::make_unique_for_overwrite<char[]>(size);
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t part = std::min<std::size_t>(size - done, 1u << 30);
+        file.ReadBuffer(bytes.get() + done, static_cast<int>(part));
+        done += part;
+    }
+    return Load(std::string_view(bytes.get(), size), colOffset, rowOffset);
 }
 
 // ---------------------------------------------------------------------------

@@ -685,6 +685,128 @@ TEST_F(GridText, LoadDelimitedMakesNoCellsForEmptyFields) {
     }
 }
 
+TEST_F(GridText, LoadDelimitedFitsRowsAsTheWholeFitDoes) {
+    // A load into a grid without cells measures its rows' heights a few
+    // thousand cells at a time as it makes them; a grid that already holds a
+    // cell is fitted in one walk at the end. Both must give every row the
+    // same height, also where a tall cell is the first, last or one next to
+    // where a part of the measure ends (cell 4,096 and every multiple) and
+    // where rows of one-line cells fall back to the default height.
+    constexpr int kCols = 3;
+    constexpr int kRows = 5000;
+    const auto field = [](int index) -> std::string {
+        switch (index) {
+        case 0:
+        case 4095:
+        case 4096:
+        case 4097:
+        case 8191:
+        case 8192:
+        case 12289:
+        case kCols* kRows - 1:
+            return "\"three\nline\ntext\"";
+        default:
+            break;
+        }
+        if (index % 97 == 5) {
+            return "words that wrap in a narrow column of the grid";
+        }
+        if (index % 89 == 7) {
+            return "-123456.789012345";
+        }
+        if (index % 83 == 3) {
+            return "TRUE";
+        }
+        return std::to_string(index % 1000) + ".25";
+    };
+    std::string text;
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kCols; ++col) {
+            text += field(row * kCols + col);
+            text += col + 1 < kCols ? "," : "\r\n";
+        }
+    }
+    CountingGrid* measured = MakeGrid(1, 1);
+    CountingGrid* whole = MakeGrid(kCols + 2, kRows + 3);
+    Put(kCols + 1, kRows + 2, "beyond the text", whole);
+    for (CountingGrid* grid : {measured, whole}) {
+        grid->Options |= pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights;
+        ASSERT_TRUE(Load(text, 0, 0, 0, grid));
+    }
+    const int h = measured->HeadersOffset();
+    const int normal = measured->GetDefaultRowHeight();
+    int tall = 0;
+    int plain = 0;
+    for (int row = h; row < h + kRows; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(measured->GetRowHeights(row), whole->GetRowHeights(row));
+        tall += measured->GetRowHeights(row) > normal;
+        plain += measured->GetRowHeights(row) == normal;
+    }
+    // The text has rows of each kind, and the tall cells made theirs taller.
+    EXPECT_GT(tall, 8);
+    EXPECT_GT(plain, kRows / 2);
+    EXPECT_GT(measured->GetRowHeights(h), normal);
+    EXPECT_GT(measured->GetRowHeights(h + 4096 / kCols), normal);
+    EXPECT_GT(measured->GetRowHeights(h + kRows - 1), normal);
+}
+
+TEST_F(GridText, LoadDelimitedIntoAnEmptyGridKeepsTextWhereItsColumnSaysSo) {
+    // A load into a grid without cells asks once per column and kind of row
+    // whether its new cells show the text format: each field must still be
+    // text exactly where its cell's format is "@".
+    struct Case {
+        const char* name;
+        int fixedRows;
+        bool headings;
+        std::function<void(TZuroRova*)> columns;
+    };
+    const Case cases[] = {
+        {"a text column", 0, false,
+         [](TZuroRova* g) { g->GetAbsoluteCols(2)->SetFormat(false, u"@"); }},
+        {"text in a column's fixed rows", 2, false,
+         [](TZuroRova* g) { g->GetAbsoluteCols(1)->SetFormat(true, u"@"); }},
+        {"text in a column's other rows", 1, false,
+         [](TZuroRova* g) {
+             g->GetAbsoluteCols(1)->SetFormat(false, u"@");
+             g->GetAbsoluteCols(1)->SetFormat(true, u"0.0");
+         }},
+        {"headings shown", 0, true,
+         [](TZuroRova* g) { g->GetAbsoluteCols(1)->SetFormat(false, u"@"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(5, 6);
+        grid_->SetSpreadsheetHeaders(c.headings);
+        grid_->SetFixedRows(c.fixedRows);
+        c.columns(grid_);
+        ASSERT_EQ(grid_->UsedCells->Count(), 0);
+        std::string text;
+        for (int row = 0; row < 6; ++row) {
+            text += "007,007,007,007\r\n";
+        }
+        ASSERT_TRUE(Load(text));
+        int texts = 0;
+        int numbers = 0;
+        grid_->UsedCells->ForEachCell([&](const TZuroRovaCell* cell) {
+            const bool text = cell->GetFormat() == WideString(u"@");
+            SCOPED_TRACE(testing::Message()
+                         << cell->GetAbsoluteCol() << ", " << cell->GetAbsoluteRow());
+            if (text) {
+                EXPECT_EQ(cell->Value.VType(), varOleStr);
+                EXPECT_EQ(Utf8(cell->GetPlainText()), "007");
+            } else {
+                ASSERT_EQ(cell->Value.VType(), varDouble);
+                EXPECT_EQ(cell->Value.AsDouble(), 7.0);
+            }
+            ++(text ? texts : numbers);
+        });
+        EXPECT_GT(texts, 0);
+        EXPECT_GT(numbers, 0);
+        EXPECT_EQ(texts + numbers, 24);
+    }
+}
+
 TEST_F(GridText, LoadDelimitedIntoAnEmptyGridFindsCellsItsHandlerMade) {
     // Into a grid without cells a load makes each field's cell without
     // looking for one; a handler of stored values that makes a cell at a
