@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -65,8 +66,10 @@ private:
     struct TGridPosition {
         int32_t col = 0;
         int32_t row = 0;
+        // One comparison of eight bytes: a look-up compares its key with
+        // every slot of its run.
         friend bool operator==(const TGridPosition& a, const TGridPosition& b) {
-            return a.col == b.col && a.row == b.row;
+            return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
         }
     };
     // Keeps the row's lowest bits as its own, so that neighbouring rows of one
@@ -270,7 +273,7 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
 }
 
 bool EnabledFormula(const TZuroRovaCell* cell) {
-    return HasFormula(cell) && cell->GetGrid()->GetSpreadsheetEnabled();
+    return HasFormula(cell) && cell->GetCollection()->Grid->GetSpreadsheetEnabled();
 }
 
 // How many cells ahead a walk that knows its order asks for their
@@ -295,16 +298,20 @@ void PrefetchCells(TZuroRovaCell* const* cells, std::size_t count, std::size_t i
     }
 }
 
-// Appends the formula cells of the pass set that a cell reads and that the
-// search has not finished with.
+// Appends the formula cells of the pass set that a cell reads.
 void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out) {
     const std::size_t begin = out.size();
     TZuroRovaCell::TCalcData& data = Data(cell);
-    // A cell of the set that the search has already finished with (visited,
-    // its part complete) is left out: the search would pass over it, and a
-    // formula reading a long range would have every cell of it looked at a
-    // second time, when it has long left the cache.
     auto consider = [&](TZuroRovaCell* other) {
+        if (other && other->Calc && other->Calc->setPass == pass) {
+            out.push_back(other);
+        }
+    };
+    // Of a long list, a cell the search has already finished with (visited,
+    // its part complete) is left out: the search would pass over it, and
+    // would otherwise look at every cell of a long range a second time, when
+    // it has long left the cache.
+    auto considerUnfinished = [&](TZuroRovaCell* other) {
         if (other && other->Calc && other->Calc->setPass == pass &&
             (other->Calc->visitPass != pass || other->Calc->onStack)) {
             out.push_back(other);
@@ -350,7 +357,7 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
                     __builtin_prefetch(near->Calc.get());
                 }
             }
-            consider(other);
+            considerUnfinished(other);
         }
         return;
     }
@@ -363,17 +370,24 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
         [&](TZuroRova* grid, int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
             const uint64_t area =
                 static_cast<uint64_t>(c2 - c1 + 1) * static_cast<uint64_t>(r2 - r1 + 1);
+            const bool many = area > 2 * kPrefetchAhead;
             if (area <= std::max<uint64_t>(4096, formulaCells.size())) {
                 for (int64_t r = r1; r <= r2; ++r) {
                     for (int64_t c = c1; c <= c2; ++c) {
-                        consider(CellAt(grid, static_cast<int32_t>(c), static_cast<int32_t>(r)));
+                        TZuroRovaCell* other =
+                            CellAt(grid, static_cast<int32_t>(c), static_cast<int32_t>(r));
+                        if (many) {
+                            considerUnfinished(other);
+                        } else {
+                            consider(other);
+                        }
                     }
                 }
             } else {
                 for (TZuroRovaCell* f : formulaCells) {
                     if (f && f->GetGrid() == grid && f->AbsoluteNumber >= c1 &&
                         f->AbsoluteNumber <= c2 && f->AbsoluteRow >= r1 && f->AbsoluteRow <= r2) {
-                        consider(f);
+                        considerUnfinished(f);
                     }
                 }
             }
@@ -779,8 +793,9 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     // after the cell it reads, and every cell's references are those its
     // last evaluation recorded, which the table of readers mirrors.
     bool ordered = true;
+    // Only formula cells are taken in, and they have their bookkeeping.
     auto add = [&](TZuroRovaCell* c) {
-        TZuroRovaCell::TCalcData& d = Data(c);
+        TZuroRovaCell::TCalcData& d = *c->Calc;
         d.setPass = pass;
         d.dirty = false;
         d.visitPass = 0;

@@ -1293,3 +1293,60 @@ TEST_F(RecalcTest, ReadersOfTheSamePositionInTwoGridsStayApart) {
     run(afterGrid2StopsReading);
     EXPECT_EQ(Get("C2", second).AsDouble(), Get("A2").AsDouble() + 1);
 }
+
+// A formula reading a long range of formulas, some of them calculated before
+// it in the pass and one perhaps on a cycle through it: a full
+// recalculation, and switching formulas on for the stored texts, give the
+// range's cells their values and "#CircRef!" to the cells of the cycle only,
+// whether the range's reader got its formula first or last.
+TEST_F(RecalcTest, ALongRangeOfFormulasIsOrderedAndItsCyclesFound) {
+    struct Case {
+        const char* name;
+        bool readerFirst;
+        bool cycle;
+    };
+    const Case cases[] = {
+        {"reader_last", false, false},
+        {"reader_first", true, false},
+        {"cycle_reader_last", false, true},
+        {"cycle_reader_first", true, true},
+    };
+    constexpr int kRows = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool switchedOn : {false, true}) {
+            SCOPED_TRACE(switchedOn ? "switched_on" : "full_recalculation");
+            TZuroRova* grid = MakeGrid(
+                (std::string("Range") + c.name + (switchedOn ? "On" : "")).c_str(), 4, kRows + 1);
+            grid->SetSpreadsheetEnabled(!switchedOn);
+            auto setReader = [&] { SetF("C1", "SUM(B1:B20)", grid); };
+            if (c.readerFirst) {
+                setReader();
+            }
+            for (int r = 1; r <= kRows; ++r) {
+                const std::string n = std::to_string(r);
+                Set(("A" + n).c_str(), Variant(static_cast<double>(r)), grid);
+                const std::string formula = c.cycle && r == kRows ? "C1+1" : "A" + n + "*2";
+                SetF(("B" + n).c_str(), formula.c_str(), grid);
+            }
+            if (!c.readerFirst) {
+                setReader();
+            }
+            if (switchedOn) {
+                grid->SetSpreadsheetEnabled(true);
+            } else {
+                RecalculateFormulas(nullptr);
+            }
+            for (int r = 1; r < kRows; ++r) {
+                EXPECT_EQ(Get(("B" + std::to_string(r)).c_str(), grid).AsDouble(), 2.0 * r) << r;
+            }
+            if (c.cycle) {
+                EXPECT_EQ(Text("C1", grid), "#CircRef!");
+                EXPECT_EQ(Text("B20", grid), "#CircRef!");
+            } else {
+                EXPECT_EQ(Get("B20", grid).AsDouble(), 40);
+                EXPECT_EQ(Get("C1", grid).AsDouble(), kRows * (kRows + 1));
+            }
+        }
+    }
+}
