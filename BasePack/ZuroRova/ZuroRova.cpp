@@ -1131,6 +1131,11 @@ TZuroRovaCell* TZuroRova::GetAbsoluteCells(int32_t col, int32_t row) {
     if (col < 0 || row < 0 || col >= GetAbsoluteColCount() || row >= GetAbsoluteRowCount()) {
         IndexError();
     }
+    if (UsedCells->MergedCells.empty()) {
+        // No merged cell covers another's place: one look finds the cell or
+        // makes it.
+        return UsedCells->FindOrAddCell(col, row);
+    }
     if (TZuroRovaCell* cell = ReadAbsoluteCell(col, row)) {
         return cell;
     }

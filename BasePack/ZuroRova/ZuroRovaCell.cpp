@@ -1369,44 +1369,144 @@ int MeasureFittedHeight(TZuroRovaHost* host, const WideString& text, const TFont
     return std::min(height, kMaxFittedHeight);
 }
 
+// The shape of a shown real's text by which the host may tell its height
+// without the text: a whole number below 1e15 shown without a format reads
+// as its digits and a minus sign (FloatToStr), one line of a known length
+// that is never empty; any other real without a format reads as FloatToStr's
+// text, whose form (sign, digit count, exponent) is found without writing
+// it; a real in a format of zeros and a point shows a sign, digits and the
+// decimal separator, as many as the format and the value's magnitude decide.
+struct TRealShape {
+    enum TKind : uint8_t { None, Whole, Form, Fixed };
+    TKind kind = None;
+    int length = 0;      // Whole, Fixed
+    TFloatTextForm form; // Form
+    // Unequal for shapes the host may answer differently; 0 only for None.
+    uint64_t Key() const {
+        const uint64_t detail =
+            kind == Form
+                ? (uint64_t(static_cast<uint32_t>(form.exponent + 100000)) << 8) |
+                      (uint64_t(static_cast<uint8_t>(form.digits)) << 1) | (form.negative ? 1u : 0u)
+                : static_cast<uint32_t>(length);
+        return (uint64_t(kind) << 56) | detail;
+    }
+};
+
+// How the shape of a value's text is read from its format.
+struct TShapeFormat {
+    bool unformatted = false;
+    int16_t fixedZeros = -1; // a format of zeros and a point, else -1
+    int16_t fixedDecimals = 0;
+};
+
+TShapeFormat ShapeFormatOf(std::u16string_view format) {
+    TShapeFormat f;
+    f.unformatted = format.empty();
+    std::size_t zeros = 0;
+    int decimals = 0;
+    if (!f.unformatted && PlainFixedFormat(format, zeros, decimals)) {
+        f.fixedZeros = static_cast<int16_t>(zeros);
+        f.fixedDecimals = static_cast<int16_t>(decimals);
+    }
+    return f;
+}
+
+TRealShape ShownRealShape(double v, const TShapeFormat& format) {
+    TRealShape shape;
+    if (format.unformatted) {
+        if (std::isfinite(v) && std::fabs(v) < 1e15 && std::trunc(v) == v) {
+            shape.kind = TRealShape::Whole;
+            shape.length = v < 0 ? 2 : 1;
+            // Powers of ten rather than divisions: below 1e15 none overflows.
+            const long long n = std::llabs(static_cast<long long>(v));
+            for (long long power = 10; power <= n; power *= 10) {
+                ++shape.length;
+            }
+        } else if (static_cast<unsigned char>(FormatSettings.DecimalSeparator) < 0x80 &&
+                   FloatTextForm(v, shape.form)) {
+            shape.kind = TRealShape::Form;
+        }
+        return shape;
+    }
+    const auto separator =
+        static_cast<char16_t>(static_cast<unsigned char>(FormatSettings.DecimalSeparator));
+    if (separator >= 0x20 && format.fixedZeros >= 0) {
+        shape.length = PlainFixedTextLength(static_cast<std::size_t>(format.fixedZeros),
+                                            format.fixedDecimals, v);
+        if (shape.length > 0) {
+            shape.kind = TRealShape::Fixed;
+        }
+    }
+    return shape;
+}
+
 } // namespace
 
 int TZuroRovaCell::CalcHeight() {
+    return MeasuredHeight(nullptr);
+}
+
+int TZuroRovaCell::CalcHeight(TZuroRovaCellHeightMemo& memo) {
+    TZuroRova* grid = GetGrid();
+    // Everything but the value and the row's grid line comes from the
+    // column, the style, the flags and whether the row is a fixed or the
+    // heading row, where the cell has no properties or span of its own.
+    if (Properties || AddCols != 0 || AddRows != 0 || Value.VType() != varDouble || grid->RTFMode ||
+        grid->GetHost()->EditorMode()) {
+        return MeasuredHeight(nullptr);
+    }
+    const uint8_t rowClass =
+        static_cast<uint8_t>((AbsoluteRow < grid->AbsoluteFixedRows ? 1 : 0) |
+                             (grid->GetSpreadsheetHeaders() && AbsoluteRow == 0 ? 2 : 0));
+    TZuroRovaCellHeightMemo::TEntry& entry =
+        memo.entries[(static_cast<uint32_t>(AbsoluteNumber) * 8u + style_) %
+                     std::size(memo.entries)];
+    if (entry.grid == grid && entry.shape != 0 && entry.col == AbsoluteNumber &&
+        entry.style == style_ && entry.flags == Flags && entry.rowClass == rowClass &&
+        ShownRealShape(Value.AsDouble(),
+                       TShapeFormat{entry.unformatted, entry.fixedZeros, entry.fixedDecimals})
+                .Key() == entry.shape) {
+        int height = entry.height;
+        if (height > 0 && entry.bottomLine) {
+            height += grid->RowGridLineWidth(GetEndRow());
+        }
+        return height;
+    }
+    TZuroRovaCellHeightMemo::TEntry note;
+    const int height = MeasuredHeight(&note);
+    if (note.shape != 0) {
+        note.grid = grid;
+        note.col = AbsoluteNumber;
+        note.style = style_;
+        note.flags = Flags;
+        note.rowClass = rowClass;
+        entry = std::move(note);
+    }
+    return height;
+}
+
+int TZuroRovaCell::MeasuredHeight(TZuroRovaCellHeightMemo::TEntry* note) {
     TZuroRova* grid = GetGrid();
     TZuroRovaHost* host = grid->GetHost();
     const bool editing =
         host->EditorMode() && grid->GetCol() == GetStartCol() && grid->GetRow() == GetStartRow();
     WideString text;
     AnsiString rtf;
-    // A whole number below 1e15 shown without a format reads as its digits
-    // and a minus sign (FloatToStr): one line of a known length that is
-    // never empty, whose height the host may tell before it is formatted.
-    // Reals shown without a format are asked about before their text is
-    // made: most are answered by their form alone.
+    // Reals are asked about before their text is made: most are answered by
+    // the shape of their text alone.
     const bool shownReal = !editing && Value.VType() == varDouble && !grid->RTFMode;
     const WideString format = shownReal ? GetFormat() : WideString();
     const bool unformattedReal = shownReal && format.IsEmpty();
-    int plainLength = 0;
-    if (unformattedReal) {
-        const double v = Value.AsDouble();
-        if (std::isfinite(v) && std::fabs(v) < 1e15 && std::trunc(v) == v) {
-            plainLength = v < 0 ? 2 : 1;
-            // Powers of ten rather than divisions: below 1e15 none overflows.
-            const long long n = std::llabs(static_cast<long long>(v));
-            for (long long power = 10; power <= n; power *= 10) {
-                ++plainLength;
-            }
-        }
-    }
+    const TShapeFormat shapeFormat = shownReal ? ShapeFormatOf(format.view()) : TShapeFormat();
+    const TRealShape shape =
+        shownReal ? ShownRealShape(Value.AsDouble(), shapeFormat) : TRealShape();
+    const int plainLength = shape.kind == TRealShape::Whole ? shape.length : 0;
     const bool plainNumber = plainLength > 0;
-    // Any other real shown without a format reads as FloatToStr's text: its
-    // form, found without writing it, mostly tells its height, and
-    // otherwise the text is put here without making a string.
-    TFloatTextForm realForm;
+    // Any other real shown without a format is put here without making a
+    // string where its form does not tell its height.
+    const TFloatTextForm& realForm = shape.form;
     const char decimal = FormatSettings.DecimalSeparator;
-    const bool byForm = unformattedReal && !plainNumber &&
-                        static_cast<unsigned char>(decimal) < 0x80 &&
-                        FloatTextForm(Value.AsDouble(), realForm);
+    const bool byForm = shape.kind == TRealShape::Form;
     char16_t realText[kFloatTextMax];
     std::size_t realLength = 0;
     const auto writeReal = [&] {
@@ -1425,15 +1525,9 @@ int TZuroRovaCell::CalcHeight() {
         writeReal();
     }
     const std::u16string_view realView(realText, realLength);
-    // A real in a format of zeros and a point shows a sign, digits and the
-    // decimal separator, as many as the format and the value's magnitude
-    // decide.
-    int fixedLength = 0;
+    const int fixedLength = shape.kind == TRealShape::Fixed ? shape.length : 0;
     const auto separator =
         static_cast<char16_t>(static_cast<unsigned char>(FormatSettings.DecimalSeparator));
-    if (shownReal && !format.IsEmpty() && separator >= 0x20) {
-        fixedLength = PlainFixedTextLength(format.view(), Value.AsDouble());
-    }
     const bool knownShape = plainNumber || byForm || !realView.empty() || fixedLength > 0;
     if (knownShape) {
         // The text is formatted below only when the host must measure it.
@@ -1451,6 +1545,8 @@ int TZuroRovaCell::CalcHeight() {
     }
     const TInnerBorderWidths inner = InnerBorderWidths(editing);
     int height = 0;
+    // Whether the text's height came from its shape alone.
+    bool byShape = false;
     if (knownShape || !text.IsEmpty() || !rtf.IsEmpty()) {
         if (rtf.IsEmpty() && text.view().ends_with(u"\r\n")) {
             // The final empty line is measured too.
@@ -1481,8 +1577,10 @@ int TZuroRovaCell::CalcHeight() {
         int lineHeight = -1;
         if (plainNumber) {
             lineHeight = host->PlainLineHeight(font, kNumberChars, plainLength, width, wordWrap);
+            byShape = lineHeight >= 0;
         } else if (byForm) {
             lineHeight = host->RealTextHeight(realForm, decimal, font, width, wordWrap);
+            byShape = lineHeight >= 0;
             if (lineHeight < 0) {
                 writeReal();
                 if (realLength > 0) {
@@ -1497,6 +1595,7 @@ int TZuroRovaCell::CalcHeight() {
                                       u'5', u'6', u'7', u'8', u'9', separator};
             lineHeight = host->PlainLineHeight(font, std::u16string_view(chars, std::size(chars)),
                                                fixedLength, width, wordWrap);
+            byShape = lineHeight >= 0;
         }
         if (lineHeight >= 0) {
             height = lineHeight;
@@ -1512,6 +1611,7 @@ int TZuroRovaCell::CalcHeight() {
     }
     if (!editing && (grid->Options & pgoStretchImages) == 0) {
         if (const TGraphic* graphic = GetGraphic()) {
+            byShape = false;
             const int pictureHeight = graphic->GetHeight();
             if (height == 0) {
                 height = pictureHeight;
@@ -1527,11 +1627,20 @@ int TZuroRovaCell::CalcHeight() {
             }
         }
     }
+    const bool bottomLine = HasBottomGridLine();
     if (height > 0) {
         height += inner.top + inner.bottom;
-        if (HasBottomGridLine()) {
-            height += grid->RowGridLineWidth(GetEndRow());
-        }
+    }
+    if (note != nullptr && byShape) {
+        note->shape = shape.Key();
+        note->height = height;
+        note->bottomLine = bottomLine;
+        note->unformatted = shapeFormat.unformatted;
+        note->fixedZeros = shapeFormat.fixedZeros;
+        note->fixedDecimals = shapeFormat.fixedDecimals;
+    }
+    if (height > 0 && bottomLine) {
+        height += grid->RowGridLineWidth(GetEndRow());
     }
     return height;
 }

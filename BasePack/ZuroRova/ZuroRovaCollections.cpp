@@ -498,6 +498,36 @@ TZuroRovaCell* TZuroRovaDualCollection::FindCell(int32_t col, int32_t row) const
 }
 
 TZuroRovaCell* TZuroRovaDualCollection::AddCell(int32_t col, int32_t row) {
+    TZuroRovaCell* cell = AppendCell(col, row);
+    Register(cell);
+    return cell;
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::FindOrAddCell(int32_t col, int32_t row) {
+    // The look-up stops at the new cell's free slot and keeps it: a fill of
+    // new cells looks at each place once rather than twice.
+    const uint64_t key = PosKey(col, row);
+    const auto [slot, added] = byPos_.Insert(key, nullptr);
+    if (!added) {
+        return *slot;
+    }
+    TZuroRovaCell* cell = nullptr;
+    try {
+        cell = AppendCell(col, row);
+    } catch (...) {
+        byPos_.Erase(key);
+        throw;
+    }
+    // Nothing changed the positions since: the slot is where it was.
+    *slot = cell;
+    byPosColBound_ = std::max(byPosColBound_, col);
+    if (byIdBuilt_) {
+        byId_[cell->ID] = cell;
+    }
+    return cell;
+}
+
+TZuroRovaCell* TZuroRovaDualCollection::AppendCell(int32_t col, int32_t row) {
     if (SortOrder == 0) {
         SortOrder = 2;
         // An empty list is in every order; cells appended in row order keep
@@ -515,7 +545,6 @@ TZuroRovaCell* TZuroRovaDualCollection::AddCell(int32_t col, int32_t row) {
         }
     }
     items_.push_back(std::move(item));
-    Register(cell);
     MaxCol = std::max(MaxCol, col);
     MaxRow = std::max(MaxRow, row);
     return cell;

@@ -232,6 +232,10 @@ public:
     // Appends a new cell; the list is re-sorted lazily when an index is
     // asked for, so that filling in any order costs no shifting.
     TZuroRovaCell* AddCell(int32_t col, int32_t row);
+    // The cell whose own position this is, appended when there is none, in
+    // one look-up; for a list without merged cells (a merged cell covering
+    // the place is not looked for).
+    TZuroRovaCell* FindOrAddCell(int32_t col, int32_t row);
     // The cell of an item ID, or none (a hash lookup: the ID order is kept
     // for the listing only).
     TZuroRovaCell* FindItemID(int32_t id) const;
@@ -308,6 +312,8 @@ private:
     friend class TZuroRovaDualCollectionItem;
     friend class TZuroRova;
     void Register(TZuroRovaCell* cell);
+    // A new cell at the end of the list, not yet in the look-ups.
+    TZuroRovaCell* AppendCell(int32_t col, int32_t row);
     void Unregister(TZuroRovaCell* cell);
     void RemoveMerged(TZuroRovaDualCollectionItem* item);
     void RecomputeMax();
@@ -597,6 +603,34 @@ struct TZuroRovaCellProperties {
     bool IsDefault() const;
 };
 
+// What a pass that measures many cells in turn (a row fit) keeps of the
+// cells it measured: cells of one column, style and flags, without
+// properties or spans of their own, differ only by their value, and reals
+// whose texts have one shape take one height, so the first of them is
+// measured and the others take its height. It holds for one pass, in which
+// nothing else changes: fonts, widths, formats, options, the editor, the
+// locale's separator.
+struct TZuroRovaCellHeightMemo {
+    struct TEntry {
+        const TZuroRova* grid = nullptr; // none yet
+        int32_t col = 0;
+        uint32_t style = 0;
+        uint32_t flags = 0;
+        uint8_t rowClass = 0; // fixed row (1), heading row (2)
+        bool bottomLine = false;
+        uint64_t shape = 0; // 0: no height by shape
+        int height = 0;     // before the row's grid line
+        // The format as the shape of a value's text is read from it: none,
+        // or zeros before the point and decimals (-1: another format).
+        bool unformatted = false;
+        int16_t fixedZeros = -1;
+        int16_t fixedDecimals = 0;
+    };
+    // By column and style, so that cells listed row by row, or a column of a
+    // few formats in turn, keep theirs.
+    TEntry entries[64];
+};
+
 class TZuroRovaCell : public TZuroRovaDualCollectionItem {
     // The own format and colour (its collection's style table); first, in
     // the room the item's numbers leave.
@@ -628,6 +662,9 @@ public:
     bool GetMerged() const { return AddCols != 0 || AddRows != 0; }
     bool IsSpreadsheetHeading() const;
     int CalcHeight();
+    // The same, taking the height from the memo where a cell like this one
+    // with a text of the same shape was measured in the pass.
+    int CalcHeight(TZuroRovaCellHeightMemo& memo);
     bool Split();
     void Unmerge();
     void Invalidate();
@@ -829,6 +866,10 @@ private:
     // The inner border's widths where they count (none while edited unless
     // the editor keeps inner borders).
     TInnerBorderWidths InnerBorderWidths(bool editing) const;
+    // CalcHeight's road; where the height came from the shape of a shown
+    // real's text alone, *note gets that shape, the height before the row's
+    // grid line and what the cell's like take from it.
+    int MeasuredHeight(TZuroRovaCellHeightMemo::TEntry* note);
     const TZuroRovaColumnValues* ColumnValues() const;
     bool IsFixedRowCell() const;
     bool IsHeadingRowCell() const;

@@ -156,6 +156,9 @@ namespace {
 void MeasureCells(const TZuroRovaDualCollection& cells, int first, int end,
                   std::vector<int>& needed, std::vector<bool>* cellRows) {
     const int64_t rowCount = static_cast<int64_t>(needed.size());
+    // Nothing but the cells' heights is asked for meanwhile: cells alike
+    // whose texts have one shape are measured once.
+    TZuroRovaCellHeightMemo memo;
     cells.ForEachCell(first, end, [&](TZuroRovaCell* cell) {
         int top = 0;
         int bottom = 0;
@@ -164,7 +167,7 @@ void MeasureCells(const TZuroRovaDualCollection& cells, int first, int end,
                 (*cellRows)[static_cast<std::size_t>(top)] = true;
             }
             int& height = needed[static_cast<std::size_t>(top)];
-            height = std::max(height, cell->CalcHeight());
+            height = std::max(height, cell->CalcHeight(memo));
         }
     });
 }

@@ -387,31 +387,19 @@ namespace {
 // point, the separator and the decimals). Anything else, and a value that
 // rounds to zero (whose text equals the format and is tried as a date), goes
 // the general way.
+// Whether such a format writes the value that way.
+bool PlainFixedValue(double value) {
+    // A separator beyond ASCII takes the code page's conversion.
+    const double magnitude = std::fabs(value);
+    return magnitude > 0 && magnitude < 1e15 &&
+           static_cast<unsigned char>(FormatSettings.DecimalSeparator) < 0x80;
+}
+
 // The counts of zeros before the point and of decimals of such a format,
 // when the value is one the format writes that way.
 bool PlainFixedShape(std::u16string_view format, double value, std::size_t& intZeros,
                      int& decimals) {
-    if (format.empty() || format.size() > 32) {
-        return false;
-    }
-    const std::size_t point = format.find(u'.');
-    intZeros = std::min(point, format.size());
-    if (intZeros == 0 || point == format.size() - 1) {
-        return false;
-    }
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != u'0' && i != point) {
-            return false;
-        }
-    }
-    // A separator beyond ASCII takes the code page's conversion.
-    const double magnitude = std::fabs(value);
-    if (!(magnitude > 0 && magnitude < 1e15) ||
-        static_cast<unsigned char>(FormatSettings.DecimalSeparator) >= 0x80) {
-        return false;
-    }
-    decimals = point == std::u16string_view::npos ? 0 : static_cast<int>(format.size() - point - 1);
-    return true;
+    return PlainFixedFormat(format, intZeros, decimals) && PlainFixedValue(value);
 }
 
 bool PlainFixedText(std::u16string_view format, double value, WideString& text) {
@@ -458,10 +446,35 @@ bool PlainFixedText(std::u16string_view format, double value, WideString& text) 
 
 } // namespace
 
+bool PlainFixedFormat(std::u16string_view format, std::size_t& intZeros, int& decimals) {
+    if (format.empty() || format.size() > 32) {
+        return false;
+    }
+    const std::size_t point = format.find(u'.');
+    intZeros = std::min(point, format.size());
+    if (intZeros == 0 || point == format.size() - 1) {
+        return false;
+    }
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != u'0' && i != point) {
+            return false;
+        }
+    }
+    decimals = point == std::u16string_view::npos ? 0 : static_cast<int>(format.size() - point - 1);
+    return true;
+}
+
 int PlainFixedTextLength(std::u16string_view format, double value) {
     std::size_t intZeros = 0;
     int decimals = 0;
-    if (!PlainFixedShape(format, value, intZeros, decimals)) {
+    if (!PlainFixedFormat(format, intZeros, decimals)) {
+        return 0;
+    }
+    return PlainFixedTextLength(intZeros, decimals, value);
+}
+
+int PlainFixedTextLength(std::size_t intZeros, int decimals, double value) {
+    if (decimals < 0 || decimals > 31 || !PlainFixedValue(value)) {
         return 0;
     }
     // Powers of ten up to the largest magnitude written this way; those below

@@ -63,6 +63,11 @@ WideString FormatFloatValue(const WideString& format, double value);
 // the decimals. 0 for any other format, and where only the written digits
 // tell (a value at the edge of rounding to zero or to one digit more).
 int PlainFixedTextLength(std::u16string_view format, double value);
+// The same read in two steps, for many values of one format: the counts of
+// zeros before the point and of decimals of a format of zeros with at most
+// one point (false for any other format), then the length of a value's text.
+bool PlainFixedFormat(std::u16string_view format, std::size_t& intZeros, int& decimals);
+int PlainFixedTextLength(std::size_t intZeros, int decimals, double value);
 WideString FormatCurrencyValue(const WideString& format, int64_t currency);
 WideString FormatDateTimeValue(const WideString& format, TDateTime value);
 

@@ -2,8 +2,12 @@
 
 #include "platform/rtl/FloatText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -370,6 +374,153 @@ TEST_F(CellContentTest, RealsOfOneFormTakeTheHeightOfTheirOwnText) {
             }
         }
     }
+}
+
+TEST_F(CellContentTest, CellsMeasuredInOnePassTakeTheHeightEachTakesAlone) {
+    // A pass over many cells (a row fit) measures cells alike whose texts
+    // have one shape once: whatever was measured before it in the pass,
+    // every cell takes the height it takes measured alone. Each column
+    // below differs from the others, or inside itself, in one thing the
+    // height depends on; column 17 shares column 1's place in the pass's
+    // table of columns.
+    using Setup = std::function<void(TZuroRova*, int)>;
+    const std::vector<Variant> fixedReals = {
+        Variant(1.5),    Variant(-1.5),   Variant(12.25),    Variant(-123.456),  Variant(9.9996),
+        Variant(0.0004), Variant(1.5e20), Variant(-40.0),    Variant(-39.963),   Variant(1234.5678),
+        Variant(-1.25),  Variant(0.5),    Variant(-0.00049), Variant(99999.9999)};
+    const std::vector<Variant> looseReals = {
+        Variant(1.5),          Variant(-1.5),      Variant(123456.789012345),
+        Variant(-0.000123),    Variant(1e-7),      Variant(1.5e100),
+        Variant(12.0),         Variant(-123456.0), Variant(123456789012.0),
+        Variant(std::nan("")), Variant(0.0),       Variant(-987654.321098765)};
+    const struct {
+        const char* name;
+        int col;
+        int width;
+        Setup setup;
+        std::vector<Variant> values;
+    } columns[] = {
+        {"a format of the column, wrapped in a narrow column", 1, 20,
+         [](TZuroRova* g, int c) { g->GetCols(c)->SetFormat(false, WideString(u"0.000")); },
+         fixedReals},
+        {"the same format unwrapped", 2, 20,
+         [](TZuroRova* g, int c) {
+             g->GetCols(c)->SetFormat(false, WideString(u"0.000"));
+             g->GetCols(c)->SetWordWrap(false, false);
+         },
+         fixedReals},
+        {"reals without a format in a narrow column", 3, 30, [](TZuroRova*, int) {}, looseReals},
+        {"formats and wrapping of the cells' own", 4, 22,
+         [](TZuroRova* g, int c) {
+             g->GetCols(c)->SetFormat(false, WideString(u"0.000"));
+             for (int r = 1; r < 14; ++r) {
+                 TZuroRovaCell* cell = g->GetAbsoluteCells(c, r);
+                 if (r % 3 == 0) {
+                     cell->SetFormat(WideString(u"00.000"));
+                 }
+                 if (r % 2 == 0) {
+                     cell->SetWordWrap(false);
+                 }
+             }
+         },
+         std::vector<Variant>(14, Variant(-39.963))},
+        {"a font of a cell's own among the column's", 5, 24,
+         [](TZuroRova* g, int c) {
+             g->GetCols(c)->SetFormat(false, WideString(u"0.00"));
+             g->GetAbsoluteCells(c, 4)->GetFont()->SetSize(20);
+             g->GetAbsoluteCells(c, 9)->GetFont()->SetSize(20);
+         },
+         fixedReals},
+        {"a larger font in the fixed rows", 6, 40,
+         [](TZuroRova* g, int c) { g->GetCols(c)->GetFont(true)->SetSize(22); }, looseReals},
+        {"texts among reals", 7, 25,
+         [](TZuroRova* g, int c) {
+             g->GetCols(c)->SetFormat(false, WideString(u"0.000"));
+             g->GetAbsoluteCells(c, 3)->SetValue(Variant(WideString(u"several words")));
+             g->GetAbsoluteCells(c, 6)->SetValue(Variant(WideString(u"1.500")));
+         },
+         fixedReals},
+        {"rows with grid lines of their own", 8, 20,
+         [](TZuroRova* g, int c) {
+             g->GetCols(c)->SetFormat(false, WideString(u"0.000"));
+             g->GetRows(3)->SetGridLineWidth(4);
+             g->GetRows(7)->SetGridLineWidth(0);
+         },
+         fixedReals},
+        {"a cell merged over two rows", 9, 20,
+         [](TZuroRova* g, int c) {
+             g->GetCols(c)->SetFormat(false, WideString(u"0.000"));
+             g->GetAbsoluteCells(c, 5)->SetSpanID2(1);
+         },
+         fixedReals},
+        {"a button column", 10, 20,
+         [](TZuroRova* g, int c) {
+             g->GetCols(c)->SetFormat(false, WideString(u"0.000"));
+             g->GetCols(c)->SetButton(false, true);
+         },
+         fixedReals},
+        {"a wide column in the narrow one's place", 17, 90,
+         [](TZuroRova* g, int c) { g->GetCols(c)->SetFormat(false, WideString(u"0.000")); },
+         fixedReals},
+    };
+    // Each column's values twice, so that texts of one shape come in rows
+    // of every kind.
+    for (const auto& column : columns) {
+        grid_->SetColWidths(column.col, column.width);
+        const std::size_t n = column.values.size();
+        for (std::size_t r = 0; r < 2 * n; ++r) {
+            grid_->GetAbsoluteCells(column.col, static_cast<int>(r))
+                ->SetValue(column.values[r % n]);
+        }
+        column.setup(grid_, column.col);
+    }
+    std::map<int, const char*> names;
+    for (const auto& column : columns) {
+        names[column.col] = column.name;
+    }
+    std::vector<TZuroRovaCell*> cells;
+    std::map<TZuroRovaCell*, int> alone;
+    for (int i = 0; i < grid_->UsedCells->Count(); ++i) {
+        TZuroRovaCell* cell = grid_->UsedCells->Cell(i);
+        cells.push_back(cell);
+        alone[cell] = cell->CalcHeight();
+    }
+    ASSERT_GT(cells.size(), 100u);
+    const auto pass = [&](const char* order) {
+        TZuroRovaCellHeightMemo memo;
+        for (TZuroRovaCell* cell : cells) {
+            EXPECT_EQ(cell->CalcHeight(memo), alone[cell])
+                << order << ", " << names[cell->AbsoluteNumber] << ", row " << cell->AbsoluteRow;
+        }
+    };
+    // Down each column, across each row, backwards and at random.
+    std::stable_sort(cells.begin(), cells.end(), [](TZuroRovaCell* a, TZuroRovaCell* b) {
+        return a->AbsoluteNumber < b->AbsoluteNumber;
+    });
+    pass("down the columns");
+    std::stable_sort(cells.begin(), cells.end(), [](TZuroRovaCell* a, TZuroRovaCell* b) {
+        return a->AbsoluteRow < b->AbsoluteRow;
+    });
+    pass("across the rows");
+    std::reverse(cells.begin(), cells.end());
+    pass("backwards");
+    std::mt19937 random{58};
+    std::shuffle(cells.begin(), cells.end(), random);
+    pass("at random");
+    // With spreadsheet headings, row 0 and column 0 are headings.
+    grid_->SetSpreadsheetHeaders(true);
+    for (TZuroRovaCell* cell : cells) {
+        alone[cell] = cell->CalcHeight();
+    }
+    pass("with headings");
+    grid_->SetSpreadsheetHeaders(false);
+    // In a locale whose decimal separator is a comma.
+    SetFormatSettingsPreset("de");
+    for (TZuroRovaCell* cell : cells) {
+        alone[cell] = cell->CalcHeight();
+    }
+    pass("with a comma");
+    SetFormatSettingsPreset("en");
 }
 
 TEST_F(CellContentTest, RichTextIsMeasuredByItsPlainText) {

@@ -1,5 +1,12 @@
 #include "ZuroRovaTestSupport.h"
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using zrtest::GridTest;
@@ -287,6 +294,81 @@ TEST_F(CollectionsTest, TheIdIndexFollowsTheCellsAfterItsFirstLookUp) {
     }
     TZuroRovaCell* d = other->AddCell(7, 7);
     EXPECT_EQ(other->FindItemID(d->ID), d);
+}
+
+// A cell asked for by its place is made the first time and the same cell is
+// answered afterwards, in whatever order the places come; every cell made is
+// found by its place and by its ID, with or without the index of IDs built
+// beforehand, and under a merged cell the merged cell answers.
+TEST_F(CollectionsTest, CellsAskedForByPlaceAreMadeOnceAndFoundEverywhere) {
+    std::vector<std::pair<int, int>> places;
+    for (int c = 0; c < 12; ++c) {
+        for (int r = 0; r < 30; ++r) {
+            places.emplace_back(c, r);
+        }
+    }
+    std::vector<std::pair<int, int>> across = places;
+    std::stable_sort(across.begin(), across.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<std::pair<int, int>> backwards(places.rbegin(), places.rend());
+    std::vector<std::pair<int, int>> shuffled = places;
+    std::mt19937 random{58};
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const struct {
+        const char* name;
+        const std::vector<std::pair<int, int>>& order;
+        bool idIndex;
+        bool merged;
+    } cases[] = {
+        {"down the columns", places, false, false},
+        {"across the rows", across, false, false},
+        {"backwards", backwards, false, false},
+        {"at random", shuffled, false, false},
+        {"at random, IDs indexed first", shuffled, true, false},
+        {"down the columns beside a merged cell", places, false, true},
+    };
+    int grids = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_ = MakeGrid(("Places" + std::to_string(++grids)).c_str(), 26, 100);
+        TZuroRovaCell* merged = nullptr;
+        if (c.merged) {
+            merged = At(3, 4);
+            merged->SetSpanID1(1);
+            merged->SetSpanID2(2);
+        }
+        if (c.idIndex) {
+            TZuroRovaCell* first = At(20, 90);
+            ASSERT_EQ(grid_->UsedCells->FindItemID(first->ID), first);
+        }
+        const int before = grid_->UsedCells->Count();
+        std::map<std::pair<int, int>, TZuroRovaCell*> made;
+        for (const auto& place : c.order) {
+            made[place] = At(place.first, place.second);
+        }
+        const auto covered = [&](const std::pair<int, int>& p) {
+            return merged != nullptr && p.first >= 3 && p.first <= 4 && p.second >= 4 &&
+                   p.second <= 6;
+        };
+        int expected = before;
+        for (const auto& [place, cell] : made) {
+            if (covered(place)) {
+                EXPECT_EQ(cell, merged) << place.first << "," << place.second;
+                continue;
+            }
+            expected += merged == nullptr || place != std::make_pair(3, 4) ? 1 : 0;
+            EXPECT_EQ(cell->AbsoluteNumber, place.first);
+            EXPECT_EQ(cell->AbsoluteRow, place.second);
+            EXPECT_EQ(Existing(place.first, place.second), cell);
+            EXPECT_EQ(grid_->UsedCells->FindItemID(cell->ID), cell);
+        }
+        EXPECT_EQ(grid_->UsedCells->Count(), expected);
+        // Asked again, in another order: the same cells, none new.
+        for (const auto& place : backwards) {
+            EXPECT_EQ(At(place.first, place.second), made[place]);
+        }
+        EXPECT_EQ(grid_->UsedCells->Count(), expected);
+    }
 }
 
 TEST_F(CollectionsTest, IndexErrorsOutsideTheGrid) {
