@@ -178,10 +178,10 @@ int main(int argc, char** argv) {
         const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
         const double ratio = qvbench::Median(ratios);
         std::printf("table fill of 1,000 x 1,000 values: %.3g ms, snprintf \"%%g\" of the values "
-                    "%.3g ms (medians of %zu alternated rounds): ratio %.2f (rounds %.2f to "
-                    "%.2f; target <= 3.0: %s)\n",
-                    qvbench::Median(fillMs), qvbench::Median(plainMs), ratios.size(), ratio, *low,
-                    *high, ratio <= 3.0 ? "met" : "NOT met");
+                    "%.3g ms (medians of %zu alternated rounds): ratio %.2f (target <= 3.0: %s; "
+                    "rounds %.2f to %.2f)\n",
+                    qvbench::Median(fillMs), qvbench::Median(plainMs), ratios.size(), ratio,
+                    ratio <= 3.0 ? "met" : "NOT met", *low, *high);
         // The process's first fill takes its memory fresh from the system,
         // which the later ones find in the heap: shown on its own.
         std::printf("first fill of the process: %.3g ms, snprintf \"%%g\" beside it %.3g ms: "
