@@ -70,20 +70,16 @@ uint64_t Fold(uint64_t state, uint64_t word) {
     return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-uint64_t LoadWord(const char* p) {
-    uint64_t w;
+// A little-endian word of the type's size, wherever it lies in memory.
+template <class Word> Word LoadLittle(const char* p) {
+    Word w;
     std::memcpy(&w, p, sizeof w);
     if constexpr (std::endian::native == std::endian::big) {
-        w = __builtin_bswap64(w);
-    }
-    return w;
-}
-
-uint32_t LoadHalf(const char* p) {
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) {
-        w = __builtin_bswap32(w);
+        if constexpr (sizeof w == 8) {
+            w = __builtin_bswap64(w);
+        } else {
+            w = __builtin_bswap32(w);
+        }
     }
     return w;
 }
@@ -118,16 +114,16 @@ uint64_t CaselessHash(std::string_view name) {
     const char* p = name.data();
     std::size_t n = name.size();
     for (; n >= 8; p += 8, n -= 8) {
-        state = Fold(state, LowerWord(LoadWord(p)));
+        state = Fold(state, LowerWord(LoadLittle<uint64_t>(p)));
     }
     // The last bytes, each at the place CaselessHasher puts it: within the
     // name by loads that overlap, rather than byte by byte.
     uint64_t pending = 0;
     if (n > 0 && name.size() >= 8) {
-        pending = LoadWord(p + n - 8) >> (8 * (8 - n));
+        pending = LoadLittle<uint64_t>(p + n - 8) >> (8 * (8 - n));
     } else if (n >= 4) {
-        pending = static_cast<uint64_t>(LoadHalf(p)) | static_cast<uint64_t>(LoadHalf(p + n - 4))
-                                                           << (8 * (n - 4));
+        pending = static_cast<uint64_t>(LoadLittle<uint32_t>(p)) |
+                  static_cast<uint64_t>(LoadLittle<uint32_t>(p + n - 4)) << (8 * (n - 4));
     } else if (n > 0) {
         pending = static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
                   static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2)) |

@@ -100,10 +100,7 @@ public:
         if (count_ != 0 || removed_ != 0) {
             return;
         }
-        std::size_t size = slots_.empty() ? 16 : slots_.size();
-        while (items * 10 > size * 7) {
-            size *= 2;
-        }
+        const std::size_t size = SizeFor(items, kFullTwentieths);
         if (size != slots_.size()) {
             slots_.assign(size, kNone);
             tags_.assign(size, kEmpty);
@@ -111,7 +108,7 @@ public:
     }
 
     // Whether the next Insert files the table anew.
-    bool Full() const { return (count_ + removed_ + 1) * 10 > slots_.size() * 7; }
+    bool Full() const { return (count_ + removed_ + 1) * 20 > slots_.size() * kFullTwentieths; }
     // Files the items anew, for callers that can tell the hashes of all their
     // items faster together than one by one: fill(place) calls place(item,
     // hash) for every filed item.
@@ -128,10 +125,7 @@ public:
     // The table keeps its size, which their successors are likely to need,
     // unless the items fill more than half of it.
     template <class Fill> void Refile(std::size_t items, Fill fill) {
-        std::size_t size = slots_.empty() ? 16 : slots_.size();
-        while ((items + 1) * 20 > size * 7) {
-            size *= 2;
-        }
+        const std::size_t size = SizeFor(items + 1, kRefiledTwentieths);
         slots_.assign(size, kNone);
         tags_.assign(size, kEmpty);
         count_ = 0;
@@ -160,16 +154,24 @@ private:
         const auto tag = static_cast<uint8_t>(hash >> 56);
         return tag <= kRemoved ? 2 : tag;
     }
-    // Twice the size when the items alone take more than half of what a
-    // full table holds, else the same size with the removed slots cleared:
-    // either way at least as many insertions as there are items come before
+    // A table is filed anew once its items and removed slots fill 70% of it;
+    // a table filed anew is sized so that its items fill at most half of
+    // that, so at least as many insertions as there are items come before
     // the next refiling.
-    std::size_t NextSize() const {
-        if (slots_.empty()) {
-            return 16;
+    static constexpr std::size_t kFullTwentieths = 14;
+    static constexpr std::size_t kRefiledTwentieths = kFullTwentieths / 2;
+    // The present size (16 for a table without slots), doubled until `items`
+    // fill at most `twentieths` twentieths of it.
+    std::size_t SizeFor(std::size_t items, std::size_t twentieths) const {
+        std::size_t size = slots_.empty() ? 16 : slots_.size();
+        while (items * 20 > size * twentieths) {
+            size *= 2;
         }
-        return (count_ + 1) * 20 > slots_.size() * 7 ? slots_.size() * 2 : slots_.size();
+        return size;
     }
+    // The size of the next refiling: the same size with the removed slots
+    // cleared, or larger where the items alone need it.
+    std::size_t NextSize() const { return SizeFor(count_ + 1, kRefiledTwentieths); }
     template <class HashOf> void Grow(HashOf hashOf) {
         const std::size_t size = NextSize();
         std::vector<uint32_t> oldSlots = std::move(slots_);
