@@ -7,6 +7,7 @@
 
 #include "WinUser.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -201,11 +202,14 @@ bool IsVisibleChain(const WindowRecord& w);
 // ---------------------------------------------------------------------------
 // The queue of the UI thread
 
+// A message sent from another thread, answered once: the UI thread writes the
+// result (or the error) and then the state, and the sender reads them only
+// after it has seen the state. The sender waits on the state itself, which
+// spins briefly before it sleeps: a send is usually answered within that
+// spin, and then neither side makes a call into the kernel for the answer.
 struct SendRecord {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    bool cancelled = false;
+    enum State : int { kWaiting, kDone, kCancelled };
+    std::atomic<int> state{kWaiting};
     HWND hwnd = nullptr;
     UINT msg = 0;
     WPARAM wParam = 0;

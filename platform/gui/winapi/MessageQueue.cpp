@@ -83,19 +83,14 @@ int32_t TickDiff(uint32_t a, uint32_t b) {
     return static_cast<int32_t>(a - b);
 }
 
-void Finish(SendRecord& r, bool cancelled) {
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (cancelled) {
-        r.cancelled = true;
-    } else {
-        r.done = true;
-    }
-    r.cv.notify_all();
+void Finish(SendRecord& r, SendRecord::State state) {
+    r.state.store(state, std::memory_order_release);
+    r.state.notify_all();
 }
 
 void Cancel(std::vector<std::shared_ptr<SendRecord>>& records) {
     for (auto& r : records) {
-        Finish(*r, true);
+        Finish(*r, SendRecord::kCancelled);
     }
 }
 
@@ -193,11 +188,9 @@ int ServeSent() {
         --q.serving;
         // The exception moves to the caller whole: no reference to it stays on
         // this thread once the caller can see it.
-        std::lock_guard<std::mutex> lock(r->mutex);
         r->result = result;
         r->error = std::move(error);
-        r->done = true;
-        r->cv.notify_all();
+        Finish(*r, SendRecord::kDone);
     }
 }
 
@@ -645,9 +638,11 @@ LRESULT SendAcross(const std::shared_ptr<SendRecord>& r) {
         Arrived(q);
     }
     Wake();
-    std::unique_lock<std::mutex> lock(r->mutex);
-    r->cv.wait(lock, [&] { return r->done || r->cancelled; });
-    return r->done ? r->result : 0;
+    int state = SendRecord::kWaiting;
+    while ((state = r->state.load(std::memory_order_acquire)) == SendRecord::kWaiting) {
+        r->state.wait(SendRecord::kWaiting, std::memory_order_acquire);
+    }
+    return state == SendRecord::kDone ? r->result : 0;
 }
 
 } // namespace
@@ -686,17 +681,10 @@ bool SendToUIThread(const std::function<void()>& work) {
     auto r = std::make_shared<SendRecord>();
     r->work = work;
     SendAcross(r);
-    std::exception_ptr error;
-    bool done = false;
-    {
-        std::lock_guard<std::mutex> lock(r->mutex);
-        error = std::move(r->error);
-        done = r->done;
+    if (r->error) {
+        std::rethrow_exception(std::move(r->error));
     }
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return done;
+    return r->state.load(std::memory_order_acquire) == SendRecord::kDone;
 }
 
 namespace {
