@@ -493,6 +493,93 @@ void PlainSegment(Surface& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1, ui
     }
 }
 
+// The pixels of every line whose extents in x and y are at most kReach, as
+// offsets from its start pixel, taken once from LineWalker: the edges of
+// the faces of a fine surface are a few pixels long, and a look-up costs
+// less than setting up a walk for each of them.
+class ShortLines {
+public:
+    static constexpr int kReach = 7;
+
+    static const ShortLines& Get() {
+        static const ShortLines table;
+        return table;
+    }
+
+    // The entry of the line (dx, dy), or nullptr when it reaches farther.
+    struct Line {
+        uint8_t count;
+        int8_t x[kReach];
+        int8_t y[kReach];
+    };
+    const Line* Find(int64_t dx, int64_t dy) const {
+        if (static_cast<uint64_t>(dx + kReach) >= kSide ||
+            static_cast<uint64_t>(dy + kReach) >= kSide) {
+            return nullptr;
+        }
+        return &lines_[(dy + kReach) * kSide + dx + kReach];
+    }
+
+private:
+    static constexpr int kSide = 2 * kReach + 1;
+
+    ShortLines() {
+        for (int dy = -kReach; dy <= kReach; ++dy) {
+            for (int dx = -kReach; dx <= kReach; ++dx) {
+                Line& l = lines_[(dy + kReach) * kSide + dx + kReach];
+                const raster::LineSteps line(0, 0, dx, dy);
+                l.count = static_cast<uint8_t>(line.steps);
+                if (line.steps == 0) {
+                    continue;
+                }
+                raster::LineWalker walk(line, 0);
+                for (int64_t i = 0; i < line.steps; ++i, walk.Next()) {
+                    l.x[i] = static_cast<int8_t>(walk.x);
+                    l.y[i] = static_cast<int8_t>(walk.y);
+                }
+            }
+        }
+    }
+
+    Line lines_[kSide * kSide] = {};
+};
+
+// PlainSegment for a line of ShortLines.
+template <int Bytes>
+void PlainShortSegment(Surface& s, int64_t x0, int64_t y0, const ShortLines::Line& line,
+                       uint32_t v) {
+    uchar* const start = s.bits + y0 * s.bpl + Bytes * x0;
+    const ptrdiff_t bpl = static_cast<ptrdiff_t>(s.bpl);
+    const uint32_t c = 0xFF000000u | v;
+    const uint16_t low = static_cast<uint16_t>(v & 0xFFFF);
+    const uchar high = static_cast<uchar>((v >> 16) & 0xFF);
+    for (int i = 0; i < line.count; ++i) {
+        uchar* p = start + line.y[i] * bpl + Bytes * line.x[i];
+        if constexpr (Bytes == 4) {
+            std::memcpy(p, &c, 4);
+        } else {
+            std::memcpy(p, &low, 2);
+            p[2] = high;
+        }
+    }
+}
+
+// The closed outline through the points, each segment as PlainSegment
+// draws it.
+template <int Bytes>
+void PlainOutline(Surface& s, const raster::Vertex* poly, size_t n, uint32_t v) {
+    const ShortLines& lines = ShortLines::Get();
+    for (size_t i = 0; i < n; ++i) {
+        const raster::Vertex& a = poly[i];
+        const raster::Vertex& b = poly[i + 1 == n ? 0 : i + 1];
+        if (const ShortLines::Line* line = lines.Find(b.x - a.x, b.y - a.y)) {
+            PlainShortSegment<Bytes>(s, a.x, a.y, *line, v);
+        } else {
+            PlainSegment<Bytes>(s, a.x, a.y, b.x, b.y, v);
+        }
+    }
+}
+
 // A polygon in device coordinates: inside with the brush, then the closed
 // outline with the pen.
 void PaintPolygon(Target& t, const raster::Vertex* poly, size_t n, const BrushInk& brush,
@@ -536,14 +623,10 @@ void PaintPolygon(Target& t, const raster::Vertex* poly, size_t n, const BrushIn
         if (minX >= area.x0 && maxX <= area.x1 && minY >= area.y0 && maxY <= area.y1) {
             // Every pixel of the outline lies within the polygon's box, so
             // within the clip: no test per pixel.
-            for (size_t i = 0; i < n; ++i) {
-                const raster::Vertex& a = poly[i];
-                const raster::Vertex& b = poly[i + 1 == n ? 0 : i + 1];
-                if (t.s.bpp == 24) {
-                    PlainSegment<3>(t.s, a.x, a.y, b.x, b.y, pen.fg);
-                } else {
-                    PlainSegment<4>(t.s, a.x, a.y, b.x, b.y, pen.fg);
-                }
+            if (t.s.bpp == 24) {
+                PlainOutline<3>(t.s, poly, n, pen.fg);
+            } else {
+                PlainOutline<4>(t.s, poly, n, pen.fg);
             }
             return;
         }

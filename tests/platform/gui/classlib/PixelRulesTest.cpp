@@ -89,6 +89,39 @@ TEST(PixelRules, PolyPolylineDrawsEachPolylineAsPolylineDoes) {
     EXPECT_TRUE(InkPixels(bmp, clBlack).empty());
 }
 
+TEST(PixelRules, PolygonOutlinesArePolylinesRoundThePoints) {
+    // Every direction of the short edges of small faces and of the longer
+    // ones past them, from a polygon of two points and from a triangle,
+    // against the polyline that goes round the same points.
+    for (TPixelFormat format : {pf24bit, pf32bit}) {
+        TBitmap polygon;
+        TBitmap polyline;
+        MakeBitmap(polygon, 26, 24, format);
+        MakeBitmap(polyline, 26, 24, format);
+        polygon.GetCanvas()->GetBrush()->SetStyle(bsClear);
+        for (int dy = -9; dy <= 9; ++dy) {
+            for (int dx = -9; dx <= 9; ++dx) {
+                const TPoint a(12, 11);
+                const TPoint b(a.x + dx, a.y + dy);
+                const TPoint c(a.x + dy / 2 + 1, a.y - dx / 2);
+                const TPoint shapes[2][4] = {{a, b, a}, {a, b, c, a}};
+                for (int k = 0; k < 2; ++k) {
+                    const int n = k + 2;
+                    for (TBitmap* bmp : {&polygon, &polyline}) {
+                        PatBlt(bmp->GetCanvas()->GetHandle(), 0, 0, 26, 24, WHITENESS);
+                    }
+                    ASSERT_TRUE(Polygon(polygon.GetCanvas()->GetHandle(), shapes[k], n));
+                    polyline.GetCanvas()->Polyline(shapes[k], n + 1);
+                    ASSERT_EQ(Snapshot(polygon), Snapshot(polyline))
+                        << "edge " << dx << "," << dy << " of " << n << " points, format "
+                        << format;
+                    EXPECT_EQ(InkPixels(polygon, clBlack).empty(), dx == 0 && dy == 0 && k == 0);
+                }
+            }
+        }
+    }
+}
+
 TEST(PixelRules, RectangleLeavesOutRightAndBottomEdges) {
     TBitmap bmp;
     MakeBitmap(bmp, 6, 5);
