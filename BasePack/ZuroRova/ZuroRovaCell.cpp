@@ -760,6 +760,7 @@ TZuroRovaCellOuterBorder* TZuroRovaCell::GetOuterBorder() {
     TZuroRovaCellProperties& r = Record();
     if (!r.OuterBorder) {
         r.OuterBorder = std::make_unique<TZuroRovaCellOuterBorder>(this);
+        Dual()->OuterBordersMade = true;
     }
     return r.OuterBorder.get();
 }

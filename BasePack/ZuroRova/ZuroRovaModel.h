@@ -209,6 +209,10 @@ public:
     // 0 by ID, 1 by column then row, 2 by row then column.
     uint8_t SortOrder = 0;
     std::vector<TZuroRovaDualCollectionItem*> MergedCells;
+    // Whether a cell of the list was ever given an outer border. Until one
+    // is, a paint need not look around each cell for its neighbours' borders
+    // (nine look-ups a cell); a border taken away again leaves it set.
+    bool OuterBordersMade = false;
 
     // Index access puts the list back in its key order first.
     TZuroRovaCell* Cell(int index) const;

@@ -859,6 +859,9 @@ void TZuroRova::PaintOwnBorder(TPaintState& p) {
 }
 
 void TZuroRova::PaintNeighbourBorders(TPaintState& p) {
+    if (!UsedCells->OuterBordersMade) {
+        return;
+    }
     HDC dc = p.canvas->GetHandle();
     const int lastCol = GetColCount() - 1;
     const int lastRow = GetRowCount() - 1;
