@@ -1459,29 +1459,49 @@ int TZuroRovaCell::CalcHeight(TZuroRovaCellHeightMemo& memo) {
     const uint8_t rowClass =
         static_cast<uint8_t>((AbsoluteRow < grid->AbsoluteFixedRows ? 1 : 0) |
                              (grid->GetSpreadsheetHeaders() && AbsoluteRow == 0 ? 2 : 0));
-    TZuroRovaCellHeightMemo::TEntry& entry =
-        memo.entries[(static_cast<uint32_t>(AbsoluteNumber) * 8u + style_) %
-                     std::size(memo.entries)];
-    if (entry.grid == grid && entry.shape != 0 && entry.col == AbsoluteNumber &&
-        entry.style == style_ && entry.flags == Flags && entry.rowClass == rowClass &&
-        ShownRealShape(Value.AsDouble(),
-                       TShapeFormat{entry.unformatted, entry.fixedZeros, entry.fixedDecimals})
-                .Key() == entry.shape) {
-        int height = entry.height;
-        if (height > 0 && entry.bottomLine) {
-            height += grid->RowGridLineWidth(GetEndRow());
+    // Neighbouring columns take neighbouring places, so that the cells of
+    // a row as wide as the table keep theirs; a column's other styles are
+    // spread among them.
+    const std::size_t at =
+        (static_cast<uint32_t>(AbsoluteNumber) + style_ * 37u) % std::size(memo.entries);
+    TZuroRovaCellHeightMemo::TEntry& entry = memo.entries[at];
+    TZuroRovaCellHeightMemo::TShapes& known = memo.shapes[at];
+    const bool alike = entry.grid == grid && entry.shape != 0 && entry.col == AbsoluteNumber &&
+                       entry.style == style_ && entry.flags == Flags && entry.rowClass == rowClass;
+    if (alike) {
+        const uint64_t shape =
+            ShownRealShape(Value.AsDouble(),
+                           TShapeFormat{entry.unformatted, entry.fixedZeros, entry.fixedDecimals})
+                .Key();
+        for (std::size_t k = 0; k < std::size(known.shape) && shape != 0; ++k) {
+            if (known.shape[k] == shape) {
+                int height = known.height[k];
+                if (height > 0 && entry.bottomLine) {
+                    height += grid->RowGridLineWidth(GetEndRow());
+                }
+                return height;
+            }
         }
-        return height;
     }
     TZuroRovaCellHeightMemo::TEntry note;
     const int height = MeasuredHeight(&note);
     if (note.shape != 0) {
-        note.grid = grid;
-        note.col = AbsoluteNumber;
-        note.style = style_;
-        note.flags = Flags;
-        note.rowClass = rowClass;
-        entry = std::move(note);
+        // Shapes are kept together only as long as the format they were
+        // read by and the grid line below them stay the same.
+        if (!alike || entry.unformatted != note.unformatted ||
+            entry.fixedZeros != note.fixedZeros || entry.fixedDecimals != note.fixedDecimals ||
+            entry.bottomLine != note.bottomLine) {
+            note.grid = grid;
+            note.col = AbsoluteNumber;
+            note.style = style_;
+            note.flags = Flags;
+            note.rowClass = rowClass;
+            entry = note;
+            known = TZuroRovaCellHeightMemo::TShapes();
+        }
+        known.shape[known.next] = note.shape;
+        known.height[known.next] = note.height;
+        known.next = static_cast<uint8_t>((known.next + 1) % std::size(known.shape));
     }
     return height;
 }

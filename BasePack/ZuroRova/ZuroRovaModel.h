@@ -632,7 +632,19 @@ struct TZuroRovaCellHeightMemo {
     };
     // By column and style, so that cells listed row by row, or a column of a
     // few formats in turn, keep theirs.
-    TEntry entries[64];
+    static constexpr std::size_t kEntries = 64;
+    TEntry entries[kEntries];
+    // The heights of the shapes noted for each entry's cells, the oldest
+    // giving way first: the reals of a column come in a few shapes in turn
+    // (sign, exponent, count of digits), each measured once rather than
+    // again whenever the shape changes from one cell to the next.
+    static constexpr std::size_t kShapes = 16;
+    struct TShapes {
+        uint64_t shape[kShapes] = {}; // 0: none
+        int height[kShapes] = {};
+        uint8_t next = 0;
+    };
+    TShapes shapes[kEntries];
 };
 
 class TZuroRovaCell : public TZuroRovaDualCollectionItem {

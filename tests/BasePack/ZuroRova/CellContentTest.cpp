@@ -381,7 +381,7 @@ TEST_F(CellContentTest, CellsMeasuredInOnePassTakeTheHeightEachTakesAlone) {
     // have one shape once: whatever was measured before it in the pass,
     // every cell takes the height it takes measured alone. Each column
     // below differs from the others, or inside itself, in one thing the
-    // height depends on; column 17 shares column 1's place in the pass's
+    // height depends on; column 65 shares column 1's place in the pass's
     // table of columns.
     using Setup = std::function<void(TZuroRova*, int)>;
     const std::vector<Variant> fixedReals = {
@@ -393,6 +393,13 @@ TEST_F(CellContentTest, CellsMeasuredInOnePassTakeTheHeightEachTakesAlone) {
         Variant(-0.000123),    Variant(1e-7),      Variant(1.5e100),
         Variant(12.0),         Variant(-123456.0), Variant(123456789012.0),
         Variant(std::nan("")), Variant(0.0),       Variant(-987654.321098765)};
+    // More shapes than a pass keeps for one column: signs, exponents and
+    // counts of digits in turn.
+    std::vector<Variant> manyShapes;
+    for (int e = -6; e <= 13; ++e) {
+        const double v = std::pow(10.0, e) * (e % 2 == 0 ? 1.25 : 3.14159);
+        manyShapes.push_back(Variant(e % 3 == 0 ? -v : v));
+    }
     const struct {
         const char* name;
         int col;
@@ -459,10 +466,12 @@ TEST_F(CellContentTest, CellsMeasuredInOnePassTakeTheHeightEachTakesAlone) {
              g->GetCols(c)->SetButton(false, true);
          },
          fixedReals},
-        {"a wide column in the narrow one's place", 17, 90,
+        {"reals of more shapes than are kept, wrapped", 11, 26, [](TZuroRova*, int) {}, manyShapes},
+        {"a wide column in the narrow one's place", 65, 90,
          [](TZuroRova* g, int c) { g->GetCols(c)->SetFormat(false, WideString(u"0.000")); },
          fixedReals},
     };
+    grid_->SetColCount(std::max(grid_->GetColCount(), 66));
     // Each column's values twice, so that texts of one shape come in rows
     // of every kind.
     for (const auto& column : columns) {
