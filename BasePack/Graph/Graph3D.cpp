@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace GraphPaint;
 
@@ -928,21 +929,38 @@ void TGraph::DrawSurface(T3DElements& elements) {
         zmax = std::max(zmax, e.Depth);
     }
     const float k = zmax > zmin ? 65500.0f / (zmax - zmin) : 0.0f;
-    // A stable counting sort on the 16-bit depth part: the order of the
-    // keys (depth part above the element index), without comparing them.
-    static thread_local std::vector<uint32_t> counts;
+    // A stable sort on the 16-bit depth part, in two counting passes of one
+    // byte each (low, then high): the order of the keys (depth part above
+    // the element index) without comparing them, with counts small enough
+    // to stay in the nearest cache. slots[i] ends as element i's place.
     static thread_local std::vector<uint16_t> parts;
-    counts.assign(65537, 0);
-    parts.resize(elements.size());
-    for (std::size_t i = 0; i < elements.size(); ++i) {
+    static thread_local std::vector<uint32_t> byLow;
+    static thread_local std::vector<uint32_t> slots;
+    const std::size_t total = elements.size();
+    parts.resize(total);
+    byLow.resize(total);
+    slots.resize(total);
+    std::array<uint32_t, 256> low{};
+    std::array<uint32_t, 256> high{};
+    for (std::size_t i = 0; i < total; ++i) {
         const uint16_t part = k > 0 ? static_cast<uint16_t>(std::clamp(
                                           (elements[i].Depth - zmin) * k + 10, 0.0f, 65535.0f))
                                     : 10;
         parts[i] = part;
-        ++counts[part + 1u];
+        ++low[part & 0xFFu];
+        ++high[part >> 8];
     }
-    for (std::size_t i = 1; i < counts.size(); ++i) {
-        counts[i] += counts[i - 1];
+    uint32_t lowStart = 0;
+    uint32_t highStart = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        lowStart += std::exchange(low[b], lowStart);
+        highStart += std::exchange(high[b], highStart);
+    }
+    for (std::size_t i = 0; i < total; ++i) {
+        byLow[low[parts[i] & 0xFFu]++] = static_cast<uint32_t>(i);
+    }
+    for (const uint32_t i : byLow) {
+        slots[i] = high[parts[i] >> 8]++;
     }
     // Each element goes straight to its place in depth order, a face as the
     // drawing layer takes it with its corners in four slots of its own, a
@@ -953,12 +971,11 @@ void TGraph::DrawSurface(T3DElements& elements) {
     // under what lies in front.
     static thread_local std::vector<POINT> points;
     static thread_local std::vector<PolygonFace> faces;
-    const std::size_t total = elements.size();
     faces.resize(total);
     points.resize(total * 4);
     for (std::size_t i = 0; i < total; ++i) {
         const T3DElement& e = elements[i];
-        const uint32_t slot = counts[parts[i]]++;
+        const uint32_t slot = slots[i];
         PolygonFace& f = faces[slot];
         if (e.LastIndex > 0) {
             f.first = static_cast<int>(slot * 4);
