@@ -889,23 +889,8 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
         }
         runReaders = 0;
     };
-    // Formulas whose references the pass will scan read their programs a
-    // few dozen at a time as they are met, while their texts are in the
-    // cache, rather than each at its turn in the pass.
-    constexpr std::size_t kProgramBatch = 64;
-    constexpr std::size_t kTextAhead = kPrefetchAhead / 2;
-    TFormulaProgramRequest requests[kProgramBatch];
-    std::size_t requested = 0;
     for (std::size_t i = 0; i < formulaCells.size(); ++i) {
         PrefetchCells(formulaCells.data(), formulaCells.size(), i);
-        // Only the text of a formula that will be read: a recalculation of
-        // formulas that hold their programs leaves the texts where they are.
-        if (i + kTextAhead < formulaCells.size()) {
-            if (const TZuroRovaCell* ahead = formulaCells[i + kTextAhead];
-                ahead && ahead->Calc && ahead->Calc->refsStale && !ahead->Calc->program) {
-                ahead->Calc->formula.Prefetch();
-            }
-        }
         TZuroRovaCell* c = formulaCells[i];
         if (!c) {
             continue;
@@ -925,22 +910,8 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
                 }
                 ++runReaders;
             }
-            // A formula switched on holds no program yet.
-            if (d.refsStale && (!d.program || !d.program.Current()) && !d.formula.IsEmpty()) {
-                if (d.program) {
-                    d.program = TFormulaProgramRef();
-                }
-                const TFormulaOrigin origin{c->AbsoluteNumber, c->AbsoluteRow};
-                d.programOrigin = origin;
-                requests[requested++] = {d.formula.View(), origin, &d.program};
-                if (requested == kProgramBatch) {
-                    FormulaPrograms({requests, requested});
-                    requested = 0;
-                }
-            }
         }
     }
-    FormulaPrograms({requests, requested});
     endRun();
     for (const auto& [grid, count] : firstReaders) {
         referrers.Reserve(grid, count);

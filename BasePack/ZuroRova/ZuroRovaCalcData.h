@@ -72,8 +72,6 @@ public:
         return {reinterpret_cast<const char16_t*>(block_ + sizeof length), length};
     }
     WideString Get() const { return block_ ? WideString(View()) : WideString(); }
-    // Starts loading the text, for a walk that reads it a few cells on.
-    void Prefetch() const { __builtin_prefetch(block_); }
     bool operator==(const WideString& text) const {
         return View() == std::u16string_view(text.data(), text.size());
     }

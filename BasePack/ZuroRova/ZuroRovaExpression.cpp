@@ -1989,36 +1989,6 @@ TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin orig
     return FormulaProgram(formula.view(), origin);
 }
 
-void FormulaPrograms(std::span<const TFormulaProgramRequest> requests) {
-    // Texts that read like one read before take its program under one hold
-    // of the lock for the whole run of them; the lock is let go for a text of
-    // a new shape, which FormulaProgram reads in full.
-    std::unique_lock<std::mutex> lock(programsMutex, std::defer_lock);
-    for (const TFormulaProgramRequest& request : requests) {
-        std::u16string_view relative;
-        if (WriteRelativeKey(request.formula, request.origin, relative)) {
-            if (!lock.owns_lock()) {
-                lock.lock();
-            }
-            TFormulaProgram* found = nullptr;
-            if (lastShortcut && SameUnits(lastShortcut->shortcut, relative)) {
-                found = lastShortcut;
-            } else if (auto it = shortcuts.find(relative); it != shortcuts.end()) {
-                found = lastShortcut = it->second;
-            }
-            if (found) {
-                ++found->users;
-                *request.program = TFormulaProgramRef(found);
-                continue;
-            }
-        }
-        if (lock.owns_lock()) {
-            lock.unlock();
-        }
-        *request.program = FormulaProgram(request.formula, request.origin);
-    }
-}
-
 std::string FormulaProgramKey(const WideString& formula, TFormulaOrigin origin) {
     return ReadFormulaProgram(formula.view(), origin)->key;
 }

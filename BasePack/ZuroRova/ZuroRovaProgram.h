@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,8 +91,6 @@ struct TFormulaProgram {
     uint32_t users = 0;
 };
 
-struct TFormulaProgramRequest;
-
 // A counted hold on an interned program.
 class TFormulaProgramRef {
 public:
@@ -115,7 +112,6 @@ public:
 
 private:
     friend TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin origin);
-    friend void FormulaPrograms(std::span<const TFormulaProgramRequest> requests);
     explicit TFormulaProgramRef(TFormulaProgram* program) : program_(program) {}
     TFormulaProgram* program_ = nullptr;
 };
@@ -126,17 +122,6 @@ private:
 // holder lets it go.
 TFormulaProgramRef FormulaProgram(const WideString& formula, TFormulaOrigin origin = {});
 TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin origin);
-// A text to read at an origin, and the hold its program goes into, which
-// holds none when it is asked.
-struct TFormulaProgramRequest {
-    std::u16string_view formula;
-    TFormulaOrigin origin;
-    TFormulaProgramRef* program = nullptr;
-};
-// The programs of many texts, each as FormulaProgram gives it: a whole sheet
-// switched on mostly holds a few shapes of formula, read under one hold of
-// the lock of the table of programs rather than one per formula.
-void FormulaPrograms(std::span<const TFormulaProgramRequest> requests);
 // A key of a formula's text read at an origin, made in one pass without
 // reading the formula: the text with each reference as its offset from the
 // origin (its "$" parts as they are) and the separators. Texts of equal keys

@@ -406,30 +406,18 @@ TEST(FormulaRelativeKey, FindsTheProgramAFullReadingGives) {
         }
     }
     // Each row is looked up while the programs of the rows before it are
-    // held, in both orders, one by one and all in one batch, so that every
-    // row of a key meets the program another row of that key was read into.
-    for (const bool batch : {false, true}) {
-        for (const bool reversed : {false, true}) {
-            SCOPED_TRACE(std::string(batch ? "one batch " : "one by one ") +
-                         (reversed ? "reversed" : "in order"));
-            std::vector<TFormulaProgramRef> held(std::size(rows));
-            std::vector<TFormulaProgramRequest> requests;
-            for (std::size_t k = 0; k < std::size(rows); ++k) {
-                const auto& r = rows[reversed ? std::size(rows) - 1 - k : k];
-                if (batch) {
-                    requests.push_back({r.text, r.origin, &held[k]});
-                } else {
-                    held[k] = FormulaProgram(WideString(r.text), r.origin);
-                }
-            }
-            FormulaPrograms(requests);
-            for (std::size_t k = 0; k < std::size(rows); ++k) {
-                const auto& r = rows[reversed ? std::size(rows) - 1 - k : k];
-                SCOPED_TRACE(r.name);
-                ASSERT_TRUE(held[k]);
-                EXPECT_TRUE(held[k]->key == FormulaProgramKey(WideString(r.text), r.origin))
-                    << "the program differs from a full reading";
-            }
+    // held, in both orders, so that every row of a key meets the program
+    // another row of that key was read into.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        std::vector<TFormulaProgramRef> held;
+        for (std::size_t k = 0; k < std::size(rows); ++k) {
+            const auto& r = rows[reversed ? std::size(rows) - 1 - k : k];
+            SCOPED_TRACE(r.name);
+            const WideString text(r.text);
+            held.push_back(FormulaProgram(text, r.origin));
+            EXPECT_TRUE(held.back()->key == FormulaProgramKey(text, r.origin))
+                << "the program differs from a full reading";
         }
     }
     // The separators are part of the key: "1,5" is two tokens or a number.
