@@ -12,6 +12,18 @@ namespace {
 
 constexpr const char* kPicture = "SPLASH";
 
+// The splash picture's PNG bytes in the stream, at its start; false when the
+// program has no such resource.
+bool ResourcePictureStream(const char* name, TMemoryStream& stream) {
+    std::string png;
+    if (!LoadResourceBitmapPng(name, png)) {
+        return false;
+    }
+    stream.Write(png.data(), static_cast<int>(png.size()));
+    stream.SetPosition(0);
+    return true;
+}
+
 template <class T>
 T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
          int height) {
@@ -69,9 +81,12 @@ void BuildViewerAboutBox(TViewerAboutBox* form) {
     form->Image4 = Place<TImage>(form, form->pnlSplash, "Image4", 0, 0, 387, 389);
     form->Image4->SetAlign(alClient);
     form->Image4->SetAutoSize(true);
-    auto picture = std::make_unique<TBitmap>();
-    if (LoadResourceBitmap(kPicture, picture.get())) {
-        form->Image4->GetPicture()->SetGraphic(picture.get());
+    // Decoded straight into the bitmap the picture keeps: a bitmap loaded
+    // apart and given to the picture would be copied pixel by pixel into a
+    // second one, as many fresh pages again as the picture fills.
+    TMemoryStream picture;
+    if (ResourcePictureStream(kPicture, picture)) {
+        form->Image4->GetPicture()->LoadFromStream(&picture, std::make_unique<TBitmap>());
     }
 
     form->lbVersion = PictureLabel(form, "lbVersion", 262, "");
