@@ -323,9 +323,14 @@ private:
     void RecomputeMax();
     void EnsureSorted() const;
     void RebuildPositions();
+    // One past the column and row side by side: only the place (-1, -1),
+    // which holds no cell, wraps to 0, the position table's empty key, so
+    // that a large table comes zeroed from the system rather than written
+    // slot by slot before the first cell goes in.
     static uint64_t PosKey(int32_t col, int32_t row) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) |
-               static_cast<uint32_t>(row);
+        return ((static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) |
+                static_cast<uint32_t>(row)) +
+               1;
     }
     template <class Pred> void DestroyWhere(Pred pred);
     struct TStyleHash {
@@ -348,7 +353,7 @@ private:
     mutable std::unordered_map<int32_t, TZuroRovaCell*> byId_;
     mutable bool byIdBuilt_ = false;
     // Open addressing: a row is searched column by column, mostly in vain.
-    TZuroRovaFlatMap<uint64_t, TZuroRovaCell*, std::hash<uint64_t>> byPos_{~uint64_t(0)};
+    TZuroRovaFlatMap<uint64_t, TZuroRovaCell*, std::hash<uint64_t>> byPos_{0};
     // No key ever put into byPos_ since it was last cleared has a column
     // above this: a row searched column by column stops searching at it.
     int32_t byPosColBound_ = std::numeric_limits<int32_t>::min();
