@@ -1011,8 +1011,12 @@ private:
         int cells = -1;
         int rows = -1;
         int cols = -1;
+        // The heights kept by shape, for a measure of appended cells only:
+        // their maker leaves formats, fonts and widths alone until the end.
+        std::unique_ptr<TZuroRovaCellHeightMemo> memo;
     };
     TRowsAhead rowsAhead_;
+    bool MeasureRowsAhead(int cells, bool appended);
     bool scaling_ = false;
     bool suppressTopLeft_ = false;
     std::unique_ptr<TZuroRovaSelection> selection_;

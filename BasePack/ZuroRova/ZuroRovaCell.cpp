@@ -1466,18 +1466,37 @@ int TZuroRovaCell::CalcHeight(TZuroRovaCellHeightMemo& memo) {
         (static_cast<uint32_t>(AbsoluteNumber) + style_ * 37u) % std::size(memo.entries);
     TZuroRovaCellHeightMemo::TEntry& entry = memo.entries[at];
     TZuroRovaCellHeightMemo::TShapes& known = memo.shapes[at];
-    const bool alike = entry.grid == grid && entry.shape != 0 && entry.col == AbsoluteNumber &&
-                       entry.style == style_ && entry.flags == Flags && entry.rowClass == rowClass;
+    // A place in use names its grid: it is taken only for a cell measured
+    // by its shape.
+    const bool alike = entry.grid == grid && entry.col == AbsoluteNumber && entry.style == style_ &&
+                       entry.flags == Flags && entry.rowClass == rowClass;
     if (alike) {
         const uint64_t shape =
             ShownRealShape(Value.AsDouble(),
                            TShapeFormat{entry.unformatted, entry.fixedZeros, entry.fixedDecimals})
                 .Key();
-        for (std::size_t k = 0; k < std::size(known.shape) && shape != 0; ++k) {
-            if (known.shape[k] == shape) {
+        if (shape != 0) {
+            // The shape met last first: the reals of a column mostly come
+            // in one shape for a while.
+            std::size_t k = known.last;
+            if (known.shape[k] != shape) {
+                k = 0;
+                while (k < std::size(known.shape) && known.shape[k] != shape) {
+                    ++k;
+                }
+            }
+            if (k < std::size(known.shape)) {
+                known.last = static_cast<uint8_t>(k);
                 int height = known.height[k];
                 if (height > 0 && entry.bottomLine) {
-                    height += grid->RowGridLineWidth(GetEndRow());
+                    // A pass meets the cells of a row together: the line
+                    // below it is looked up once for them.
+                    if (memo.lineGrid != grid || memo.lineRow != AbsoluteRow) {
+                        memo.lineGrid = grid;
+                        memo.lineRow = AbsoluteRow;
+                        memo.lineWidth = grid->RowGridLineWidth(GetEndRow());
+                    }
+                    height += memo.lineWidth;
                 }
                 return height;
             }
@@ -1501,6 +1520,7 @@ int TZuroRovaCell::CalcHeight(TZuroRovaCellHeightMemo& memo) {
         }
         known.shape[known.next] = note.shape;
         known.height[known.next] = note.height;
+        known.last = known.next;
         known.next = static_cast<uint8_t>((known.next + 1) % std::size(known.shape));
     }
     return height;

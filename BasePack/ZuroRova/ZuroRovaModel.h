@@ -627,6 +627,8 @@ struct TZuroRovaCellHeightMemo {
         uint32_t flags = 0;
         uint8_t rowClass = 0; // fixed row (1), heading row (2)
         bool bottomLine = false;
+        // The shape and height of the cell a measurement notes; the place
+        // keeps its shapes in TShapes.
         uint64_t shape = 0; // 0: no height by shape
         int height = 0;     // before the row's grid line
         // The format as the shape of a value's text is read from it: none,
@@ -648,8 +650,14 @@ struct TZuroRovaCellHeightMemo {
         uint64_t shape[kShapes] = {}; // 0: none
         int height[kShapes] = {};
         uint8_t next = 0;
+        uint8_t last = 0; // the shape found or noted last
     };
     TShapes shapes[kEntries];
+    // The width of the grid line below the row (absolute, one of its own)
+    // whose cell took a kept height last.
+    const TZuroRova* lineGrid = nullptr;
+    int32_t lineRow = 0;
+    int lineWidth = 0;
 };
 
 class TZuroRovaCell : public TZuroRovaDualCollectionItem {

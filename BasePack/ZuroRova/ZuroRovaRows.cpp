@@ -25,11 +25,13 @@ namespace {
 // The visible rows a cell spans, or an empty range when it lies in a hidden
 // row or column.
 bool VisibleRows(const TZuroRovaCell* cell, int& first, int& last) {
-    if (cell->GetStartCol() < 0 || cell->GetStartRow() < 0) {
+    const int start = cell->GetStartRow();
+    if (start < 0 || cell->GetStartCol() < 0) {
         return false;
     }
-    first = cell->GetStartRow();
-    last = cell->GetEndRow();
+    first = start;
+    // A cell of one row ends where it starts.
+    last = cell->AddRows == 0 ? start : cell->GetEndRow();
     return last >= first;
 }
 
@@ -154,11 +156,16 @@ namespace {
 // the list need, and marks the rows in which a cell starts; every cell spans
 // one row here.
 void MeasureCells(const TZuroRovaDualCollection& cells, int first, int end,
-                  std::vector<int>& needed, std::vector<bool>* cellRows) {
+                  std::vector<int>& needed, std::vector<bool>* cellRows,
+                  TZuroRovaCellHeightMemo* kept = nullptr) {
     const int64_t rowCount = static_cast<int64_t>(needed.size());
     // Nothing but the cells' heights is asked for meanwhile: cells alike
     // whose texts have one shape are measured once.
-    TZuroRovaCellHeightMemo memo;
+    std::unique_ptr<TZuroRovaCellHeightMemo> own;
+    if (kept == nullptr) {
+        own = std::make_unique<TZuroRovaCellHeightMemo>();
+    }
+    TZuroRovaCellHeightMemo& memo = kept != nullptr ? *kept : *own;
     cells.ForEachCell(first, end, [&](TZuroRovaCell* cell) {
         int top = 0;
         int bottom = 0;
@@ -186,6 +193,10 @@ bool TZuroRova::NeededRowHeights(std::vector<int>& needed) {
 }
 
 bool TZuroRova::MeasureRowsAhead(int cells) {
+    return MeasureRowsAhead(cells, false);
+}
+
+bool TZuroRova::MeasureRowsAhead(int cells, bool appended) {
     if (GetUpdateLockCount() <= 0 ||
         (Options & (pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights)) == 0 ||
         !MeasurableByCells()) {
@@ -205,7 +216,14 @@ bool TZuroRova::MeasureRowsAhead(int cells) {
     }
     const int end = static_cast<int>(
         std::min<int64_t>(count, static_cast<int64_t>(a.next) + std::max(cells, 1)));
-    MeasureCells(*UsedCells, a.next, end, a.needed, &a.cellRows);
+    // Cells appended in turn keep the heights measured by shape from one
+    // call to the next, rather than measuring each shape again every call.
+    if (!appended) {
+        a.memo.reset();
+    } else if (!a.memo) {
+        a.memo = std::make_unique<TZuroRovaCellHeightMemo>();
+    }
+    MeasureCells(*UsedCells, a.next, end, a.needed, &a.cellRows, a.memo.get());
     a.next = end;
     return end >= count;
 }
@@ -218,7 +236,7 @@ bool TZuroRova::MeasureAppendedRowsAhead() {
         // Only new cells at the end: the measure goes on with them.
         a.cells = count;
     }
-    return MeasureRowsAhead(std::max(count, 1));
+    return MeasureRowsAhead(std::max(count, 1), true);
 }
 
 bool TZuroRova::TakeRowsAhead(std::vector<bool>& cellRows, std::vector<int>& needed) {

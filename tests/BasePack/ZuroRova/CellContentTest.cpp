@@ -467,8 +467,13 @@ TEST_F(CellContentTest, CellsMeasuredInOnePassTakeTheHeightEachTakesAlone) {
          },
          fixedReals},
         {"reals of more shapes than are kept, wrapped", 11, 26, [](TZuroRova*, int) {}, manyShapes},
-        {"a wide column in the narrow one's place", 65, 90,
-         [](TZuroRova* g, int c) { g->GetCols(c)->SetFormat(false, WideString(u"0.000")); },
+        // Its larger font gives its shapes other heights than the ones
+        // column 1 left in the place.
+        {"a wide column of a larger font in the narrow one's place", 65, 90,
+         [](TZuroRova* g, int c) {
+             g->GetCols(c)->SetFormat(false, WideString(u"0.000"));
+             g->GetCols(c)->GetFont(false)->SetSize(22);
+         },
          fixedReals},
     };
     grid_->SetColCount(std::max(grid_->GetColCount(), 66));
