@@ -5,6 +5,7 @@
 #include "Gdi_p.h"
 #include "Raster.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -449,6 +450,29 @@ PolygonScratch& ThreadScratch() {
     return scratch;
 }
 
+// One pixel of a solid colour as the plain roads write it: four bytes at
+// once, or two and one for 24 bits.
+template <int Bytes> class PlainInk {
+public:
+    explicit PlainInk(uint32_t v)
+        : c_(0xFF000000u | v), low_(static_cast<uint16_t>(v & 0xFFFF)),
+          high_(static_cast<uchar>((v >> 16) & 0xFF)) {}
+
+    void Put(uchar* p) const {
+        if constexpr (Bytes == 4) {
+            std::memcpy(p, &c_, 4);
+        } else {
+            std::memcpy(p, &low_, 2);
+            p[2] = high_;
+        }
+    }
+
+private:
+    uint32_t c_;
+    uint16_t low_;
+    uchar high_;
+};
+
 // The pixels of a solid one-pixel segment that lies wholly inside a plain
 // clip, as DrawSegment places them, written without a test per pixel.
 template <int Bytes>
@@ -470,16 +494,9 @@ void PlainSegment(Surface& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1, ui
     const int64_t step = 2 * minor;
     int64_t rem = line.steps;
     uchar* p = s.bits + y0 * s.bpl + Bytes * x0;
-    const uint32_t c = 0xFF000000u | v;
-    const uint16_t low = static_cast<uint16_t>(v & 0xFFFF);
-    const uchar high = static_cast<uchar>((v >> 16) & 0xFF);
+    const PlainInk<Bytes> ink(v);
     for (int64_t i = 0;;) {
-        if constexpr (Bytes == 4) {
-            std::memcpy(p, &c, 4);
-        } else {
-            std::memcpy(p, &low, 2);
-            p[2] = high;
-        }
+        ink.Put(p);
         if (++i == line.steps) {
             break;
         }
@@ -550,17 +567,9 @@ void PlainShortSegment(Surface& s, int64_t x0, int64_t y0, const ShortLines::Lin
                        uint32_t v) {
     uchar* const start = s.bits + y0 * s.bpl + Bytes * x0;
     const ptrdiff_t bpl = static_cast<ptrdiff_t>(s.bpl);
-    const uint32_t c = 0xFF000000u | v;
-    const uint16_t low = static_cast<uint16_t>(v & 0xFFFF);
-    const uchar high = static_cast<uchar>((v >> 16) & 0xFF);
+    const PlainInk<Bytes> ink(v);
     for (int i = 0; i < line.count; ++i) {
-        uchar* p = start + line.y[i] * bpl + Bytes * line.x[i];
-        if constexpr (Bytes == 4) {
-            std::memcpy(p, &c, 4);
-        } else {
-            std::memcpy(p, &low, 2);
-            p[2] = high;
-        }
+        ink.Put(start + line.y[i] * bpl + Bytes * line.x[i]);
     }
 }
 
@@ -580,6 +589,122 @@ void PlainOutline(Surface& s, const raster::Vertex* poly, size_t n, uint32_t v) 
     }
 }
 
+struct PolygonBounds {
+    int64_t minX, maxX, minY, maxY;
+};
+
+PolygonBounds Bounds(const raster::Vertex* poly, size_t n) {
+    PolygonBounds b{poly[0].x, poly[0].x, poly[0].y, poly[0].y};
+    for (size_t i = 1; i < n; ++i) {
+        b.minX = std::min(b.minX, poly[i].x);
+        b.maxX = std::max(b.maxX, poly[i].x);
+        b.minY = std::min(b.minY, poly[i].y);
+        b.maxY = std::max(b.maxY, poly[i].y);
+    }
+    return b;
+}
+
+// Eight pixels of one colour side by side, as the words that hold them in a
+// row of the surface.
+template <int Bytes> struct EightPixels {
+    explicit EightPixels(uint32_t v) {
+        static_assert(std::endian::native == std::endian::little);
+        if constexpr (Bytes == 4) {
+            const uint64_t c = 0xFF000000u | v;
+            std::fill_n(word, 4, c | c << 32);
+        } else {
+            // Copies of the three bytes side by side, as products whose
+            // parts do not overlap.
+            const uint64_t c = v & 0xFFFFFF;
+            word[0] = c * 0x0001000001000001u;
+            word[1] = c >> 16 | c * 0x0100000100000100u;
+            word[2] = c >> 8 | c * 0x0000010000010000u;
+        }
+    }
+    uint64_t word[Bytes];
+};
+
+// For each set of eight pixels (bit i for pixel i) the words whose bytes of
+// those pixels are all ones.
+template <int Bytes> class PixelMasks {
+public:
+    static const PixelMasks& Get() {
+        static const PixelMasks masks;
+        return masks;
+    }
+
+    const uint64_t* operator[](unsigned pixels) const { return words_[pixels]; }
+
+private:
+    PixelMasks() {
+        for (unsigned m = 0; m < 256; ++m) {
+            uchar bytes[8 * Bytes] = {};
+            for (int i = 0; i < 8; ++i) {
+                if ((m >> i) & 1) {
+                    std::memset(bytes + Bytes * i, 0xFF, Bytes);
+                }
+            }
+            std::memcpy(words_[m], bytes, sizeof bytes);
+        }
+    }
+
+    uint64_t words_[256][Bytes];
+};
+
+// A polygon of up to four points within 8 x 8 pixels inside a plain clip,
+// with a solid brush or none and a solid one-pixel pen or none, the faces of
+// a fine surface: its pixels as the words of SmallPolygons, written eight
+// pixels of a row at a time (its neighbours written back as they were),
+// the outline over the fill. False, having written nothing, for any other.
+template <int Bytes>
+bool PaintSmallPolygon(Surface& s, const ClipArea& area, const raster::Vertex* poly, size_t n,
+                       const BrushInk& brush, const PenInk& pen, int rop) {
+    if (n < 2 || n > 4 || s.w < raster::SmallPolygons::kSide) {
+        return false;
+    }
+    const bool fill = !brush.none;
+    const bool outline = !pen.none;
+    if ((fill && (rop != R2_COPYPEN || brush.hatched || brush.image != nullptr)) ||
+        (outline && (pen.width != 1 || IsDashStyle(pen.style) || pen.rop != R2_COPYPEN))) {
+        return false;
+    }
+    const auto [minX, maxX, minY, maxY] = Bounds(poly, n);
+    constexpr int side = raster::SmallPolygons::kSide;
+    if (maxX - minX >= side || maxY - minY >= side || minX < area.x0 || maxX > area.x1 ||
+        minY < area.y0 || maxY > area.y1) {
+        return false;
+    }
+    // Eight pixels from the box's left side, or the row's last eight.
+    const int64_t left = std::min<int64_t>(minX, s.w - side);
+    const raster::SmallPolygons& shapes = raster::SmallPolygons::Get();
+    const raster::SmallPolygons::Pixels pixels = n == 4   ? shapes.Of<4>(poly, left, minY)
+                                                 : n == 3 ? shapes.Of<3>(poly, left, minY)
+                                                          : shapes.Of<2>(poly, left, minY);
+    const uint64_t inside = fill ? pixels.fill : 0;
+    const uint64_t edge = outline ? pixels.outline : 0;
+    const PixelMasks<Bytes>& masks = PixelMasks<Bytes>::Get();
+    const EightPixels<Bytes> brushRow(brush.fg);
+    const EightPixels<Bytes> penRow(pen.fg);
+    uint64_t change[Bytes];
+    for (int k = 0; k < Bytes; ++k) {
+        change[k] = brushRow.word[k] ^ penRow.word[k];
+    }
+    uchar* p = s.bits + minY * s.bpl + Bytes * left;
+    for (int64_t r = 0; r <= maxY - minY; ++r, p += s.bpl) {
+        const unsigned e = static_cast<unsigned>(edge >> (8 * r)) & 0xFF;
+        const uint64_t* onEdge = masks[e];
+        const uint64_t* painted = masks[e | (static_cast<unsigned>(inside >> (8 * r)) & 0xFF)];
+        for (int k = 0; k < Bytes; ++k) {
+            const uint64_t colour = brushRow.word[k] ^ (change[k] & onEdge[k]);
+            uint64_t old;
+            std::memcpy(&old, p + 8 * k, 8);
+            old = (old & ~painted[k]) | (colour & painted[k]);
+            std::memcpy(p + 8 * k, &old, 8);
+        }
+    }
+    return true;
+}
+
 // A polygon in device coordinates: inside with the brush, then the closed
 // outline with the pen.
 void PaintPolygon(Target& t, const raster::Vertex* poly, size_t n, const BrushInk& brush,
@@ -587,6 +712,11 @@ void PaintPolygon(Target& t, const raster::Vertex* poly, size_t n, const BrushIn
     const ClipArea& area = *t.area;
     const DcObj& dc = *t.dc;
     const bool plainCopy = !area.empty && area.simple && (t.s.bpp == 24 || t.s.bpp == 32);
+    if (plainCopy &&
+        (t.s.bpp == 24 ? PaintSmallPolygon<3>(t.s, area, poly, n, brush, pen, dc.st.rop2)
+                       : PaintSmallPolygon<4>(t.s, area, poly, n, brush, pen, dc.st.rop2))) {
+        return;
+    }
     if (!brush.none) {
         const int rop = dc.st.rop2;
         const auto fill = [&](int64_t y, int64_t a, int64_t b) {
@@ -613,13 +743,7 @@ void PaintPolygon(Target& t, const raster::Vertex* poly, size_t n, const BrushIn
     }
     if (plainCopy && !pen.none && pen.width == 1 && !IsDashStyle(pen.style) &&
         pen.rop == R2_COPYPEN) {
-        int64_t minX = poly[0].x, maxX = poly[0].x, minY = poly[0].y, maxY = poly[0].y;
-        for (size_t i = 1; i < n; ++i) {
-            minX = std::min(minX, poly[i].x);
-            maxX = std::max(maxX, poly[i].x);
-            minY = std::min(minY, poly[i].y);
-            maxY = std::max(maxY, poly[i].y);
-        }
+        const auto [minX, maxX, minY, maxY] = Bounds(poly, n);
         if (minX >= area.x0 && maxX <= area.x1 && minY >= area.y0 && maxY <= area.y1) {
             // Every pixel of the outline lies within the polygon's box, so
             // within the clip: no test per pixel.

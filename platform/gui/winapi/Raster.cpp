@@ -97,6 +97,34 @@ void PolygonSpans(const std::vector<Vertex>& points, bool winding, int64_t rowFr
     PolygonSpansWith(points.data(), points.size(), winding, rowFrom, rowTo, crossings, sink);
 }
 
+SmallPolygons::SmallPolygons() {
+    for (int rows = 1; rows < kSide; ++rows) {
+        for (int dx = -kReach; dx <= kReach; ++dx) {
+            Edge& edge = edges_[rows][dx + kReach];
+            for (int r = 0; r < rows; ++r) {
+                // PolygonSpansWith's crossing of an edge from (0, 0) down
+                // to (dx, rows), from the edge's left end.
+                const int64_t x = -FloorDiv(-int64_t{r} * dx, rows) - std::min(0, dx);
+                edge.left |= ((uint64_t{1} << x) - 1) << (8 * r);
+                edge.rows |= uint64_t{1} << (8 * r);
+            }
+        }
+    }
+    for (int dy = -kReach; dy <= kReach; ++dy) {
+        for (int dx = -kReach; dx <= kReach; ++dx) {
+            const LineSteps line(0, 0, dx, dy);
+            if (line.steps == 0) {
+                continue;
+            }
+            uint64_t& bits = lines_[dy + kReach][dx + kReach];
+            LineWalker walk(line, 0);
+            for (int64_t i = 0; i < line.steps; ++i, walk.Next()) {
+                bits |= uint64_t{1} << (8 * (walk.y - std::min(0, dy)) + walk.x - std::min(0, dx));
+            }
+        }
+    }
+}
+
 void LineSteps::At(int64_t i, int64_t& x, int64_t& y) const {
     // The minor coordinate is rounded to the nearest pixel, halves upwards.
     if (xMajor) {

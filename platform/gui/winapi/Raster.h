@@ -397,4 +397,72 @@ private:
     int64_t inc_ = 1;
 };
 
+// The fill and the outline of a polygon whose points lie within a box of
+// 8 x 8 pixels, as the faces of a fine surface do, each as one word of
+// pixels: bit 8 * row + column, counted from the box's top-left corner.
+// Every edge and every line of such a polygon is one of a few hundred,
+// whose pixels come from tables made once by the general walks; the
+// polygon's pixels are then its edges' words, shifted into place and
+// combined, with no walk and no branch on its shape.
+class SmallPolygons {
+public:
+    static constexpr int kSide = 8;
+
+    static const SmallPolygons& Get() {
+        static const SmallPolygons tables;
+        return tables;
+    }
+
+    struct Pixels {
+        // PolygonSpansWith's pixels under the alternate rule. A polygon of
+        // up to four points has them under the winding rule too: its edges
+        // cannot wind round any point twice.
+        uint64_t fill = 0;
+        // The closed outline through the points, each segment as
+        // LineWalker walks it, its end point left out.
+        uint64_t outline = 0;
+    };
+
+    // The pixels of the polygon of N points, every one of them within the
+    // box whose top-left corner is (left, top).
+    template <size_t N> Pixels Of(const Vertex* points, int64_t left, int64_t top) const {
+        Pixels pixels;
+        for (size_t i = 0; i < N; ++i) {
+            const Vertex& a = points[i];
+            const Vertex& b = points[i + 1 == N ? 0 : i + 1];
+            const int64_t minX = std::min(a.x, b.x) - left;
+            const int64_t minY = std::min(a.y, b.y) - top;
+            pixels.outline |= lines_[b.y - a.y + kReach][b.x - a.x + kReach] << (8 * minY + minX);
+            // A pixel is inside when an odd number of its row's crossings
+            // lie at or left of it, that is an odd number right of it (a row
+            // has an even number): the sum, without carries, of the pixels
+            // left of each crossing. The table's pixels start at the edge's
+            // left end; the columns between the box's left side and it are
+            // left of every crossing of the edge.
+            const bool down = a.y < b.y;
+            const Edge& edge =
+                edges_[down ? b.y - a.y : a.y - b.y][(down ? b.x - a.x : a.x - b.x) + kReach];
+            const uint64_t before = edge.rows * ((uint64_t{1} << minX) - 1);
+            pixels.fill ^= ((edge.left << minX) | before) << (8 * minY);
+        }
+        return pixels;
+    }
+
+private:
+    static constexpr int kReach = kSide - 1;
+
+    // An edge of `rows` rows from its upper end down: per row the pixels
+    // left of its crossing, from the edge's left end; and a bit at the first
+    // column of each of its rows.
+    struct Edge {
+        uint64_t left = 0;
+        uint64_t rows = 0;
+    };
+
+    SmallPolygons();
+
+    Edge edges_[kSide][2 * kReach + 1];
+    uint64_t lines_[2 * kReach + 1][2 * kReach + 1] = {};
+};
+
 } // namespace raster

@@ -352,3 +352,102 @@ TEST(PolygonFaces, PlainClipPaintsThePixelsOfTheGeneralPath) {
         }
     }
 }
+
+// A polygon of up to four points within 8 x 8 pixels inside a plain clip is
+// written eight pixels of a row at a time from words of its pixels, its
+// neighbours written back as they were. On a surface whose every pixel
+// differs, each face must leave the pixels that the general path leaves,
+// which a clip with a one-pixel hole (away from the face) makes it take;
+// the faces it does not take (too wide, a dashed or wide pen) must too.
+TEST(PolygonFaces, SmallFacesPaintThePixelsOfTheGeneralPath) {
+    struct Case {
+        const char* name;
+        std::vector<POINT> points;
+        bool filled = true;
+        int penStyle = PS_SOLID;
+        int penWidth = 1;
+        int bpp = 24;
+        bool winding = false;
+        int width = 24;
+        int height = 20;
+    };
+    const std::vector<POINT> face = {{10, 5}, {15, 6}, {13, 11}, {9, 9}};
+    const Case cases[] = {
+        {.name = "face of a fine surface", .points = {{10, 5}, {14, 6}, {13, 10}, {9, 9}}},
+        {.name = "face of a fine surface, 32 bits",
+         .points = {{10, 5}, {14, 6}, {13, 10}, {9, 9}},
+         .bpp = 32},
+        {.name = "triangle, pen of width 0", .points = {{4, 9}, {8, 2}, {11, 9}}, .penWidth = 0},
+        {.name = "bow tie, winding",
+         .points = {{3, 3}, {10, 10}, {3, 10}, {10, 3}},
+         .winding = true},
+        {.name = "arrow head", .points = {{3, 3}, {6, 6}, {10, 3}, {6, 10}}},
+        {.name = "arrow head, winding, 32 bits",
+         .points = {{3, 3}, {6, 6}, {10, 3}, {6, 10}},
+         .bpp = 32,
+         .winding = true},
+        {.name = "two points", .points = {{4, 4}, {9, 7}}},
+        {.name = "largest box", .points = {{5, 5}, {12, 5}, {12, 12}, {5, 12}}},
+        {.name = "nine wide", .points = {{5, 5}, {13, 6}, {12, 12}, {5, 11}}},
+        {.name = "nine high", .points = {{5, 3}, {11, 4}, {12, 11}, {6, 10}}},
+        {.name = "at the right side", .points = {{19, 3}, {23, 4}, {22, 8}, {18, 7}}},
+        {.name = "at the bottom right corner, 32 bits",
+         .points = {{20, 15}, {23, 16}, {23, 19}, {19, 19}},
+         .bpp = 32},
+        {.name = "at the top left corner", .points = {{0, 0}, {4, 0}, {4, 3}, {0, 3}}},
+        {.name = "hollow", .points = face, .filled = false},
+        {.name = "clear pen", .points = face, .penStyle = PS_NULL},
+        {.name = "clear pen, hollow", .points = face, .filled = false, .penStyle = PS_NULL},
+        {.name = "inside frame", .points = face, .penStyle = PS_INSIDEFRAME},
+        {.name = "dotted pen", .points = face, .penStyle = PS_DOT},
+        {.name = "pen of width 2", .points = face, .penWidth = 2},
+        {.name = "partly outside the surface", .points = {{20, 5}, {26, 6}, {25, 9}, {19, 8}}},
+        {.name = "surface seven wide",
+         .points = {{1, 2}, {4, 3}, {3, 6}, {0, 5}},
+         .width = 7,
+         .height = 10},
+        {.name = "surface eight wide",
+         .points = {{3, 1}, {7, 2}, {6, 5}, {2, 4}},
+         .width = 8,
+         .height = 10},
+    };
+    const auto background = [](int x, int y) {
+        return RGB(x * 37 % 256, y * 53 % 256, (x * y * 11 + 7) % 256);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface plain(c.width, c.height, c.bpp);
+        Surface holed(c.width, c.height, c.bpp);
+        for (HDC dc : {plain.dc, holed.dc}) {
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    SetPixel(dc, x, y, background(x, y));
+                }
+            }
+        }
+        const POINT hole{0, c.height - 1};
+        HRGN clip = CreateRectRgn(0, 0, c.width, c.height);
+        HRGN pixel = CreateRectRgn(hole.x, hole.y, hole.x + 1, hole.y + 1);
+        CombineRgn(clip, clip, pixel, RGN_DIFF);
+        SelectClipRgn(holed.dc, clip);
+        DeleteObject(pixel);
+        DeleteObject(clip);
+        for (HDC dc : {plain.dc, holed.dc}) {
+            SetPolyFillMode(dc, c.winding ? WINDING : ALTERNATE);
+            PaintOneByOne(dc, {Face{c.points, c.filled, RGB(250, 200, 0), c.penStyle, c.penWidth,
+                                    RGB(0, 0, 160)}});
+        }
+        SelectClipRgn(holed.dc, nullptr);
+        const std::vector<COLORREF> expected = holed.Pixels(c.width, c.height);
+        const std::vector<COLORREF> actual = plain.Pixels(c.width, c.height);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(actual[i], expected[i]) << "pixel " << i % c.width << "," << i / c.width;
+        }
+        int changed = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const int x = static_cast<int>(i) % c.width, y = static_cast<int>(i) / c.width;
+            changed += expected[i] != background(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(changed > 0, c.filled || c.penStyle != PS_NULL) << changed << " pixels painted";
+    }
+}

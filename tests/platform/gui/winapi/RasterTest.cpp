@@ -292,3 +292,121 @@ TEST(Raster, TwoSidedFillDeclinesPolygonsWithMoreCrossings) {
         EXPECT_TRUE(spans.empty());
     }
 }
+
+namespace {
+
+// The pixels of a polygon within the 8 x 8 box at (left, top) as the general
+// roads place them, bit 8 * row + column: the scan's spans under either rule
+// and the walker's lines round it. A pixel outside the box fails the test.
+raster::SmallPolygons::Pixels GeneralPixels(const std::vector<raster::Vertex>& poly, bool winding,
+                                            int64_t left, int64_t top) {
+    raster::SmallPolygons::Pixels pixels;
+    const auto bit = [&](int64_t x, int64_t y) {
+        EXPECT_TRUE(x >= left && x < left + 8 && y >= top && y < top + 8)
+            << "pixel " << x << "," << y << " outside the box";
+        return uint64_t{1} << (8 * (y - top) + (x - left));
+    };
+    for (const Span& s : GeneralSpans(poly, winding, top - 2, top + 10)) {
+        for (int64_t x = s.a; x <= s.b; ++x) {
+            pixels.fill |= bit(x, s.y);
+        }
+    }
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const raster::Vertex& a = poly[i];
+        const raster::Vertex& b = poly[(i + 1) % poly.size()];
+        const raster::LineSteps line(a.x, a.y, b.x, b.y);
+        if (line.steps == 0) {
+            continue;
+        }
+        raster::LineWalker walk(line, 0);
+        for (int64_t k = 0; k < line.steps; ++k, walk.Next()) {
+            pixels.outline |= bit(walk.x, walk.y);
+        }
+    }
+    return pixels;
+}
+
+raster::SmallPolygons::Pixels SmallPixels(const std::vector<raster::Vertex>& poly, int64_t left,
+                                          int64_t top) {
+    const raster::SmallPolygons& shapes = raster::SmallPolygons::Get();
+    switch (poly.size()) {
+    case 2:
+        return shapes.Of<2>(poly.data(), left, top);
+    case 3:
+        return shapes.Of<3>(poly.data(), left, top);
+    default:
+        return shapes.Of<4>(poly.data(), left, top);
+    }
+}
+
+// The small polygon's words against the general roads, with the box at the
+// polygon's top-left corner and, where it leaves room, further left, as a
+// face at the right side of a surface has it.
+void ExpectGeneralPixels(const std::vector<raster::Vertex>& poly) {
+    int64_t minX = poly[0].x, maxX = poly[0].x, minY = poly[0].y;
+    for (const raster::Vertex& v : poly) {
+        minX = std::min(minX, v.x);
+        maxX = std::max(maxX, v.x);
+        minY = std::min(minY, v.y);
+    }
+    for (int64_t left = minX; left >= maxX - 7; --left) {
+        SCOPED_TRACE(testing::Message() << "box left " << left);
+        const raster::SmallPolygons::Pixels small = SmallPixels(poly, left, minY);
+        for (bool winding : {false, true}) {
+            const raster::SmallPolygons::Pixels general = GeneralPixels(poly, winding, left, minY);
+            EXPECT_EQ(small.fill, general.fill) << std::hex << (winding ? "winding" : "alternate");
+            EXPECT_EQ(small.outline, general.outline) << std::hex;
+        }
+    }
+}
+
+} // namespace
+
+// Polygons of two to four points within 8 x 8 pixels, the faces of a fine
+// surface, take their pixels from tables of edges and lines: they must be the
+// general scan's (either rule) and the line walker's.
+TEST(Raster, SmallPolygonsHaveTheGeneralRoadsPixels) {
+    struct Case {
+        const char* name;
+        std::vector<raster::Vertex> points;
+    };
+    const Case cases[] = {
+        {"sphere face", {{402, 117}, {406, 118}, {405, 122}, {401, 121}}},
+        {"whole box", {{0, 0}, {7, 0}, {7, 7}, {0, 7}}},
+        {"whole box, other diagonal first", {{7, 0}, {7, 7}, {0, 7}, {0, 0}}},
+        {"triangle", {{0, 7}, {3, 0}, {7, 7}}},
+        {"steepest edges", {{0, 0}, {1, 7}, {0, 7}}},
+        {"flattest edges", {{0, 0}, {7, 1}, {7, 0}}},
+        {"two points", {{1, 1}, {6, 4}}},
+        {"all points equal", {{3, 3}, {3, 3}, {3, 3}, {3, 3}}},
+        {"one row", {{0, 3}, {7, 3}, {2, 3}}},
+        {"one column", {{5, 0}, {5, 7}, {5, 2}}},
+        {"one pixel", {{4, 4}, {5, 4}, {5, 5}, {4, 5}}},
+        {"bow tie", {{0, 0}, {7, 7}, {0, 7}, {7, 0}}},
+        {"bow tie standing up", {{0, 0}, {7, 7}, {7, 0}, {0, 7}}},
+        {"arrow head", {{0, 0}, {3, 3}, {7, 0}, {3, 7}}},
+        {"there and back twice", {{0, 0}, {7, 5}, {0, 0}, {7, 5}}},
+        {"repeated vertex", {{0, 0}, {6, 0}, {6, 0}, {6, 6}}},
+        {"negative coordinates", {{-9, -9}, {-2, -12}, {-3, -6}, {-8, -5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectGeneralPixels(c.points);
+    }
+    // Every edge and line reaches the tables' corners in some of these.
+    std::mt19937_64 random(1512);
+    std::uniform_int_distribution<int64_t> coord(0, 7);
+    std::uniform_int_distribution<int64_t> place(-300, 300);
+    for (int k = 0; k < 6000; ++k) {
+        const int64_t dx = place(random), dy = place(random);
+        std::vector<raster::Vertex> points(static_cast<size_t>(2 + k % 3));
+        for (raster::Vertex& v : points) {
+            v = {dx + coord(random), dy + coord(random)};
+        }
+        SCOPED_TRACE(testing::Message() << "random polygon " << k);
+        ExpectGeneralPixels(points);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
