@@ -393,7 +393,15 @@ void TQuarvelFileViewForm::LoadFile() {
         if (stored.Page) {
             PageControl1->SetActivePageIndex(*stored.Page);
         }
-        // The fill runs on its worker: the load goes on without waiting.
+        if (FMultiGraph != nullptr) {
+            FMultiGraph->SetVisible(false);
+            FMultiGraph->Plot(dataFile.GetDataArray(DST_FinalData),
+                              stored.Graphs ? &*stored.Graphs : nullptr);
+            FMultiGraph->SetVisible(true);
+        }
+        // The fill runs on its worker: the load goes on without waiting. It
+        // starts once the graphs are drawn, so that their drawing has the
+        // machine to itself rather than sharing it with the worker's.
         if (FTableView != nullptr) {
             const TXYZArray data = dataFile.GetDataArray(DST_FinalData);
             if (stored.Table) {
@@ -401,12 +409,6 @@ void TQuarvelFileViewForm::LoadFile() {
             } else {
                 FTableView->FillTable(data, FOutputPoints);
             }
-        }
-        if (FMultiGraph != nullptr) {
-            FMultiGraph->SetVisible(false);
-            FMultiGraph->Plot(dataFile.GetDataArray(DST_FinalData),
-                              stored.Graphs ? &*stored.Graphs : nullptr);
-            FMultiGraph->SetVisible(true);
         }
     } catch (const TKZExceptions& e) {
         LoadFailed(e);
