@@ -23,13 +23,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -546,32 +550,118 @@ bool PlainWriteReals(const std::vector<double>& values, const std::string& path)
 }
 
 // Python's csv module and pandas.read_csv on the file, in one python3
-// process of this run: their medians in ms (pandas -1 when it is missing),
-// or false when no interpreter ran the script.
-bool RunPythonPeers(const std::string& path, double& csvMs, double& pandasMs) {
-    std::vector<std::string> interpreters;
-    if (const char* chosen = std::getenv("QV_PYTHON")) {
-        interpreters.push_back(chosen);
-    }
-    interpreters.push_back("/usr/bin/python3");
-    interpreters.push_back("python3");
-    const std::string script = QV_BENCH_SOURCE_DIR "/csv_peers.py";
-    for (const std::string& python : interpreters) {
-        const std::string command =
-            "'" + python + "' '" + script + "' '" + path + "' 3 2>/dev/null";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            continue;
+// process kept up for the whole row (bench/csv_peers.py), each load asked
+// for in turn with the grid's own so that the machine's drift falls on both.
+class PythonPeers {
+public:
+    PythonPeers() = default;
+    PythonPeers(const PythonPeers&) = delete;
+    PythonPeers& operator=(const PythonPeers&) = delete;
+
+    // False when no interpreter started the script.
+    bool Start(const std::string& path) {
+        // A peer that died answers -1 rather than ending this process.
+        std::signal(SIGPIPE, SIG_IGN);
+        std::vector<std::string> interpreters;
+        if (const char* chosen = std::getenv("QV_PYTHON")) {
+            interpreters.push_back(chosen);
         }
-        char line[256] = {};
-        const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-        if (pclose(pipe) == 0 && got &&
-            std::sscanf(line, "csv_ms=%lf pandas_ms=%lf", &csvMs, &pandasMs) == 2) {
-            return true;
+        interpreters.push_back("/usr/bin/python3");
+        interpreters.push_back("python3");
+        for (const std::string& python : interpreters) {
+            if (Spawn(python, path) && Answer() == "ready") {
+                return true;
+            }
+            Stop();
+        }
+        return false;
+    }
+
+    // The milliseconds of one load ("csv" or "pandas"); -1 when the peer
+    // cannot do it.
+    double Time(const char* load) {
+        if (to_ == nullptr || std::fprintf(to_, "%s\n", load) < 0 || std::fflush(to_) != 0) {
+            return -1;
+        }
+        const std::string answer = Answer();
+        double ms = -1;
+        return std::sscanf(answer.c_str(), "%lf", &ms) == 1 ? ms : -1;
+    }
+
+    ~PythonPeers() { Stop(); }
+
+private:
+    bool Spawn(const std::string& python, const std::string& path) {
+        int toChild[2];
+        int fromChild[2];
+        if (pipe(toChild) != 0) {
+            return false;
+        }
+        if (pipe(fromChild) != 0) {
+            close(toChild[0]);
+            close(toChild[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, toChild[1]);
+        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+        const std::string script = QV_BENCH_SOURCE_DIR "/csv_peers.py";
+        std::vector<char*> argv = {const_cast<char*>(python.c_str()),
+                                   const_cast<char*>(script.c_str()),
+                                   const_cast<char*>(path.c_str()), nullptr};
+        const bool spawned =
+            posix_spawnp(&pid_, python.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(toChild[0]);
+        close(fromChild[1]);
+        if (!spawned) {
+            pid_ = -1;
+            close(toChild[1]);
+            close(fromChild[0]);
+            return false;
+        }
+        to_ = fdopen(toChild[1], "w");
+        from_ = fdopen(fromChild[0], "r");
+        return to_ != nullptr && from_ != nullptr;
+    }
+
+    std::string Answer() {
+        char line[128] = {};
+        if (from_ == nullptr || std::fgets(line, sizeof line, from_) == nullptr) {
+            return {};
+        }
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        return text;
+    }
+
+    // Closing its input ends the script's loop.
+    void Stop() {
+        if (to_ != nullptr) {
+            std::fclose(to_);
+            to_ = nullptr;
+        }
+        if (from_ != nullptr) {
+            std::fclose(from_);
+            from_ = nullptr;
+        }
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
         }
     }
-    return false;
-}
+
+    pid_t pid_ = -1;
+    std::FILE* to_ = nullptr;
+    std::FILE* from_ = nullptr;
+};
 
 void BM_LoadCsvReals(benchmark::State& state) {
     SetFormatSettingsPreset("en");
@@ -581,15 +671,31 @@ void BM_LoadCsvReals(benchmark::State& state) {
         state.SkipWithError("the CSV file was not written");
         return;
     }
+    PythonPeers python;
+    const bool peers = python.Start(path);
     std::vector<double> gridMs;
     std::vector<double> plainMs;
+    std::vector<double> csvMs;
+    std::vector<double> pandasMs;
     bool loaded = true;
     std::vector<double> table;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // The yardsticks' loads, the grid's just before or just after them in
+    // turn.
+    const auto yardsticks = [&] {
         const auto plainStart = std::chrono::steady_clock::now();
         loaded = PlainReadReals(path, table) == values.size() && loaded;
         plainMs.push_back(Ms(std::chrono::steady_clock::now() - plainStart));
+        if (peers) {
+            csvMs.push_back(python.Time("csv"));
+            pandasMs.push_back(python.Time("pandas"));
+        }
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool yardsticksFirst = gridMs.size() % 2 == 0;
+        if (yardsticksFirst) {
+            yardsticks();
+        }
         auto sheet = std::make_unique<Sheet>();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -609,11 +715,11 @@ void BM_LoadCsvReals(benchmark::State& state) {
                      static_cast<double>(cell->Value) == values[i];
         }
         sheet.reset();
+        if (!yardsticksFirst) {
+            yardsticks();
+        }
         state.ResumeTiming();
     }
-    double csvMs = -1;
-    double pandasMs = -1;
-    const bool peers = RunPythonPeers(path, csvMs, pandasMs);
     std::error_code ec;
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path, ec));
     std::filesystem::remove(path, ec);
@@ -624,13 +730,13 @@ void BM_LoadCsvReals(benchmark::State& state) {
     const double ms = Median(gridMs);
     const std::string label = "CSV load of 100,000 x 10 reals (17.5 MB)";
     NoteRatio(label, ms, "from_chars reader", Median(plainMs), 8.0);
-    if (!peers) {
+    if (!peers || Median(csvMs) <= 0) {
         std::printf("note: python3 did not run bench/csv_peers.py; no Python ratios\n");
         return;
     }
-    NoteRatio(label, ms, "Python csv", csvMs, 0);
-    if (pandasMs > 0) {
-        NoteRatio(label, ms, "pandas read_csv", pandasMs, 0.5);
+    NoteRatio(label, ms, "Python csv", Median(csvMs), 0);
+    if (Median(pandasMs) > 0) {
+        NoteRatio(label, ms, "pandas read_csv", Median(pandasMs), 0.5);
     } else {
         std::printf("note: pandas is missing (Debian: python3-pandas); no pandas ratio\n");
     }

@@ -1,50 +1,48 @@
 #!/usr/bin/env python3
 """The yardsticks of the grid's CSV load: Python's csv module reading a file
-of reals into rows of floats, and pandas.read_csv of the same file, each the
-median of several rounds in this one process. Prints one line of key=value
-pairs for bench_zurorova_files; pandas_ms is -1 when pandas is missing.
+of reals into rows of floats, and pandas.read_csv of the same file.
 
-usage: csv_peers.py FILE ROUNDS
+The process stays up for the whole benchmark and loads the file when asked,
+so that bench_zurorova_files can take its loads in turns with the grid's: a
+machine whose speed drifts then slows both alike. Each line read from stdin
+names one load, "csv" or "pandas"; the answer is one line on stdout, the
+load's milliseconds, or -1 when pandas is missing. The first line written,
+before any request, is "ready".
+
+usage: csv_peers.py FILE
 """
 import csv
-import statistics
 import sys
 import time
 
 
 def with_csv(path):
-    start = time.perf_counter()
     with open(path, newline="") as f:
-        rows = [[float(x) for x in row] for row in csv.reader(f)]
-    seconds = time.perf_counter() - start
-    return seconds, len(rows)
+        return len([[float(x) for x in row] for row in csv.reader(f)])
 
 
 def with_pandas(path):
+    return len(pandas.read_csv(path, header=None))
+
+
+try:
     import pandas
-    start = time.perf_counter()
-    frame = pandas.read_csv(path, header=None)
-    seconds = time.perf_counter() - start
-    return seconds, len(frame)
-
-
-def median_ms(load, path, rounds):
-    times = []
-    for _ in range(rounds):
-        seconds, _rows = load(path)
-        times.append(seconds)
-    return statistics.median(times) * 1e3
+except ImportError:
+    pandas = None
 
 
 def main():
     path = sys.argv[1]
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    csv_ms = median_ms(with_csv, path, rounds)
-    try:
-        pandas_ms = median_ms(with_pandas, path, rounds)
-    except ImportError:
-        pandas_ms = -1.0
-    print("csv_ms=%.3f pandas_ms=%.3f" % (csv_ms, pandas_ms))
+    loads = {"csv": with_csv, "pandas": with_pandas if pandas is not None else None}
+    print("ready", flush=True)
+    for request in sys.stdin:
+        load = loads.get(request.strip(), None)
+        if load is None:
+            print("-1", flush=True)
+            continue
+        start = time.perf_counter()
+        load(path)
+        print("%.3f" % ((time.perf_counter() - start) * 1e3), flush=True)
 
 
 if __name__ == "__main__":
