@@ -336,24 +336,31 @@ bool PlainNumber(std::basic_string_view<Char> field, char decimal, double& value
     if (n == 0 || n > 64) {
         return false;
     }
-    const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
+    if constexpr (Parse && sizeof(Char) == 1) {
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        // Text that begins with a digit, after a minus at most, is a plain
+        // number exactly when from_chars reads all of it with the full stop
+        // as the separator: it takes nothing that the form below refuses
+        // (no infinity or NaN begins with a digit), and the form's answer
+        // was the same reading.
+        if (decimal == '.' && (digit(field[0]) || (field[0] == '-' && n > 1 && digit(field[1])))) {
+            const auto [end, error] = std::from_chars(field.data(), field.data() + n, value);
+            return error == std::errc() && end == field.data() + n && std::isfinite(value);
+        }
+    }
     std::size_t i = 0;
     if (field[0] == Char('-') || field[0] == Char('+')) {
         ++i;
     }
     const std::size_t intStart = i;
-    while (i < n && digit(field[i])) {
-        ++i;
-    }
+    i = zurorova_detail::DigitRunEnd(field, i);
     if (i == intStart) {
         return false;
     }
     std::size_t point = n;
     if (i < n && field[i] == Char(static_cast<unsigned char>(decimal))) {
         point = i++;
-        while (i < n && digit(field[i])) {
-            ++i;
-        }
+        i = zurorova_detail::DigitRunEnd(field, i);
     }
     if (i < n && (field[i] == Char('e') || field[i] == Char('E'))) {
         ++i;
@@ -361,9 +368,7 @@ bool PlainNumber(std::basic_string_view<Char> field, char decimal, double& value
             ++i;
         }
         const std::size_t expStart = i;
-        while (i < n && digit(field[i])) {
-            ++i;
-        }
+        i = zurorova_detail::DigitRunEnd(field, i);
         if (i == expStart) {
             return false;
         }

@@ -3,7 +3,11 @@
 
 #include "ZuroRova.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace zurorova_detail {
@@ -40,6 +44,35 @@ constexpr int64_t kMemoryFloor = int64_t(64) << 20;
 // bytes in all, past what a file of its size may take: before anything of
 // the grid changes, as the whole of it could not be had.
 void CheckFileMemory(int64_t fileBytes, int64_t cells, int64_t need);
+
+// Where the run of decimal digits from i on ends: eight bytes at a time in
+// 8-bit text, where fields of reals spend most of their length in digits.
+template <class Char> std::size_t DigitRunEnd(std::basic_string_view<Char> s, std::size_t i) {
+    if constexpr (sizeof(Char) == 1 && std::endian::native == std::endian::little) {
+        while (i + 8 <= s.size()) {
+            uint64_t word = 0;
+            std::memcpy(&word, s.data() + i, 8);
+            // A digit is 0x30..0x39: after the xor its high half is zero and
+            // its low half plus six stays below 16. No lane carries into
+            // the next, so each byte is judged on its own.
+            const uint64_t x = word ^ 0x3030303030303030u;
+            const uint64_t off =
+                (x & 0xF0F0F0F0F0F0F0F0u) |
+                (((x & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0x1010101010101010u);
+            // Each lane's bits lie in its high half: halved and raised by
+            // 0x78, a lane sets its top bit exactly when it was not zero.
+            const uint64_t stops = ((off >> 1) + 0x7878787878787878u) & 0x8080808080808080u;
+            if (stops != 0) {
+                return i + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+            }
+            i += 8;
+        }
+    }
+    while (i < s.size() && s[i] >= Char('0') && s[i] <= Char('9')) {
+        ++i;
+    }
+    return i;
+}
 
 // Fires an event handler; a handler's failure never reaches the grid.
 template <class F> void Guarded(F&& f) {

@@ -7,6 +7,8 @@
 #include "ZuroRovaTestSupport.h"
 #include "tests/support/CommonTest.h"
 
+#include "BasePack/ZuroRova/ZuroRova_p.h"
+
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
 
@@ -626,6 +628,31 @@ TEST_F(GridText, LoadDelimitedReadsEachFieldAsTypedText) {
             EXPECT_TRUE(VarSameValue(cell->Value, expected));
         }
     }
+}
+
+TEST(GridTextDigits, ADigitRunEndsAtTheFirstByteThatIsNoDigit) {
+    // Every byte value at every place of the eight read at once, and past
+    // them where the run goes on to the byte-by-byte tail: a run ends
+    // exactly at the first byte outside '0'..'9', bytes just beside the
+    // digits and of the upper half included.
+    for (int b = 0; b < 256; ++b) {
+        const bool isDigit = b >= '0' && b <= '9';
+        for (std::size_t at = 0; at < 19; ++at) {
+            for (const std::size_t from : {std::size_t(0), std::size_t(3)}) {
+                if (from > at) {
+                    continue;
+                }
+                std::string text(20, '7');
+                text[at] = static_cast<char>(b);
+                const std::size_t end = zurorova_detail::DigitRunEnd(std::string_view(text), from);
+                ASSERT_EQ(end, isDigit ? text.size() : at) << "byte " << b << " at " << at;
+            }
+        }
+    }
+    // The run stops at the view's end, not at the bytes beyond it.
+    const std::string digits = "123456789012345678";
+    EXPECT_EQ(zurorova_detail::DigitRunEnd(std::string_view(digits).substr(0, 9), 0), 9u);
+    EXPECT_EQ(zurorova_detail::DigitRunEnd(std::u16string_view(u"12345678901x"), 2), 11u);
 }
 
 TEST_F(GridText, LoadDelimitedWithASeparatorOutsideASCII) {
