@@ -1415,7 +1415,7 @@ TShapeFormat ShapeFormatOf(std::u16string_view format) {
 TRealShape ShownRealShape(double v, const TShapeFormat& format) {
     TRealShape shape;
     if (format.unformatted) {
-        if (std::isfinite(v) && std::fabs(v) < 1e15 && std::trunc(v) == v) {
+        if (std::fabs(v) < 1e15 && static_cast<double>(static_cast<int64_t>(v)) == v) {
             shape.kind = TRealShape::Whole;
             shape.length = v < 0 ? 2 : 1;
             // Powers of ten rather than divisions: below 1e15 none overflows.

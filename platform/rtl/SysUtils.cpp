@@ -160,7 +160,8 @@ AnsiString FloatToStr(double value, const TFormatSettings& settings) {
 namespace {
 
 // The 15 significant digits of a value from 1e-5 up to 1e15 that is not
-// whole, correctly rounded, and its decimal exponent, in exact integer
+// whole, correctly rounded, and its decimal exponent, in doubles where they
+// tell it and otherwise in exact integer
 // arithmetic: such a value is m * 2^-s with m below 2^53 and s at most 70,
 // so m * 10^(14 - exponent) fits in 128 bits and its quotient by 2^s, with
 // the remainder against half of 2^s, is the rounding. An exact tie is left
@@ -168,13 +169,6 @@ namespace {
 bool FifteenDigitsInRange(double value, uint64_t& digits, int& exponent) {
     const double a = std::fabs(value);
     if (!(a >= 1e-5 && a < 1e15)) {
-        return false;
-    }
-    uint64_t bits = 0;
-    std::memcpy(&bits, &a, sizeof bits);
-    const uint64_t m = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
-    const int shift = 1075 - static_cast<int>(bits >> 52);
-    if (shift <= 0 || shift >= 127) {
         return false;
     }
     static constexpr uint64_t kPowers[20] = {1,
@@ -197,6 +191,50 @@ bool FifteenDigitsInRange(double value, uint64_t& digits, int& exponent) {
                                              100000000000000000,
                                              1000000000000000000,
                                              10000000000000000000u};
+    uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    {
+        // Most values are decided in doubles: with the exponent known, the
+        // value times a power of ten up to 1e20 (each exact) is y, below
+        // 2^50, off the exact product by at most half a unit of y's last
+        // place. y's distance from the half way between two whole numbers
+        // is a whole number of such units, so when it is not zero the exact
+        // product lies on the same side and y rounds as it does; a y that
+        // falls on a half, exact ties among them, is left to the integer
+        // rounding below.
+        static constexpr double kScale[21] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                              1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                              1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+        // floor(binary exponent * log10(2)) in integers: the decimal
+        // exponent or one below it.
+        int e = ((static_cast<int>(bits >> 52) - 1023) * 78913) >> 18;
+        if (e >= -6 && e <= 14) {
+            double y = a * kScale[14 - e];
+            if (y >= 1e15 && e < 14) {
+                ++e;
+                y = a * kScale[14 - e];
+            }
+            if (y > 1e14 && y < 1e15) {
+                const auto whole = static_cast<int64_t>(y);
+                const double fromHalf = (y - static_cast<double>(whole)) - 0.5;
+                if (fromHalf != 0) {
+                    uint64_t q = static_cast<uint64_t>(whole) + (fromHalf > 0 ? 1 : 0);
+                    if (q == kPowers[15]) {
+                        q = kPowers[14];
+                        ++e;
+                    }
+                    digits = q;
+                    exponent = e;
+                    return true;
+                }
+            }
+        }
+    }
+    const uint64_t m = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int shift = 1075 - static_cast<int>(bits >> 52);
+    if (shift <= 0 || shift >= 127) {
+        return false;
+    }
     using Wide = unsigned __int128;
     // The decimal exponent from the binary one may be one too small; the
     // quotient's size tells.
@@ -444,7 +482,9 @@ bool FloatTextForm(double value, TFloatTextForm& form) {
         form = TFloatTextForm{false, 1, 0};
         return true;
     }
-    if (a < 1e15 && std::trunc(a) == a) {
+    // Below 2^53 a whole number survives the round trip through an integer
+    // (a cheaper test than truncating it as a double).
+    if (a < 1e15 && static_cast<double>(static_cast<int64_t>(a)) == a) {
         form.digits = WholeNumberDigits(static_cast<uint64_t>(a), form.exponent);
         return true;
     }
