@@ -194,10 +194,13 @@ namespace {
 // run of quotes after it has an even length, and a quote that opens a
 // later field starts such a run, so its field closes within that run.
 // Whether any of the eight bytes of word is the byte whose copies fill
-// `copies` (0x0101010101010101 times it): exact, no byte is taken for it.
-inline bool HasByte(uint64_t word, uint64_t copies) {
+// `copies` (0x0101010101010101 times it), or a control byte below 0x0E
+// (line feed and carriage return among them): exact, no byte is taken for
+// either. The two tests share their last step.
+inline bool HasByteOrControl(uint64_t word, uint64_t copies) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
     const uint64_t x = word ^ copies;
-    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+    return (((x - kOnes) & ~x) | ((word - kOnes * 0x0E) & ~word)) & 0x8080808080808080u;
 }
 
 template <bool Collect, class Char, class Store>
@@ -264,22 +267,27 @@ void ScanDelimited(std::basic_string_view<Char> text, Char separator, Store&& st
         // The unquoted rest, up to the separator or the line end.
         const std::size_t runStart = i;
         bool returns = false;
+        // Carriage returns with characters after them, and where the last
+        // character ends: returns only at the end (a CR LF line end) are
+        // cut off the field in place.
+        bool innerReturns = false;
+        std::size_t charsEnd = i;
         bool chars = false;
         if constexpr (sizeof(Char) == 1) {
             // 8-bit text: eight bytes at a time while none of them ends the
-            // field or is a carriage return.
-            constexpr uint64_t kOnes = 0x0101010101010101u;
-            const uint64_t seps = kOnes * static_cast<unsigned char>(separator);
+            // field or is a carriage return (or another control byte, which
+            // the byte-by-byte rest reads).
+            const uint64_t seps = 0x0101010101010101u * static_cast<unsigned char>(separator);
             while (i + 8 <= n) {
                 uint64_t eight = 0;
                 std::memcpy(&eight, p + i, 8);
-                if (HasByte(eight, seps) || HasByte(eight, kOnes * '\n') ||
-                    HasByte(eight, kOnes * '\r')) {
+                if (HasByteOrControl(eight, seps)) {
                     break;
                 }
                 chars = true;
                 i += 8;
             }
+            charsEnd = i;
         }
         while (i < n) {
             const Char c = p[i];
@@ -290,14 +298,16 @@ void ScanDelimited(std::basic_string_view<Char> text, Char separator, Store&& st
                 returns = true;
             } else {
                 chars = true;
+                innerReturns = returns;
+                charsEnd = i + 1;
             }
             ++i;
         }
         filled = filled || chars;
         View field;
         if constexpr (Collect) {
-            if (!quoted && !returns) {
-                field = View(p + runStart, i - runStart);
+            if (!quoted && !innerReturns) {
+                field = View(p + runStart, (returns ? charsEnd : i) - runStart);
             } else {
                 for (std::size_t k = runStart; k < i; ++k) {
                     if (p[k] != Char('\r')) {
