@@ -5,7 +5,6 @@
 #include "Gdi_p.h"
 #include "Raster.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -605,21 +604,15 @@ PolygonBounds Bounds(const raster::Vertex* poly, size_t n) {
 }
 
 // Eight pixels of one colour side by side, as the words that hold them in a
-// row of the surface.
+// row of the surface: the bytes PlainInk writes for one pixel, eight times.
 template <int Bytes> struct EightPixels {
     explicit EightPixels(uint32_t v) {
-        static_assert(std::endian::native == std::endian::little);
-        if constexpr (Bytes == 4) {
-            const uint64_t c = 0xFF000000u | v;
-            std::fill_n(word, 4, c | c << 32);
-        } else {
-            // Copies of the three bytes side by side, as products whose
-            // parts do not overlap.
-            const uint64_t c = v & 0xFFFFFF;
-            word[0] = c * 0x0001000001000001u;
-            word[1] = c >> 16 | c * 0x0100000100000100u;
-            word[2] = c >> 8 | c * 0x0000010000010000u;
+        const PlainInk<Bytes> ink(v);
+        uchar bytes[8 * Bytes];
+        for (int i = 0; i < 8; ++i) {
+            ink.Put(bytes + Bytes * i);
         }
+        std::memcpy(word, bytes, sizeof bytes);
     }
     uint64_t word[Bytes];
 };
