@@ -279,20 +279,24 @@ bool EnabledFormula(const TZuroRovaCell* cell) {
 // How many cells ahead a walk that knows its order asks for their
 // bookkeeping: far enough for the memory to answer before the cell's turn.
 constexpr std::size_t kPrefetchAhead = 8;
+// The same for a walk that only marks each cell.
+constexpr std::size_t kGatherAhead = 32;
 
 // A walk of a list of cells too large for the cache asks for the record of
-// the cell twice kPrefetchAhead places on, and for the bookkeeping of the one
-// kPrefetchAhead on, whose record has had that long to arrive: the loads of
-// one cell follow each other, and would otherwise be waited for in turn.
+// the cell twice Ahead places on, and for the bookkeeping of the one Ahead
+// on, whose record has had that long to arrive: the loads of one cell follow
+// each other, and would otherwise be waited for in turn. A walk doing little
+// for each cell looks further ahead than one calculating each.
+template <std::size_t Ahead = kPrefetchAhead>
 void PrefetchCells(TZuroRovaCell* const* cells, std::size_t count, std::size_t i) {
-    if (i + 2 * kPrefetchAhead < count) {
-        if (TZuroRovaCell* ahead = cells[i + 2 * kPrefetchAhead]) {
+    if (i + 2 * Ahead < count) {
+        if (TZuroRovaCell* ahead = cells[i + 2 * Ahead]) {
             __builtin_prefetch(ahead);
             __builtin_prefetch(&ahead->Calc);
         }
     }
-    if (i + kPrefetchAhead < count) {
-        if (TZuroRovaCell* ahead = cells[i + kPrefetchAhead]) {
+    if (i + Ahead < count) {
+        if (TZuroRovaCell* ahead = cells[i + Ahead]) {
             __builtin_prefetch(ahead->Calc.get());
         }
     }
@@ -890,7 +894,7 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
         runReaders = 0;
     };
     for (std::size_t i = 0; i < formulaCells.size(); ++i) {
-        PrefetchCells(formulaCells.data(), formulaCells.size(), i);
+        PrefetchCells<kGatherAhead>(formulaCells.data(), formulaCells.size(), i);
         TZuroRovaCell* c = formulaCells[i];
         if (!c) {
             continue;
