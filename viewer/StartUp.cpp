@@ -127,9 +127,17 @@ void RegisterToolbarTextTargets() {
     });
 }
 
-void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths) {
+void PrepareViewerStart() {
     // The splash's labels are the first text: the fonts are read meanwhile.
     PrepareFontsAhead();
+    // What the viewer's start fills of the heap before its first graph is
+    // painted: the toolkit's set-up, the main window, a file's window and a
+    // sample's data and graph.
+    PrepareHeapAhead(8 << 20);
+}
+
+void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths) {
+    PrepareViewerStart();
     std::vector<const char*> argv{program};
     for (const AnsiString& path : paths) {
         argv.push_back(path.c_str());

@@ -35,6 +35,11 @@ bool HandOverToRunningInstance(const std::vector<AnsiString>& paths, std::vector
 // Hands the paths in order to the window; answers how many it took. A path
 // over 255 bytes, without an atom or whose post fails ends the hand-over.
 std::size_t HandOverFiles(HWND running, const std::vector<AnsiString>& paths);
+// Starts what the viewer's start waits for later on threads of their own:
+// the reading of the fonts and the faulting in of the heap its first windows
+// fill. Runs first in RunQuarvelViewer; a caller that starts the toolkit
+// itself before it calls RunQuarvelViewer calls it before that.
+void PrepareViewerStart();
 // Runs the instance: records the paths as the command line, starts the
 // application with the marshalling window, the office servers and the
 // exception dialog, makes the main window and runs the loop until it
