@@ -452,6 +452,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", NoDisplayMessage);
         return 1;
     }
+    // The viewer's own start prepares its start before it starts the
+    // toolkit (RunQuarvelViewer does so first); the probe starts the toolkit
+    // earlier, for its timer and hook, so it prepares first too.
+    PrepareViewerStart();
     Application->Initialize();
     // The shortest interval the layer keeps: the page is chosen as soon as
     // the files are in, so --first-paint holds little of the probe's wait.
