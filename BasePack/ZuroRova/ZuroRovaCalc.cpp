@@ -281,6 +281,8 @@ bool EnabledFormula(const TZuroRovaCell* cell) {
 constexpr std::size_t kPrefetchAhead = 8;
 // The same for a walk that only marks each cell.
 constexpr std::size_t kGatherAhead = 32;
+// The same for a walk that finds each cell of a range by its position.
+constexpr std::size_t kRangeAhead = 16;
 
 // A walk of a list of cells too large for the cache asks for the record of
 // the cell twice Ahead places on, and for the bookkeeping of the one Ahead
@@ -330,7 +332,7 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
         };
         const TCellKey* keys = data.refs.begin();
         const std::size_t count = data.refs.size();
-        if (count <= 2 * kPrefetchAhead) {
+        if (count <= 2 * kRangeAhead) {
             for (std::size_t i = 0; i < count; ++i) {
                 consider(find(keys[i]));
             }
@@ -339,7 +341,7 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
         // A formula that read many cells (a range) has them found a window
         // ahead of their turn, so that their records and bookkeeping load
         // while earlier ones are considered.
-        constexpr std::size_t window = 2 * kPrefetchAhead;
+        constexpr std::size_t window = 2 * kRangeAhead;
         TZuroRovaCell* found[window];
         for (std::size_t i = 0; i < window; ++i) {
             found[i] = find(keys[i]);
@@ -356,8 +358,8 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
                     __builtin_prefetch(&ahead->Calc);
                 }
             }
-            if (i + kPrefetchAhead < count) {
-                if (TZuroRovaCell* near = found[(i + kPrefetchAhead) % window]) {
+            if (i + kRangeAhead < count) {
+                if (TZuroRovaCell* near = found[(i + kRangeAhead) % window]) {
                     __builtin_prefetch(near->Calc.get());
                 }
             }

@@ -1311,41 +1311,48 @@ TEST_F(RecalcTest, ALongRangeOfFormulasIsOrderedAndItsCyclesFound) {
         {"cycle_reader_last", false, true},
         {"cycle_reader_first", true, true},
     };
-    constexpr int kRows = 20;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const bool switchedOn : {false, true}) {
-            SCOPED_TRACE(switchedOn ? "switched_on" : "full_recalculation");
-            TZuroRova* grid = MakeGrid(
-                (std::string("Range") + c.name + (switchedOn ? "On" : "")).c_str(), 4, kRows + 1);
-            grid->SetSpreadsheetEnabled(!switchedOn);
-            auto setReader = [&] { SetF("C1", "SUM(B1:B20)", grid); };
-            if (c.readerFirst) {
-                setReader();
-            }
-            for (int r = 1; r <= kRows; ++r) {
-                const std::string n = std::to_string(r);
-                Set(("A" + n).c_str(), Variant(static_cast<double>(r)), grid);
-                const std::string formula = c.cycle && r == kRows ? "C1+1" : "A" + n + "*2";
-                SetF(("B" + n).c_str(), formula.c_str(), grid);
-            }
-            if (!c.readerFirst) {
-                setReader();
-            }
-            if (switchedOn) {
-                grid->SetSpreadsheetEnabled(true);
-            } else {
-                RecalculateFormulas(nullptr);
-            }
-            for (int r = 1; r < kRows; ++r) {
-                EXPECT_EQ(Get(("B" + std::to_string(r)).c_str(), grid).AsDouble(), 2.0 * r) << r;
-            }
-            if (c.cycle) {
-                EXPECT_EQ(Text("C1", grid), "#CircRef!");
-                EXPECT_EQ(Text("B20", grid), "#CircRef!");
-            } else {
-                EXPECT_EQ(Get("B20", grid).AsDouble(), 40);
-                EXPECT_EQ(Get("C1", grid).AsDouble(), kRows * (kRows + 1));
+    // Ranges shorter and longer than the window a range's cells are found
+    // ahead in.
+    for (const int rows : {20, 40}) {
+        SCOPED_TRACE(rows);
+        const std::string last = std::to_string(rows);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (const bool switchedOn : {false, true}) {
+                SCOPED_TRACE(switchedOn ? "switched_on" : "full_recalculation");
+                TZuroRova* grid = MakeGrid(
+                    (std::string("Range") + c.name + last + (switchedOn ? "On" : "")).c_str(), 4,
+                    rows + 1);
+                grid->SetSpreadsheetEnabled(!switchedOn);
+                auto setReader = [&] { SetF("C1", ("SUM(B1:B" + last + ")").c_str(), grid); };
+                if (c.readerFirst) {
+                    setReader();
+                }
+                for (int r = 1; r <= rows; ++r) {
+                    const std::string n = std::to_string(r);
+                    Set(("A" + n).c_str(), Variant(static_cast<double>(r)), grid);
+                    const std::string formula = c.cycle && r == rows ? "C1+1" : "A" + n + "*2";
+                    SetF(("B" + n).c_str(), formula.c_str(), grid);
+                }
+                if (!c.readerFirst) {
+                    setReader();
+                }
+                if (switchedOn) {
+                    grid->SetSpreadsheetEnabled(true);
+                } else {
+                    RecalculateFormulas(nullptr);
+                }
+                for (int r = 1; r < rows; ++r) {
+                    EXPECT_EQ(Get(("B" + std::to_string(r)).c_str(), grid).AsDouble(), 2.0 * r)
+                        << r;
+                }
+                if (c.cycle) {
+                    EXPECT_EQ(Text("C1", grid), "#CircRef!");
+                    EXPECT_EQ(Text(("B" + last).c_str(), grid), "#CircRef!");
+                } else {
+                    EXPECT_EQ(Get(("B" + last).c_str(), grid).AsDouble(), 2.0 * rows);
+                    EXPECT_EQ(Get("C1", grid).AsDouble(), rows * (rows + 1));
+                }
             }
         }
     }
