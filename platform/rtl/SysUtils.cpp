@@ -160,12 +160,12 @@ AnsiString FloatToStr(double value, const TFormatSettings& settings) {
 namespace {
 
 // The 15 significant digits of a value from 1e-5 up to 1e15 that is not
-// whole, correctly rounded, and its decimal exponent, in doubles where they
-// tell it and otherwise in exact integer
-// arithmetic: such a value is m * 2^-s with m below 2^53 and s at most 70,
-// so m * 10^(14 - exponent) fits in 128 bits and its quotient by 2^s, with
-// the remainder against half of 2^s, is the rounding. An exact tie is left
-// to the general rounding (false), as is any other value.
+// whole, correctly rounded, and its decimal exponent: in doubles where they
+// tell it (see below), otherwise in exact integer arithmetic, as such a
+// value is m * 2^-s with m below 2^53 and s at most 70, so m * 10^(14 -
+// exponent) fits in 128 bits and its quotient by 2^s, with the remainder
+// against half of 2^s, is the rounding. An exact tie is left to the general
+// rounding (false), as is any other value.
 bool FifteenDigitsInRange(double value, uint64_t& digits, int& exponent) {
     const double a = std::fabs(value);
     if (!(a >= 1e-5 && a < 1e15)) {
