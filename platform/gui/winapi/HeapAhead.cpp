@@ -3,8 +3,9 @@
 // fill faulted in ahead on a thread of its own while the UI thread starts the
 // toolkit.
 
+#include "HeapAhead_p.h"
+
 #include "GuiToolkit.h"
-#include "LayerInternal.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -388,9 +388,6 @@ struct SurfaceView {
 bool SurfaceOf(HWND top, SurfaceView& view);
 // Retrieval without the toolkit round of PeekMessage.
 bool PeekInternal(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags);
-// Keeps window-sized buffers in the heap, reused, rather than mapped afresh
-// or given back as the allocator's history would have it (HeapAhead.cpp).
-void FixAllocatorThresholds();
 // Shows what was drawn, on every host (one host at once: RepaintHostNow of
 // Integration.h).
 void FlushSurfaces();

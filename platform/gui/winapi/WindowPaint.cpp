@@ -3,6 +3,7 @@
 // EndPaint, scrolling, and the system metrics of the screen.
 
 #include "Gdi_p.h"
+#include "HeapAhead_p.h"
 #include "Integration.h"
 #include "LayerInternal.h"
 
