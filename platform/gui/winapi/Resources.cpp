@@ -9,12 +9,14 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 // The resources compiled into the layer's library, registered before the
 // first look-up (a static library would otherwise drop their initialisers).
@@ -40,8 +42,9 @@ struct Picture {
 
 struct Index {
     std::mutex mutex;
-    bool built = false;
-    // Kind folder -> lower-cased base name -> resource path.
+    bool registered = false;
+    // Kind folder -> lower-cased base name -> resource path, for the kinds
+    // looked up so far.
     std::map<std::string, std::map<std::string, QString>> files;
     // Lower-cased text name -> text, from every strings/ file.
     std::map<std::string, std::string> texts;
@@ -83,26 +86,34 @@ void ReadTexts(Index& index, const QByteArray& bytes) {
 Index& TheIndex() {
     static Index index;
     std::lock_guard<std::mutex> lock(index.mutex);
-    if (!index.built) {
+    if (!index.registered) {
         RegisterProgramResources();
-        for (const char* kind : {"bitmaps", "cursors", "icons", "strings", "rcdata"}) {
-            QDirIterator it(QString(":/") + kind, QDir::Files);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const std::string base = Lower(QFileInfo(path).completeBaseName().toStdString());
-                // The first of two files that differ in case or extension counts.
-                index.files[kind].emplace(base, path);
-                if (std::string(kind) == "strings")
-                    ReadTexts(index, ReadResource(path));
-            }
-        }
-        index.built = true;
+        index.registered = true;
     }
     return index;
 }
 
-const QString* Find(Index& index, const char* kind, const std::string& name) {
+// The files of one kind, listed when the kind is first looked up (the
+// index's mutex held): a program that shows a form with its icon reads the
+// icons' folder only, not the bitmaps' and the texts' as well.
+const std::map<std::string, QString>& FilesOf(Index& index, const char* kind) {
+    if (const auto it = index.files.find(kind); it != index.files.end())
+        return it->second;
     auto& files = index.files[kind];
+    QDirIterator it(QString(":/") + kind, QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const std::string base = Lower(QFileInfo(path).completeBaseName().toStdString());
+        // The first of two files that differ in case or extension counts.
+        files.emplace(base, path);
+        if (std::string(kind) == "strings")
+            ReadTexts(index, ReadResource(path));
+    }
+    return files;
+}
+
+const QString* Find(Index& index, const char* kind, const std::string& name) {
+    const auto& files = FilesOf(index, kind);
     const auto it = files.find(Lower(name));
     return it == files.end() ? nullptr : &it->second;
 }
@@ -122,12 +133,59 @@ POINT XpmHotspot(const QByteArray& bytes) {
     return POINT{0, 0};
 }
 
+// The strings of an XPM file as the toolkit's reader of XPM files takes
+// them: after the first line (at most 199 bytes of it, as much as the reader
+// reads of it), the text between each pair of double quotes in turn, with no
+// regard to C's escapes or comments. None when the file does not start with
+// the XPM mark.
+std::vector<QByteArray> XpmStrings(const QByteArray& bytes) {
+    std::vector<QByteArray> strings;
+    if (!bytes.startsWith("/* XPM"))
+        return strings;
+    const qsizetype newline = bytes.indexOf('\n');
+    qsizetype at = std::min<qsizetype>(newline < 0 ? bytes.size() : newline + 1, 199);
+    while (true) {
+        const qsizetype open = bytes.indexOf('"', at);
+        const qsizetype close = open < 0 ? -1 : bytes.indexOf('"', open + 1);
+        if (close < 0)
+            return strings;
+        strings.push_back(bytes.mid(open + 1, close - open - 1));
+        at = close + 1;
+    }
+}
+
+// Decodes an XPM file through the toolkit's decoder of XPM arrays, the one
+// its reader of XPM files uses as well. Any reader, even one told its
+// format, first lists the image plugins the toolkit has (it reads their
+// folder and maps each plugin's file to read its keys), which cost a
+// window's first icon more than its decode. False, for the reader to try,
+// when the strings are fewer than the header announces: the array decoder
+// reads as many as it is told to.
+bool DecodeXpm(const QByteArray& bytes, QImage& image) {
+    std::vector<QByteArray> strings = XpmStrings(bytes);
+    int w = 0, h = 0, colours = 0, chars = 0;
+    if (strings.empty() ||
+        std::sscanf(strings[0].constData(), "%d %d %d %d", &w, &h, &colours, &chars) != 4 ||
+        w <= 0 || h <= 0 || colours <= 0 || chars <= 0 ||
+        strings.size() < 1 + static_cast<std::size_t>(colours) + static_cast<std::size_t>(h))
+        return false;
+    std::vector<const char*> array;
+    array.reserve(strings.size() + 1);
+    for (const QByteArray& s : strings)
+        array.push_back(s.constData());
+    array.push_back(nullptr);
+    image = QImage(array.data());
+    return !image.isNull();
+}
+
 // Decodes a resource by the format its extension names, with the toolkit's
 // built-in decoder. A reader left to detect formats first loads every image
 // plugin the toolkit has, to ask each whether it knows the bytes, which
 // costs a start of the program more than the picture itself; only bytes the
 // named decoder refuses are left to that search.
 bool DecodeResource(const QByteArray& bytes, const QString& path, QImage& image) {
+    if (path.endsWith(".xpm", Qt::CaseInsensitive) && DecodeXpm(bytes, image))
+        return true;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -270,6 +328,7 @@ bool GetResourceIconImage(HICON icon, TResourceImage& image) {
 AnsiString LoadResourceString(const AnsiString& name) {
     Index& index = TheIndex();
     std::lock_guard<std::mutex> lock(index.mutex);
+    FilesOf(index, "strings");
     const auto it = index.texts.find(Lower(name.std_str()));
     return it == index.texts.end() ? AnsiString() : AnsiString(it->second);
 }

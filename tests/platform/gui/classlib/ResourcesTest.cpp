@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,6 +155,42 @@ TEST(Resources, CustomisingTextsKeepTheirBlanks) {
     };
     for (const Text& t : texts) {
         EXPECT_EQ(LoadResourceString(t.id), t.text) << t.id;
+    }
+}
+
+// XPM pictures decode as their headers say: two characters a pixel, with a
+// comment between the rows and characters of C inside them; a file with
+// fewer rows than its header announces is no picture.
+TEST(Resources, XpmCursorsDecodeAsTheirHeadersSay) {
+    struct Case {
+        const char* name;
+        bool loads;
+        int width, height;
+        POINT hotspot;
+        std::vector<uint32_t> pixels;
+    };
+    const Case cases[] = {
+        {"Wide_Test_Cursor",
+         true,
+         3,
+         2,
+         {2, 1},
+         {0xFF000000u, 0xFFFFFFFFu, 0u, 0u, 0xFFFFFFFFu, 0xFF000000u}},
+        {"Short_Test_Cursor", false, 0, 0, {0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HCURSOR cursor = LoadResourceCursor(HInstance, c.name);
+        ASSERT_EQ(cursor != nullptr, c.loads);
+        if (!c.loads)
+            continue;
+        TResourceImage image;
+        ASSERT_TRUE(GetResourceCursorImage(cursor, image));
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.hotspot.x, c.hotspot.x);
+        EXPECT_EQ(image.hotspot.y, c.hotspot.y);
+        EXPECT_EQ(image.pixels, c.pixels);
     }
 }
 
