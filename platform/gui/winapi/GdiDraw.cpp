@@ -5,10 +5,15 @@
 #include "Gdi_p.h"
 #include "Raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace gdi {
+
+void FillPixels(uint32_t* p, int64_t n, uint32_t v) {
+    std::fill_n(p, n, v);
+}
 
 PenInk PenInkOf(const LOGPEN& lp, const DcObj& dc, int bpp) {
     PenInk ink;

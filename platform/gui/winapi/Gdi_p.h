@@ -33,6 +33,11 @@
 
 namespace gdi {
 
+// Writes n copies of v from p on. Out of line, so that it is compiled once
+// with vector stores: inlined into the fill of boxes, the compiler took a run
+// for a rare road and wrote it a pixel at a time, four instructions a pixel.
+void FillPixels(uint32_t* p, int64_t n, uint32_t v);
+
 // Drawing coordinates are limited as on the original platform (27 bits), so
 // that products of coordinates stay far inside 64 bits.
 constexpr int64_t kCoordLimit = int64_t(1) << 27;
@@ -224,7 +229,7 @@ struct Surface {
         }
         if (rop == R2_COPYPEN && bpp == 32) {
             uint32_t* p = reinterpret_cast<uint32_t*>(bits + y * bpl) + a;
-            std::fill_n(p, b - a + 1, 0xFF000000u | v);
+            FillPixels(p, b - a + 1, 0xFF000000u | v);
             return;
         }
         if (rop == R2_COPYPEN && bpp == 24) {
