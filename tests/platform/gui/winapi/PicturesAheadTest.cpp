@@ -106,3 +106,46 @@ TEST(PicturesAhead, APictureNeverAskedForIsDroppedWhenTheProcessEnds) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// The splash's header is read by hand, so that the toolkit's reader is not
+// started on the UI thread for it: the hand reader must give what the decode
+// gives, and refuse a header the decode refuses.
+TEST(PicturesAhead, APngHeaderGivesTheSizeTheDecodeGivesAndADamagedOneNone) {
+    std::string splash;
+    ASSERT_TRUE(LoadResourceBitmapPng("SPLASH", splash));
+    const std::string png = Encoded("PNG", 24);
+    std::string widthChanged = png;
+    widthChanged[19] = static_cast<char>(widthChanged[19] ^ 0x01); // the CRC no longer fits
+    std::string lengthChanged = png;
+    lengthChanged[11] = 14;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool reads;
+    } cases[] = {
+        {"the splash's PNG", splash, true},
+        {"a small PNG", png, true},
+        {"a header cut short", png.substr(0, 32), false},
+        {"a width its checksum does not fit", widthChanged, false},
+        {"a header chunk of the wrong length", lengthChanged, false},
+        {"a BMP", Encoded("BMP", 24), false},
+        {"the signature alone", png.substr(0, 8), false},
+        {"bytes that are no picture", "not a picture at all, not a picture at all", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = -1;
+        int height = -1;
+        EXPECT_EQ(PngHeaderSize(c.bytes.data(), c.bytes.size(), width, height), c.reads);
+        if (c.reads) {
+            const Shape decoded = Decoded(c.bytes);
+            EXPECT_EQ(width, decoded.width);
+            EXPECT_EQ(height, decoded.height);
+        } else {
+            EXPECT_EQ(width, -1);
+            if (c.bytes.rfind("\x89PNG", 0) == 0) {
+                EXPECT_EQ(Decoded(c.bytes).bitsPerPixel, 0);
+            }
+        }
+    }
+}
