@@ -19,9 +19,10 @@ namespace {
 uint64_t recalcCounter = 0;
 std::vector<TZuroRovaCell*> formulaCells;
 std::size_t formulaHoles = 0;
-// Who reads each position: a table per grid, keyed by column and row alone,
-// so that a slot holds 16 bytes where a key naming the grid as well took 24.
-// Switching formulas on fills it with a reader for nearly every formula, and
+// Who reads each position that has no cell with formula bookkeeping (an
+// empty place, a plain value): a table per grid, keyed by column and row
+// alone, so that a slot holds 16 bytes where a key naming the grid as well
+// took 24. A fan-in of formulas over values fills it a reader a formula, and
 // its memory is met for the first time then: a third less of it to fault in
 // and to wait for.
 class TReferrerTable {
@@ -46,19 +47,6 @@ public:
     }
     void Clear() {
         tables_.clear();
-        lastTable_ = nullptr;
-    }
-    // Room for count more positions of the grid without growing.
-    void Reserve(uint64_t grid, std::size_t count) {
-        TTable* table = TableFor(grid);
-        table->Reserve(table->Size() + count);
-    }
-    // A table that took no reader (room kept for formulas that read no
-    // position) goes, as an emptied one does.
-    void DropEmpty() {
-        for (auto it = tables_.begin(); it != tables_.end();) {
-            it = it->second->Size() == 0 ? tables_.erase(it) : std::next(it);
-        }
         lastTable_ = nullptr;
     }
 
@@ -133,6 +121,7 @@ uint64_t referrersVersion = 0;
 TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
     if (!cell->Calc) {
         cell->Calc = std::make_unique<TZuroRovaCell::TCalcData>();
+        CellGotCalcData(cell);
     }
     return *cell->Calc;
 }
@@ -141,7 +130,33 @@ bool HasFormula(const TZuroRovaCell* cell) {
     return cell->Calc && !cell->Calc->formula.IsEmpty();
 }
 
+TZuroRovaCell* CellAt(TZuroRova* grid, int32_t col, int32_t row) {
+    return grid->UsedCells->FindCell(col, row);
+}
+
+// The list of the cell at a position, when that cell keeps its readers
+// itself. The cells of a position of the reader's own grid are found through
+// the reader's own list of cells, which is there as long as the reader is,
+// also while the grid is closing.
+TReferrerList* HeldReaders(const TCellKey& key, TZuroRovaCell* reader) {
+    TZuroRovaDualCollection* cells = reader->Dual();
+    if (cells->Grid->GetSerial() != key.grid) {
+        TZuroRova* grid = GridOfSerial(key.grid);
+        cells = grid ? grid->UsedCells.get() : nullptr;
+        if (!cells) {
+            return nullptr;
+        }
+    }
+    TZuroRovaCell* cell = cells->FindCell(key.col, key.row);
+    return cell && cell->Calc ? &cell->Calc->readers : nullptr;
+}
+
 void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
+    if (TReferrerList* held = HeldReaders(key, cell)) {
+        ++referrersVersion;
+        held->Remove(cell);
+        return;
+    }
     TReferrerList* list = referrers.Find(key);
     if (!list) {
         return;
@@ -155,11 +170,32 @@ void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
 
 void AddReferrer(const TCellKey& key, TZuroRovaCell* cell) {
     ++referrersVersion;
+    if (TReferrerList* held = HeldReaders(key, cell)) {
+        held->Add(cell);
+        return;
+    }
     referrers[key].Add(cell);
 }
 
-TZuroRovaCell* CellAt(TZuroRova* grid, int32_t col, int32_t row) {
-    return grid->UsedCells->FindCell(col, row);
+// The readers of a cell in its place, none when its list or the table has
+// no entry: a cell with bookkeeping keeps them itself.
+const TReferrerList* ReadersOf(TZuroRovaCell* cell) {
+    if (cell->Calc) {
+        return cell->Calc->readers.empty() ? nullptr : &cell->Calc->readers;
+    }
+    return referrers.Find(KeyOf(cell));
+}
+
+// Moves the readers of from into to, which keeps its own first.
+void MergeReaders(TReferrerList& from, TReferrerList& to) {
+    if (to.empty()) {
+        to = std::move(from);
+        return;
+    }
+    for (TZuroRovaCell* r : from) {
+        to.Add(r);
+    }
+    from.clear();
 }
 
 bool StoreValue(TZuroRovaCell* cell, const Variant& value) {
@@ -416,7 +452,7 @@ template <class Readers> void MarkDirty(const Readers& readers, uint64_t pass) {
 }
 
 void MarkReferrersDirty(TZuroRovaCell* cell, uint64_t pass) {
-    if (const TReferrerList* list = referrers.Find(KeyOf(cell))) {
+    if (const TReferrerList* list = ReadersOf(cell)) {
         MarkDirty(*list, pass);
     }
 }
@@ -774,17 +810,46 @@ bool CellRefersTo(TZuroRovaCell* cell, TZuroRovaCell* other) {
 }
 
 bool FindCellReferrers(TZuroRovaCell* cell) {
-    return referrers.Find(KeyOf(cell)) != nullptr;
+    return ReadersOf(cell) != nullptr;
 }
 
 void ClearCellReferences() {
-    ++referrersVersion;
-    referrers.Clear();
+    // Each formula leaves the lists it is in, the cells' as the table's.
     for (TZuroRovaCell* c : formulaCells) {
         if (c && c->Calc) {
-            c->Calc->refs.clear();
-            c->Calc->refsStale = true;
+            RemoveCellReferences(c);
         }
+    }
+    ++referrersVersion;
+    referrers.Clear();
+}
+
+void CellLeavesPlace(TZuroRovaCell* cell, int32_t col, int32_t row) {
+    if (!cell->Calc || cell->Calc->readers.empty()) {
+        return;
+    }
+    ++referrersVersion;
+    MergeReaders(cell->Calc->readers,
+                 referrers[TCellKey{cell->GetCollection()->Grid->GetSerial(), col, row}]);
+}
+
+void CellTakesPlace(TZuroRovaCell* cell) {
+    if (!cell->Calc) {
+        return;
+    }
+    const TCellKey key = KeyOf(cell);
+    TReferrerList* list = referrers.Find(key);
+    if (!list) {
+        return;
+    }
+    ++referrersVersion;
+    MergeReaders(*list, cell->Calc->readers);
+    referrers.Erase(key);
+}
+
+void CellGotCalcData(TZuroRovaCell* cell) {
+    if (cell->Dual()->FindCell(cell->AbsoluteNumber, cell->AbsoluteRow) == cell) {
+        CellTakesPlace(cell);
     }
 }
 
@@ -822,7 +887,7 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     // the set is its turn among the set's cells walked, so its readers' range
     // is mostly appended.
     auto visit = [&](TZuroRovaCell* x) {
-        const TReferrerList* list = referrers.Find(KeyOf(x));
+        const TReferrerList* list = ReadersOf(x);
         const auto begin = static_cast<uint32_t>(readers.cells.size());
         const bool inSet = x->Calc && x->Calc->setPass == pass;
         if (list) {
@@ -881,20 +946,6 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
     // The references each formula recorded at its last evaluation order this
     // pass; every formula is evaluated again and records them anew.
     std::vector<TZuroRovaCell*> set;
-    // Formulas that record references for the first time (formulas switched
-    // on) mostly read one position each: the table of readers takes them in
-    // at once rather than growing through every size on the way.
-    // By grid, counted where a run of one grid's formulas ends; a formula
-    // mostly reads a position of its own grid.
-    std::vector<std::pair<uint64_t, std::size_t>> firstReaders;
-    TZuroRova* runGrid = nullptr;
-    std::size_t runReaders = 0;
-    auto endRun = [&] {
-        if (runReaders > 0) {
-            firstReaders.emplace_back(runGrid->GetSerial(), runReaders);
-        }
-        runReaders = 0;
-    };
     for (std::size_t i = 0; i < formulaCells.size(); ++i) {
         PrefetchCells<kGatherAhead>(formulaCells.data(), formulaCells.size(), i);
         TZuroRovaCell* c = formulaCells[i];
@@ -909,24 +960,10 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
             d.visitPass = 0;
             d.onStack = false;
             set.push_back(c);
-            if (d.refsStale && d.refs.empty()) {
-                if (grid != runGrid) {
-                    endRun();
-                    runGrid = grid;
-                }
-                ++runReaders;
-            }
         }
-    }
-    endRun();
-    for (const auto& [grid, count] : firstReaders) {
-        referrers.Reserve(grid, count);
     }
     TPassResult result;
     RunPass(set, pass, result, true);
-    if (!firstReaders.empty()) {
-        referrers.DropEmpty();
-    }
     for (TZuroRova* grid : result.changedGrids) {
         try {
             grid->Recalculated();

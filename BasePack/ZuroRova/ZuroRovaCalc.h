@@ -58,6 +58,16 @@ void FormulasFromCellIDs();
 // are recalculated and the grid repainted.
 void AfterDesignMove(TZuroRova* grid, int32_t lastCol, int32_t lastRow);
 
+// Internal: the readers of a position live with the cell that holds it when
+// the cell has formula bookkeeping, in the table of readers otherwise; never
+// in both. The grid's cell list tells when a cell leaves a position (before
+// its place in the position index goes, col and row being that place) and
+// when it takes one (after it is in the index), and a cell that gets its
+// bookkeeping in its place says so too.
+void CellLeavesPlace(TZuroRovaCell* cell, int32_t col, int32_t row);
+void CellTakesPlace(TZuroRovaCell* cell);
+void CellGotCalcData(TZuroRovaCell* cell);
+
 // Internal: formula list membership and the propagation road.
 void RegisterFormulaCell(TZuroRovaCell* cell);
 void UnregisterFormulaCell(TZuroRovaCell* cell);

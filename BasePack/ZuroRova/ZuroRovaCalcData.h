@@ -257,6 +257,11 @@ struct TZuroRovaCell::TCalcData {
     TFormulaProgramRef program;
     // The formula's text (the cell's record holds none).
     TFormulaText formula;
+    // The formula cells that read this cell's position, kept here rather
+    // than in the table of readers while the cell holds that position: a
+    // chain of formulas records its readers beside memory the evaluation
+    // has just read, instead of in a table too large for the cache.
+    TReferrerList readers;
     // Scratch of one propagation pass.
     uint64_t setPass = 0;
     uint64_t visitPass = 0;

@@ -95,6 +95,7 @@ void TZuroRovaCell::WriteFFormula(const WideString& formula) {
     if (!formula.IsEmpty()) {
         if (!Calc) {
             Calc = std::make_unique<TCalcData>();
+            CellGotCalcData(this);
         }
         Calc->formula.Set(formula);
         if (!had) {
@@ -150,6 +151,7 @@ void TZuroRovaCell::WriteFCalcTag(uint64_t tag) {
     }
     if (!Calc) {
         Calc = std::make_unique<TCalcData>();
+        CellGotCalcData(this);
     }
     Calc->calcTag = tag;
 }

@@ -1,5 +1,6 @@
 // Rows, columns and cells kept sorted by key, and their renumbering.
 #include "ZuroRova.h"
+#include "ZuroRovaCalc.h"
 
 #include <algorithm>
 #include <string_view>
@@ -451,8 +452,24 @@ void TZuroRovaDualCollection::Reserve(int count) {
 }
 
 void TZuroRovaDualCollection::PutPosition(TZuroRovaCell* cell) {
-    byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)] = cell;
+    TZuroRovaCell*& slot = byPos_[PosKey(cell->AbsoluteNumber, cell->AbsoluteRow)];
+    if (slot && slot != cell) {
+        CellLeavesPlace(slot, cell->AbsoluteNumber, cell->AbsoluteRow);
+    }
+    slot = cell;
     byPosColBound_ = std::max(byPosColBound_, cell->AbsoluteNumber);
+    CellTakesPlace(cell);
+}
+
+// Before cells are renumbered in place: the position index still tells
+// where each cell was, and the readers of those places stay with them.
+void TZuroRovaDualCollection::LeaveAllPlaces() {
+    for (const auto& p : items_) {
+        auto* cell = static_cast<TZuroRovaCell*>(p.get());
+        if (FindCell(cell->AbsoluteNumber, cell->AbsoluteRow) == cell) {
+            CellLeavesPlace(cell, cell->AbsoluteNumber, cell->AbsoluteRow);
+        }
+    }
 }
 
 void TZuroRovaDualCollection::Register(TZuroRovaCell* cell) {
@@ -468,6 +485,7 @@ void TZuroRovaDualCollection::Unregister(TZuroRovaCell* cell) {
     }
     const uint64_t key = PosKey(cell->AbsoluteNumber, cell->AbsoluteRow);
     if (TZuroRovaCell** at = byPos_.Find(key); at && *at == cell) {
+        CellLeavesPlace(cell, cell->AbsoluteNumber, cell->AbsoluteRow);
         byPos_.Erase(key);
     }
 }
@@ -705,6 +723,7 @@ void TZuroRovaDualCollection::RecomputeMax() {
 
 void TZuroRovaDualCollection::DeleteLine(TZuroRovaAxis axis, int32_t line) {
     const TAxisMembers& m = Members(axis);
+    LeaveAllPlaces();
     DestroyWhere(
         [&](TZuroRovaDualCollectionItem* c) { return c->*m.position == line && c->*m.span == 0; });
     for (int i = 0; i < Count(); ++i) {
@@ -738,6 +757,7 @@ void TZuroRovaDualCollection::DeleteLinesFrom(TZuroRovaAxis axis, int32_t line) 
 void TZuroRovaDualCollection::InsertLine(TZuroRovaAxis axis, int32_t line) {
     const TAxisMembers& m = Members(axis);
     EnsureSorted();
+    LeaveAllPlaces();
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
         int32_t& pos = c->*m.position;
@@ -759,6 +779,7 @@ void TZuroRovaDualCollection::MoveLine(TZuroRovaAxis axis, int32_t from, int32_t
     const int32_t lo = std::min(from, to);
     const int32_t hi = std::max(from, to);
     bool changed = false;
+    LeaveAllPlaces();
     for (int i = 0; i < Count(); ++i) {
         TZuroRovaCell* c = Cell(i);
         int32_t& pos = c->*m.position;
@@ -878,6 +899,7 @@ void TZuroRovaDualCollection::MakeList(TZuroRovaAxis axis, int32_t line, int32_t
 void TZuroRovaDualCollection::StorePosition(TZuroRovaCell* cell, int32_t col, int32_t row) {
     const uint64_t old = PosKey(cell->AbsoluteNumber, cell->AbsoluteRow);
     if (TZuroRovaCell** at = byPos_.Find(old); at && *at == cell) {
+        CellLeavesPlace(cell, cell->AbsoluteNumber, cell->AbsoluteRow);
         byPos_.Erase(old);
     }
     cell->AbsoluteNumber = col;
@@ -903,6 +925,7 @@ bool TZuroRovaDualCollection::DesignReposition(int32_t col, int32_t row, int32_t
     if (!FindItemIDs(col, row, i, cell) || FindItemIDs(newCol, newRow, j, other)) {
         return false;
     }
+    CellLeavesPlace(cell, col, row);
     auto owned = std::move(items_[static_cast<std::size_t>(i)]);
     items_.erase(items_.begin() + i);
     auto* moved = static_cast<TZuroRovaCell*>(owned.get());

@@ -323,6 +323,7 @@ private:
     void RecomputeMax();
     void EnsureSorted() const;
     void RebuildPositions();
+    void LeaveAllPlaces();
     // One past the column and row side by side: only the place (-1, -1),
     // which holds no cell, wraps to 0, the position table's empty key, so
     // that a large table comes zeroed from the system rather than written

@@ -345,16 +345,24 @@ void TZuroRova::RenumberedCells(int32_t first, int32_t last, const std::vector<i
         }
         const uint64_t key =
             TZuroRovaDualCollection::PosKey(cell->AbsoluteNumber, cell->AbsoluteRow);
+        const int32_t oldRow = cell->AbsoluteRow;
         cell->AbsoluteRow = newRow[static_cast<std::size_t>(cell->AbsoluteRow - first)];
         if (TZuroRovaCell** at = cells.byPos_.Find(key); at && *at == cell) {
+            CellLeavesPlace(cell, cell->AbsoluteNumber, oldRow);
             cells.byPos_.Erase(key);
             moving.push_back(cell);
         }
     });
     for (TZuroRovaCell* cell : moving) {
-        cells.byPos_.Insert(
-            TZuroRovaDualCollection::PosKey(cell->AbsoluteNumber, cell->AbsoluteRow), cell);
+        const bool placed =
+            cells.byPos_
+                .Insert(TZuroRovaDualCollection::PosKey(cell->AbsoluteNumber, cell->AbsoluteRow),
+                        cell)
+                .second;
         cells.byPosColBound_ = std::max(cells.byPosColBound_, cell->AbsoluteNumber);
+        if (placed) {
+            CellTakesPlace(cell);
+        }
     }
     cells.MergedChanged();
     cells.MaxRow = -1;

@@ -1357,3 +1357,136 @@ TEST_F(RecalcTest, ALongRangeOfFormulasIsOrderedAndItsCyclesFound) {
         }
     }
 }
+
+// The readers of a position stay with the cell there once it has formula
+// bookkeeping, and in a table otherwise; whichever way a cell comes to a
+// place, leaves it or goes, a change at a place must reach exactly the
+// formulas that read it then, in this grid and another, and a full
+// recalculation must find nothing left to change.
+TEST_F(RecalcTest, ReadersFollowTheirPlacesThroughEveryEditOfTheCells) {
+    struct Probe {
+        const char* cell;
+        // A formula given to the cell, or a value when it reads as none.
+        const char* formula;
+        std::vector<std::string> evaluated;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TZuroRova* grid, TZuroRova*& second)> edit;
+        std::vector<Probe> probes;
+    };
+    const std::vector<std::string> allReaders = {"Grid1!B1", "Grid1!C1", "Grid2!A1"};
+    const Case cases[] = {
+        {"no_edit",
+         [](TZuroRova*, TZuroRova*&) {},
+         {{"A3", "2", allReaders}, {"A4", "3", {"Grid1!C1"}}}},
+        {"an_empty_place_read_gets_a_formula",
+         [this](TZuroRova*, TZuroRova*&) { SetF("A4", "5"); },
+         {{"A4", "6", {"Grid1!C1"}}, {"A3", "2", allReaders}}},
+        {"an_empty_place_read_gets_a_value_then_a_formula",
+         [this](TZuroRova*, TZuroRova*&) {
+             Set("A4", Variant(4.0));
+             SetF("A4", "5");
+         },
+         {{"A4", "6", {"Grid1!C1"}}}},
+        {"a_formula_with_readers_is_cleared",
+         [this](TZuroRova*, TZuroRova*&) { SetF("A3", ""); },
+         {{"A3", nullptr, allReaders}}},
+        {"a_row_inserted_above",
+         [](TZuroRova* grid, TZuroRova*&) { grid->InsertRow(1); },
+         {{"A4", "2", allReaders}, {"A5", "3", {"Grid1!C1"}}, {"A3", "4", {}}}},
+        {"a_row_inserted_above_a_reader_switched_off_that_then_goes",
+         [this](TZuroRova* grid, TZuroRova*& second) {
+             // The reader in the switched-off grid keeps what it read last
+             // until it lets go of it.
+             second->SetSpreadsheetEnabled(false);
+             grid->InsertRow(1);
+             SetF("A1", "", second);
+             delete second;
+             second = nullptr;
+         },
+         {{"A4", "2", {"Grid1!B1", "Grid1!C1"}}}},
+        {"a_column_inserted_before",
+         [](TZuroRova* grid, TZuroRova*&) { grid->InsertColumn(0); },
+         {{"B3", "2", {"Grid1!C1", "Grid1!D1", "Grid2!A1"}}, {"A3", "4", {}}}},
+        {"the_row_of_the_cell_read_deleted",
+         [](TZuroRova* grid, TZuroRova*&) { grid->DeleteRow(2); },
+         {{"A3", "2", {"Grid1!C1"}}, {"A2", "3", {}}}},
+        {"a_row_moved_past_it",
+         [](TZuroRova* grid, TZuroRova*&) { grid->MoveRow(2, 5); },
+         {{"A6", "2", allReaders}, {"A3", "3", {"Grid1!C1"}}, {"A5", "4", {}}}},
+        {"the_rows_cut_and_grown_again",
+         [](TZuroRova* grid, TZuroRova*&) {
+             grid->SetRowCount(2);
+             grid->SetRowCount(8);
+         },
+         {{"A3", "2", allReaders}, {"A4", "3", {"Grid1!C1"}}}},
+        {"the_rows_sorted",
+         [](TZuroRova* grid, TZuroRova*&) {
+             // Row 3 comes first, row 4 third, row 1 fifth.
+             const double keys[] = {5, 4, 0, 2, 1, 6, 7, 8};
+             for (int row = 0; row < 8; ++row) {
+                 grid->GetAbsoluteCells(4, row)->SetValue(Variant(keys[row]));
+             }
+             grid->SetSortColumn(4);
+             ASSERT_TRUE(grid->Sort());
+         },
+         {{"A1", "2", {"Grid1!B5", "Grid1!C5", "Grid2!A1"}}, {"A3", "3", {"Grid1!C5"}}}},
+        {"the_other_grid_goes",
+         [](TZuroRova*, TZuroRova*& second) {
+             delete second;
+             second = nullptr;
+         },
+         {{"A3", "2", {"Grid1!B1", "Grid1!C1"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form_ = std::make_unique<TComponent>(nullptr);
+        grid_ = MakeGrid("Grid1", 26, 8);
+        TZuroRova* second = MakeGrid("Grid2", 5, 5);
+        SetF("A3", "1");
+        SetF("B1", "A3*2");
+        SetF("C1", "A3+A4");
+        SetF("A1", "Grid1!A3+1", second);
+        std::vector<std::string> evaluated;
+        auto watch = [&evaluated](TZuroRova* grid) {
+            grid->OnRecalculateCell = [&evaluated](TComponent* sender, TZuroRovaCell* cell, bool&,
+                                                   Variant&) {
+                evaluated.push_back(std::string(sender->GetName().c_str()) + "!" +
+                                    cell->GetA1Name().c_str());
+            };
+        };
+        watch(grid_);
+        watch(second);
+        // The shown texts of the columns that hold formulas, row by row.
+        auto formulaTexts = [this] {
+            std::vector<std::string> texts;
+            for (int row = 0; row < grid_->GetRowCount(); ++row) {
+                for (int col = 1; col < 4; ++col) {
+                    texts.push_back(Utf8(grid_->CellPlainText(col, row)));
+                }
+            }
+            return texts;
+        };
+        c.edit(grid_, second);
+        double next = 10;
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(p.cell);
+            evaluated.clear();
+            if (p.formula) {
+                SetF(p.cell, p.formula);
+            } else {
+                Set(p.cell, Variant(next++));
+            }
+            const std::string self = std::string("Grid1!") + p.cell;
+            evaluated.erase(std::remove(evaluated.begin(), evaluated.end(), self), evaluated.end());
+            std::sort(evaluated.begin(), evaluated.end());
+            EXPECT_EQ(evaluated, p.evaluated);
+            EXPECT_EQ(FindCellReferrers(Cell(p.cell)), !p.evaluated.empty());
+            // What the change left is what a calculation from scratch gives.
+            const std::vector<std::string> texts = formulaTexts();
+            RecalculateFormulas(nullptr);
+            EXPECT_EQ(formulaTexts(), texts);
+        }
+    }
+}
