@@ -340,6 +340,12 @@ void PrefetchCells(TZuroRovaCell* const* cells, std::size_t count, std::size_t i
     }
 }
 
+// Whether the search of a pass has opened the cell: a pass started while
+// this one runs may since have taken the cell into its set (and opened it).
+bool Visited(const TZuroRovaCell* cell, uint64_t pass) {
+    return cell->Calc->visited && cell->Calc->setPass == pass;
+}
+
 // Appends the formula cells of the pass set that a cell reads.
 void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out) {
     const std::size_t begin = out.size();
@@ -355,7 +361,7 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
     // it has long left the cache.
     auto considerUnfinished = [&](TZuroRovaCell* other) {
         if (other && other->Calc && other->Calc->setPass == pass &&
-            (other->Calc->visitPass != pass || other->Calc->onStack)) {
+            (!other->Calc->visited || other->Calc->onStack)) {
             out.push_back(other);
         }
     };
@@ -560,7 +566,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
     std::vector<uint32_t>& places = placesScratch ? *placesScratch : ownPlaces;
     auto open = [&](TZuroRovaCell* v) {
         TZuroRovaCell::TCalcData& d = Data(v);
-        d.visitPass = pass;
+        d.visited = true;
         if (setReaders) {
             places.push_back(d.index);
         }
@@ -598,7 +604,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
     if (ordered) {
         for (std::size_t i = 0; i < set.size(); ++i) {
             PrefetchCells(set.data(), set.size(), i);
-            set[i]->Calc->visitPass = pass;
+            set[i]->Calc->visited = true;
             finish(set[i], false, [i] { return static_cast<uint32_t>(i); });
         }
         return;
@@ -606,7 +612,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
     for (std::size_t i = 0; i < set.size(); ++i) {
         PrefetchCells(set.data(), set.size(), i);
         TZuroRovaCell* root = set[i];
-        if (root->Calc->visitPass == pass) {
+        if (Visited(root, pass)) {
             continue;
         }
         open(root);
@@ -616,7 +622,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
                 TZuroRovaCell* w = edges[f.begin++];
                 if (w == f.cell) {
                     f.selfLoop = true;
-                } else if (w->Calc->visitPass != pass) {
+                } else if (!Visited(w, pass)) {
                     open(w);
                 } else if (w->Calc->onStack) {
                     f.cell->Calc->low = std::min(f.cell->Calc->low, w->Calc->index);
@@ -869,7 +875,7 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
         TZuroRovaCell::TCalcData& d = *c->Calc;
         d.setPass = pass;
         d.dirty = false;
-        d.visitPass = 0;
+        d.visited = false;
         d.onStack = false;
         ordered = ordered && !d.refsStale;
         // The place in the set, until the pass numbers the cells itself.
@@ -957,7 +963,7 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
             TZuroRovaCell::TCalcData& d = Data(c);
             d.setPass = pass;
             d.dirty = true;
-            d.visitPass = 0;
+            d.visited = false;
             d.onStack = false;
             set.push_back(c);
         }

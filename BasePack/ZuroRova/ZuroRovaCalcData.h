@@ -264,7 +264,6 @@ struct TZuroRovaCell::TCalcData {
     TReferrerList readers;
     // Scratch of one propagation pass.
     uint64_t setPass = 0;
-    uint64_t visitPass = 0;
     // The pass that last evaluated the cell (ReadFCalcTag).
     uint64_t calcTag = 0;
     TFormulaOrigin programOrigin;
@@ -276,7 +275,16 @@ struct TZuroRovaCell::TCalcData {
     bool refsStale = true;
     bool onStack = false;
     bool dirty = false;
+    // Opened by the search of the pass named by setPass: a pass started
+    // from within another takes the cell into its own set, and so out of
+    // the outer one's, before it opens it, so the flag and setPass together
+    // tell what a pass number of its own would, in 8 bytes less.
+    bool visited = false;
 };
+// A formula cell's bookkeeping holds its readers in the 88 bytes it took
+// before it held them: every byte more would be a larger allocation for
+// each formula of a sheet.
+static_assert(sizeof(TZuroRovaCell::TCalcData) <= 88);
 
 TCellKey KeyOf(const TZuroRovaCell* cell);
 TZuroRova* GridOfSerial(uint64_t serial);

@@ -841,6 +841,28 @@ TEST_F(RecalcTest, AChangeFromAHandlerInTheMiddleOfAChangesPass) {
                                                   "Grid1!D1"}));
 }
 
+// The handler's pass calculates D1 before the first pass has C1's new value
+// (D1 was gathered before C1, which it reads, so the first pass searches
+// for the order): the first pass still calculates D1 after C1, although
+// the handler's pass has opened it meanwhile.
+TEST_F(RecalcTest, ACellAHandlersPassCalculatedEarlyIsCalculatedAgainInItsTurn) {
+    Set("A1", Variant(1.0));
+    Set("E1", Variant(5.0));
+    SetF("B1", "A1+1");
+    SetF("D1", "A1+C1+E1");
+    SetF("C1", "A1*10");
+    EXPECT_EQ(Get("D1").AsDouble(), 16);
+    grid_->OnCellRecalculated = [&](TComponent*, TZuroRovaCell* cell) {
+        if (cell->GetA1Name() == "B1") {
+            Set("E1", Get("B1"));
+        }
+    };
+    Set("A1", Variant(10.0));
+    EXPECT_EQ(Get("E1").AsDouble(), 11);
+    EXPECT_EQ(Get("C1").AsDouble(), 100);
+    EXPECT_EQ(Get("D1").AsDouble(), 121);
+}
+
 // References added one by one keep the list sorted and each once (found by a
 // binary search), as the list grows past the one it holds in place.
 TEST_F(RecalcTest, ReferencesAddedOneByOneAreFoundAndDropped) {
