@@ -315,10 +315,9 @@ bool EnabledFormula(const TZuroRovaCell* cell) {
 // How many cells ahead a walk that knows its order asks for their
 // bookkeeping: far enough for the memory to answer before the cell's turn.
 constexpr std::size_t kPrefetchAhead = 8;
-// The same for a walk that only marks each cell.
+// The same for a walk that only marks each cell. A walk of a range's cells
+// looks kRangeAhead on, as a sum over the range does.
 constexpr std::size_t kGatherAhead = 32;
-// The same for a walk that finds each cell of a range by its position.
-constexpr std::size_t kRangeAhead = 16;
 
 // A walk of a list of cells too large for the cache asks for the record of
 // the cell twice Ahead places on, and for the bookkeeping of the one Ahead

@@ -35,6 +35,11 @@ struct TCellKey {
     }
 };
 
+// How many cells ahead a walk that finds each cell of a range by its
+// position (a range's references gathered, a sum taken) asks for the cell's
+// record: far enough for the memory to answer before the cell's turn.
+inline constexpr std::size_t kRangeAhead = 16;
+
 // The width of the groups of the table of who reads each position: it is
 // filled a formula at a time, in no order of the positions.
 inline constexpr unsigned kReferrerGroupBits = 3;

@@ -1455,7 +1455,7 @@ Variant TZuroRovaExpression::SumRange(const TResolvedRange& range) {
     // The cell a few places on is found ahead of its turn and its record
     // asked for: a long range is far larger than the cache, and its cells
     // would otherwise be loaded one after another.
-    constexpr int64_t kAhead = 16;
+    constexpr auto kAhead = static_cast<int64_t>(kRangeAhead);
     int64_t aheadCol = col1;
     int64_t aheadRow = row1;
     auto step = [&] {
