@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -259,36 +258,6 @@ bool ImageOf(Index& index, const std::set<const void*>& handles, const void* han
 
 HINSTANCE HInstance = reinterpret_cast<HINSTANCE>(&moduleMarker);
 
-bool PngHeaderSize(const void* data, std::size_t size, int& width, int& height) {
-    // The signature, then the header chunk: its length (13), its type, width
-    // and height (big-endian, 1 to 2^31 - 1), five bytes more and the CRC-32
-    // of the type and data.
-    static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    constexpr std::size_t kHeaderEnd = 8 + 4 + 4 + 13 + 4;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (bytes == nullptr || size < kHeaderEnd || std::memcmp(bytes, kSignature, 8) != 0)
-        return false;
-    const auto word = [bytes](std::size_t at) {
-        return static_cast<uint32_t>(bytes[at]) << 24 | static_cast<uint32_t>(bytes[at + 1]) << 16 |
-               static_cast<uint32_t>(bytes[at + 2]) << 8 | static_cast<uint32_t>(bytes[at + 3]);
-    };
-    if (word(8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
-        return false;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 12; i < 12 + 4 + 13; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    const uint32_t w = word(16);
-    const uint32_t h = word(20);
-    if ((crc ^ 0xFFFFFFFFu) != word(29) || w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu)
-        return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
 bool LoadResourceBitmapPng(const AnsiString& name, std::string& png) {
     Index& index = TheIndex();
     QByteArray bytes;
@@ -300,15 +269,14 @@ bool LoadResourceBitmapPng(const AnsiString& name, std::string& png) {
         const QByteArray stored = ReadResource(*path);
         // A stored PNG is handed on as it is: decoding it only to encode the
         // same pixels again cost the program's start more than all else its
-        // splash does. Its header is read to make sure it is one, by hand:
-        // the toolkit's reader would first look through its image plugins,
-        // on the UI thread, before the picture's own decode could do so on a
-        // thread of its own.
+        // splash does. Its header is read to make sure it is one.
         if (stored.startsWith("\x89PNG\r\n\x1a\n")) {
-            int width = 0;
-            int height = 0;
-            if (!PngHeaderSize(stored.constData(), static_cast<std::size_t>(stored.size()), width,
-                               height))
+            QBuffer header;
+            header.setData(stored);
+            header.open(QIODevice::ReadOnly);
+            QImageReader reader(&header, "png");
+            reader.setAutoDetectImageFormat(false);
+            if (reader.size().isEmpty())
                 return false;
             png.assign(stored.constData(), static_cast<size_t>(stored.size()));
             return true;

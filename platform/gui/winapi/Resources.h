@@ -19,7 +19,6 @@
 #include "platform/rtl/GlobalMemory.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,11 +29,6 @@ extern HINSTANCE HInstance;
 // The bitmap resource of that name as a PNG file image; false (png
 // unchanged) when there is none or it does not read.
 bool LoadResourceBitmapPng(const AnsiString& name, std::string& png);
-
-// The width and height that the header of a PNG file image gives; false when
-// the bytes start no PNG, or its header chunk is cut short, fails its
-// checksum or gives no pixels.
-bool PngHeaderSize(const void* data, std::size_t size, int& width, int& height);
 
 // A cursor the window core's SetCursor takes: the system shapes by IDC_
 // number (as LoadCursorA gives them) and the program's cursors by name; any
