@@ -357,6 +357,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         RatioReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // The repetitions' own figures: the aggregates that follow them
+            // (a standard deviation, a coefficient of variation) carry the
+            // same counter names.
+            if (run.run_type != Run::RT_Iteration)
+                continue;
             if (const auto it = run.counters.find("grid_bytes_per_cell"); it != run.counters.end())
                 gridBytesPerCell = it->second;
             if (const auto it = run.counters.find("map_bytes_per_cell"); it != run.counters.end())
