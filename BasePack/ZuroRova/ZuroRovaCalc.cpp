@@ -563,6 +563,26 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
     // gathering left in their index.
     std::vector<uint32_t> ownPlaces;
     std::vector<uint32_t>& places = placesScratch ? *placesScratch : ownPlaces;
+    // Once every cell of the set is opened, the search acts only on the
+    // edges to cells on its stack (a cycle through the cell), the others
+    // being finished: a formula opened last that reads a long range (a total
+    // under a column of formulas) looks the few cells of the stack up among
+    // the positions it read, rather than finding every cell of the range
+    // again when they have long left the cache. Only while no other pass has
+    // begun: one begun from a report takes cells out of this set, which may
+    // then open a cell twice, and the count would not tell.
+    auto stackEdges = [&](const TZuroRovaCell::TCalcData& d) {
+        if (counter != set.size() || recalcCounter != pass || d.refsStale ||
+            d.refs.size() <= 2 * kRangeAhead || stack.size() > 2 * kRangeAhead) {
+            return false;
+        }
+        for (TZuroRovaCell* w : stack) {
+            if (std::binary_search(d.refs.begin(), d.refs.end(), KeyOf(w))) {
+                edges.push_back(w);
+            }
+        }
+        return true;
+    };
     auto open = [&](TZuroRovaCell* v) {
         TZuroRovaCell::TCalcData& d = Data(v);
         d.visited = true;
@@ -573,7 +593,9 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         d.onStack = true;
         stack.push_back(v);
         const std::size_t begin = edges.size();
-        Edges(v, pass, edges);
+        if (!stackEdges(d)) {
+            Edges(v, pass, edges);
+        }
         frames.push_back(Frame{v, begin, begin, edges.size(), false});
     };
     // place: the cell's place in the set, asked only with setReaders.
@@ -951,6 +973,7 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
     // The references each formula recorded at its last evaluation order this
     // pass; every formula is evaluated again and records them anew.
     std::vector<TZuroRovaCell*> set;
+    set.reserve(formulaCells.size());
     for (std::size_t i = 0; i < formulaCells.size(); ++i) {
         PrefetchCells<kGatherAhead>(formulaCells.data(), formulaCells.size(), i);
         TZuroRovaCell* c = formulaCells[i];

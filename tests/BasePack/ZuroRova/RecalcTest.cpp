@@ -1320,7 +1320,9 @@ TEST_F(RecalcTest, ReadersOfTheSamePositionInTwoGridsStayApart) {
 // it in the pass and one perhaps on a cycle through it: a full
 // recalculation, and switching formulas on for the stored texts, give the
 // range's cells their values and "#CircRef!" to the cells of the cycle only,
-// whether the range's reader got its formula first or last.
+// whether the range's reader got its formula first or last. The cell of the
+// cycle in the range hides an error it reads, so that it shows "#CircRef!"
+// only when the cycle is found, not passed on from the cycle's last values.
 TEST_F(RecalcTest, ALongRangeOfFormulasIsOrderedAndItsCyclesFound) {
     struct Case {
         const char* name;
@@ -1353,7 +1355,8 @@ TEST_F(RecalcTest, ALongRangeOfFormulasIsOrderedAndItsCyclesFound) {
                 for (int r = 1; r <= rows; ++r) {
                     const std::string n = std::to_string(r);
                     Set(("A" + n).c_str(), Variant(static_cast<double>(r)), grid);
-                    const std::string formula = c.cycle && r == rows ? "C1+1" : "A" + n + "*2";
+                    const std::string formula =
+                        c.cycle && r == rows ? "IF(ISERROR(C1),1,C1+1)" : "A" + n + "*2";
                     SetF(("B" + n).c_str(), formula.c_str(), grid);
                 }
                 if (!c.readerFirst) {
