@@ -18,9 +18,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -782,6 +785,119 @@ TEST_F(GridText, LoadDelimitedFitsRowsAsTheWholeFitDoes) {
     EXPECT_GT(measured->GetRowHeights(h), normal);
     EXPECT_GT(measured->GetRowHeights(h + 4096 / kCols), normal);
     EXPECT_GT(measured->GetRowHeights(h + kRows - 1), normal);
+}
+
+// Measures every text the long way: never a line's height without its text.
+class MeasuringEveryTextHost : public TZuroRovaHeadlessHost {
+public:
+    using TZuroRovaHeadlessHost::TZuroRovaHeadlessHost;
+    int PlainLineHeight(const TFont&, std::u16string_view, int, int, bool) override { return -1; }
+    int KnownTextHeight(std::u16string_view, const TFont&, int, bool) override { return -1; }
+    int RealTextHeight(const TFloatTextForm&, char, const TFont&, int, bool) override { return -1; }
+};
+
+TEST_F(GridText, LoadDelimitedRowHeightsAreThoseOfEveryTextMeasured) {
+    // The heights a load gives its rows, with the reals' heights taken from
+    // their shapes or from one line of the font, are those that measuring
+    // every cell's text gives: reals of every form and length, whole
+    // numbers, texts of two lines, under each column setting that makes a
+    // height depend on the text or not (columns word-wrap unless told).
+    struct Case {
+        const char* name;
+        const char* preset;
+        int width;       // 0: the default
+        int wrap;        // -1: the default (on)
+        int fontSize;    // 0: the default
+        int orientation; // tenths of a degree
+        const char16_t* format;
+    };
+    const Case cases[] = {
+        {"word wrap by default", "en", 0, -1, 0, 0, u""},
+        {"no wrap", "en", 0, 0, 0, 0, u""},
+        {"narrow, no wrap", "en", 9, 0, 0, 0, u""},
+        {"word wrap", "en", 30, 1, 0, 0, u""},
+        {"word wrap, very narrow", "en", 9, 1, 0, 0, u""},
+        {"bigger font", "en", 0, -1, 22, 0, u""},
+        {"bigger font wrapped", "en", 40, 1, 22, 0, u""},
+        {"rotated font", "en", 0, -1, 0, 900, u""},
+        {"rotated font, no wrap", "en", 0, 0, 0, 900, u""},
+        {"format of zeros", "en", 0, -1, 0, 0, u"0.000"},
+        {"decimal comma", "de", 0, -1, 0, 0, u""},
+        {"decimal comma, no wrap", "de", 0, 0, 0, 0, u""},
+        {"decimal comma wrapped", "de", 30, 1, 0, 0, u""},
+    };
+    const char* const reals[] = {"0",
+                                 "-7",
+                                 "123456",
+                                 "-0.5",
+                                 "1.5e-7",
+                                 "100000000000000.5",
+                                 "-123456.789012345",
+                                 "1e300",
+                                 "99999999",
+                                 "0.1",
+                                 "-4.25e+21"};
+    constexpr int kCols = 3;
+    constexpr int kRows = 40;
+    std::set<int> heights;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFormatSettingsPreset(c.preset);
+        const char separator = FormatSettings.ListSeparator;
+        std::string text;
+        for (int row = 0; row < kRows; ++row) {
+            for (int col = 0; col < kCols; ++col) {
+                if (row % 13 == 6 && col == 1) {
+                    text += "\"two\nlines\"";
+                } else {
+                    std::string real = reals[(row * kCols + col * 5) % std::size(reals)];
+                    if (FormatSettings.DecimalSeparator != '.') {
+                        std::replace(real.begin(), real.end(), '.',
+                                     FormatSettings.DecimalSeparator);
+                    }
+                    text += real;
+                }
+                text += col + 1 < kCols ? std::string(1, separator) : "\r\n";
+            }
+        }
+        CountingGrid* grids[2] = {MakeGrid(kCols, 1), MakeGrid(kCols, 1)};
+        grids[1]->SetHost(new MeasuringEveryTextHost(grids[1]), true);
+        for (CountingGrid* grid : grids) {
+            grid->Options |= pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights;
+            const int h = grid->HeadersOffset();
+            grid->SetColCount(h + kCols);
+            for (int col = 0; col < kCols; ++col) {
+                TZuroRovaColumn* column = grid->GetAbsoluteCols(h + col);
+                if (c.width != 0) {
+                    column->SetWidth(c.width);
+                }
+                if (c.wrap >= 0) {
+                    column->SetWordWrap(false, c.wrap != 0);
+                }
+                if (c.fontSize != 0) {
+                    column->GetFont(false)->SetSize(c.fontSize);
+                }
+                if (c.orientation != 0) {
+                    column->GetFont(false)->SetOrientation(c.orientation);
+                }
+                if (*c.format != 0) {
+                    column->SetFormat(false, WideString(c.format));
+                }
+            }
+            ASSERT_TRUE(Load(text, 0, 0, 0, grid));
+        }
+        const int h = grids[0]->HeadersOffset();
+        ASSERT_EQ(grids[0]->GetAbsoluteRowCount(), h + kRows);
+        for (int row = h; row < h + kRows; ++row) {
+            EXPECT_EQ(grids[0]->GetRowHeights(row), grids[1]->GetRowHeights(row)) << "row " << row;
+            heights.insert(grids[1]->GetRowHeights(row));
+        }
+        // The fields landed as reals.
+        ASSERT_NE(grids[0]->ReadAbsoluteCell(h, h), nullptr);
+        EXPECT_EQ(grids[0]->ReadAbsoluteCell(h, h)->Value.VType(), varDouble);
+    }
+    // The settings gave the rows heights of many kinds.
+    EXPECT_GT(heights.size(), 4u);
 }
 
 TEST_F(GridText, LoadDelimitedIntoAnEmptyGridKeepsTextWhereItsColumnSaysSo) {
