@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -214,6 +215,59 @@ void CombineRow(uint32_t table, const uint32_t* p, const uint32_t* s, uint32_t* 
     }
 }
 
+// A row of n 0xRRGGBB values moved between the 24- and 32-bit layouts, which
+// hold them alike (a 32-bit pixel's top byte set, as the surfaces keep it),
+// in one loop per pair of layouts rather than a layout asked at each pixel,
+// four pixels (three 24-bit words) a step where words are little-endian:
+// the splash picture moves its 150,000 pixels this way twice.
+void MoveRgbRow(const uchar* from, int fromBpp, uchar* to, int toBpp, size_t n) {
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    size_t i = 0;
+    if (fromBpp == 24 && toBpp == 32) {
+        if constexpr (kLittle) {
+            for (; i + 4 <= n; i += 4, from += 12, to += 16) {
+                uint32_t w[3];
+                std::memcpy(w, from, 12);
+                const uint32_t v[4] = {0xFF000000u | w[0], 0xFF000000u | (w[0] >> 24) | (w[1] << 8),
+                                       0xFF000000u | (w[1] >> 16) | (w[2] << 16),
+                                       0xFF000000u | (w[2] >> 8)};
+                std::memcpy(to, v, 16);
+            }
+        }
+        for (; i < n; ++i, from += 3, to += 4) {
+            const uint32_t v = 0xFF000000u | static_cast<uint32_t>(from[0]) |
+                               (static_cast<uint32_t>(from[1]) << 8) |
+                               (static_cast<uint32_t>(from[2]) << 16);
+            std::memcpy(to, &v, 4);
+        }
+    } else if (fromBpp == 32 && toBpp == 24) {
+        if constexpr (kLittle) {
+            for (; i + 4 <= n; i += 4, from += 16, to += 12) {
+                uint32_t v[4];
+                std::memcpy(v, from, 16);
+                const uint32_t w[3] = {(v[0] & 0xFFFFFF) | (v[1] << 24),
+                                       ((v[1] >> 8) & 0xFFFF) | (v[2] << 16),
+                                       ((v[2] >> 16) & 0xFF) | (v[3] << 8)};
+                std::memcpy(to, w, 12);
+            }
+        }
+        for (; i < n; ++i, from += 4, to += 3) {
+            uint32_t v;
+            std::memcpy(&v, from, 4);
+            to[0] = static_cast<uchar>(v & 0xFF);
+            to[1] = static_cast<uchar>((v >> 8) & 0xFF);
+            to[2] = static_cast<uchar>((v >> 16) & 0xFF);
+        }
+    } else {
+        for (; i < n; ++i, from += 4, to += 4) {
+            uint32_t v;
+            std::memcpy(&v, from, 4);
+            v |= 0xFF000000u;
+            std::memcpy(to, &v, 4);
+        }
+    }
+}
+
 // keyColour, when given, names the source colour that is left out.
 bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64_t sx, int64_t sy,
           int64_t sw, int64_t sh, DWORD rop, const COLORREF* keyColour = nullptr) {
@@ -337,18 +391,14 @@ bool Blit(HDC destH, int64_t x, int64_t y, int64_t w, int64_t h, HDC srcH, int64
                 return;
             }
             if (rgbCopy) {
-                int64_t a = std::max<int64_t>(xa, x - sx);
-                int64_t b = std::min<int64_t>(xb, x - sx + ss.w - 1);
-                const uchar* from = ss.bits + srow * ss.bpl;
-                uchar* to = ds.bits + py * ds.bpl;
-                for (int64_t px = a; px <= b; ++px) {
-                    const int64_t scol = px - x + sx;
-                    if (ss.bpp == 24) {
-                        PixelPut<32>(to, px, PixelAt<24>(from, scol));
-                    } else {
-                        PixelPut<24>(to, px, PixelAt<32>(from, scol));
-                    }
+                const int64_t a = std::max<int64_t>(xa, x - sx);
+                const int64_t b = std::min<int64_t>(xb, x - sx + ss.w - 1);
+                if (a > b) {
+                    return;
                 }
+                MoveRgbRow(ss.bits + srow * ss.bpl + (a - x + sx) * (ss.bpp / 8), ss.bpp,
+                           ds.bits + py * ds.bpl + a * (ds.bpp / 8), ds.bpp,
+                           static_cast<size_t>(b - a + 1));
                 return;
             }
             // The run a row at a time: source, pattern and destination
@@ -423,11 +473,10 @@ void CopyImageInto(const QImage& from, BitmapObj& to) {
     if (to.bpp == 24 || to.bpp == 32) {
         // These depths keep the toolkit's red, green and blue as they are:
         // a picture's pixels need no look-up (a splash has 150,000 of them).
+        // The toolkit's 32-bit pixels are 0xFFRRGGBB words, as the 32-bit layout's.
         for (int y = 0; y < h; ++y) {
-            const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                s.Put(x, y, row[x] & 0xFFFFFF);
-            }
+            MoveRgbRow(rgb.constScanLine(y), 32, s.bits + static_cast<qsizetype>(y) * s.bpl, to.bpp,
+                       static_cast<size_t>(std::max(w, 0)));
         }
         return;
     }

@@ -1,6 +1,7 @@
 // Pictures decoded ahead on a thread of their own: the decode of the same
 // bytes takes the very bitmap a plain decode makes, once; other bytes, and
-// bytes that are no picture, decode as they always do.
+// bytes that are no picture, decode as they always do. A decode of either
+// kind holds the colours the picture was written with.
 
 #include "platform/gui/GdiExtra.h"
 #include "platform/gui/Resources.h"
@@ -44,14 +45,21 @@ Shape Decoded(const std::string& bytes) {
     return s;
 }
 
-// A small picture of several colours in the file format asked for.
+// The colour of each pixel of the small pictures: every channel differs
+// from pixel to pixel and from the other two.
+COLORREF Written(int x, int y) {
+    return RGB(x * 19, y * 36, (x * y) % 256);
+}
+
+// A small picture of several colours in the file format asked for, 13
+// pixels wide: rows moved several pixels at a time end with odd ones.
 std::string Encoded(const char* format, UINT bitsPerPixel) {
     HBITMAP bmp = CreateBitmap(13, 7, 1, bitsPerPixel, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bmp);
     for (int y = 0; y < 7; ++y) {
         for (int x = 0; x < 13; ++x) {
-            SetPixel(dc, x, y, RGB(x * 19, y * 36, (x * y) % 256));
+            SetPixel(dc, x, y, Written(x, y));
         }
     }
     SelectObject(dc, old);
@@ -90,6 +98,52 @@ TEST(PicturesAhead, TheDecodeOfTheSameBytesTakesThePictureAPlainDecodeMakes) {
         EXPECT_TRUE(Decoded(c.bytes) == plain);
     }
     EXPECT_GT(Decoded(splash).width, 100);
+}
+
+TEST(PicturesAhead, ADecodedPictureHoldsTheColoursItWasWrittenWith) {
+    const struct {
+        const char* format;
+        UINT bits;
+    } cases[] = {{"PNG", 24}, {"PNG", 32}, {"BMP", 24}, {"BMP", 32}};
+    bool seen24 = false;
+    bool seen32 = false;
+    for (const auto& c : cases) {
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(std::string(c.format) + " of " + std::to_string(c.bits) + " bits" +
+                         (ahead ? ", decoded ahead" : ""));
+            const std::string bytes = Encoded(c.format, c.bits);
+            if (ahead) {
+                DecodeBitmapAhead(bytes.data(), bytes.size());
+            }
+            HBITMAP bmp = DecodeBitmap(bytes.data(), bytes.size());
+            ASSERT_NE(bmp, nullptr);
+            BITMAP bm{};
+            GetObjectA(bmp, sizeof bm, &bm);
+            seen24 = seen24 || bm.bmBitsPixel == 24;
+            seen32 = seen32 || bm.bmBitsPixel == 32;
+            ASSERT_EQ(bm.bmWidth, 13);
+            ASSERT_EQ(bm.bmHeight, 7);
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, bmp);
+            int wrong = 0;
+            for (int y = 0; y < 7; ++y) {
+                for (int x = 0; x < 13; ++x) {
+                    const COLORREF got = GetPixel(dc, x, y);
+                    if (got != Written(x, y) && wrong++ == 0) {
+                        ADD_FAILURE() << "first wrong pixel " << x << "," << y << ": " << std::hex
+                                      << got << " not " << Written(x, y);
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(bmp);
+        }
+    }
+    // Both depths a decode gives were read back.
+    EXPECT_TRUE(seen24);
+    EXPECT_TRUE(seen32);
 }
 
 TEST(PicturesAhead, APictureNeverAskedForIsDroppedWhenTheProcessEnds) {
