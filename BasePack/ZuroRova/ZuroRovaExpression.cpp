@@ -1565,6 +1565,9 @@ std::unordered_map<std::u16string_view, TFormulaProgram*> shortcuts;
 // The program the last look-up by relative key found: neighbouring cells
 // mostly hold one formula relative to theirs, and are read one after another.
 TFormulaProgram* lastShortcut = nullptr;
+// The program of the text remembered to compare the next ones with
+// (TMovedText), while it lives.
+TFormulaProgram* movedProgram = nullptr;
 
 template <class T> void PutBytes(std::string& key, const T& value) {
     key.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -1643,6 +1646,9 @@ TFormulaProgramRef::~TFormulaProgramRef() {
         if (lastShortcut == program_) {
             lastShortcut = nullptr;
         }
+        if (movedProgram == program_) {
+            movedProgram = nullptr;
+        }
         delete program_;
     }
 }
@@ -1696,13 +1702,14 @@ namespace {
 // such names are found once, so that a reference costs no search of the
 // whole table. A mask of the lengths the names have, by first letter, turns
 // almost every reference away before any comparison.
-bool IsFunctionLikeReference(std::u16string_view word) {
-    struct Names {
-        std::vector<std::u16string> list;
-        std::array<uint32_t, 26> lengths{};
-    };
-    static const Names names = [] {
-        Names out;
+struct TFunctionLikeNames {
+    std::vector<std::u16string> list;
+    std::array<uint32_t, 26> lengths{};
+};
+
+const TFunctionLikeNames& FunctionLikeNames() {
+    static const TFunctionLikeNames names = [] {
+        TFunctionLikeNames out;
         for (const TZuroRovaFunction& f : GridFunctions()) {
             const WideString name = AnsiToWide(f.Name);
             if (IsA1Name(name)) {
@@ -1716,6 +1723,11 @@ bool IsFunctionLikeReference(std::u16string_view word) {
         }
         return out;
     }();
+    return names;
+}
+
+bool IsFunctionLikeReference(std::u16string_view word) {
+    const TFunctionLikeNames& names = FunctionLikeNames();
     if (!word.empty() && word[0] >= u'A' && word[0] <= u'Z' && word.size() < 31 &&
         !(names.lengths[word[0] - u'A'] & (1U << word.size()))) {
         return false;
@@ -1752,9 +1764,29 @@ bool SameUnits(std::u16string_view a, std::u16string_view b) {
            std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
+// Where a text names a cell its key makes relative: the units of the name
+// ("$" included), of its letters and of its digits, the fixed parts and the
+// column and row it names (from 1).
+struct TKeyedReference {
+    uint32_t start;
+    uint32_t letters;
+    uint32_t lettersEnd;
+    uint32_t digits;
+    uint32_t digitsEnd;
+    uint8_t fixed;
+    uint32_t col;
+    uint32_t row;
+    // Set when remembered (TMovedText): a function's name begins with the
+    // name's letters and goes on in digits alone, so that with other digits
+    // it could be that name.
+    bool digitsMakeFunction = false;
+};
+
 // RelativeFormulaKey written into room of the calling thread's own, which
-// the view returned shows until the thread's next call.
-bool WriteRelativeKey(std::u16string_view text, TFormulaOrigin origin, std::u16string_view& key) {
+// the view returned shows until the thread's next call; the references it
+// made relative go into found, when given, in the order of the text.
+bool WriteRelativeKey(std::u16string_view text, TFormulaOrigin origin, std::u16string_view& key,
+                      std::vector<TKeyedReference>* found = nullptr) {
     const char16_t decSep = DecimalSeparatorWide();
     const char16_t listSep = ListSeparatorWide();
     if (!PlainSeparator(decSep) || !PlainSeparator(listSep)) {
@@ -1775,6 +1807,9 @@ bool WriteRelativeKey(std::u16string_view text, TFormulaOrigin origin, std::u16s
     }
     char16_t* const first = room.get();
     char16_t* out = first;
+    if (found) {
+        found->clear();
+    }
     *out++ = decSep;
     *out++ = listSep;
     const char16_t* const units = text.data();
@@ -1872,6 +1907,12 @@ bool WriteRelativeKey(std::u16string_view text, TFormulaOrigin origin, std::u16s
                 IsFunctionLikeReference(text.substr(start, i - start))) {
                 return false;
             }
+            if (found) {
+                found->push_back(TKeyedReference{
+                    static_cast<uint32_t>(start), static_cast<uint32_t>(letters),
+                    static_cast<uint32_t>(lettersEnd), static_cast<uint32_t>(digits),
+                    static_cast<uint32_t>(digitsEnd), fixed, col, row, false});
+            }
             if (!(fixed & TFormulaRange::FixedCol1)) {
                 col -= static_cast<uint32_t>(origin.col);
             }
@@ -1933,6 +1974,144 @@ bool WriteRelativeKey(std::u16string_view text, TFormulaOrigin origin, std::u16s
     return !rangeEnd;
 }
 
+// The last text read whose program stands for every text of its key, kept
+// with the references its key made relative: a formula filled down a column
+// or along a row is the one before it moved on by a cell, and is known to
+// have that key by comparing its text with this one moved to its origin,
+// which costs less than writing its key. Guarded by programsMutex, and
+// meaningful while movedProgram is set.
+struct TMovedText {
+    std::u16string text;
+    TFormulaOrigin origin;
+    std::vector<TKeyedReference> references;
+};
+TMovedText movedText;
+
+// Whether a name after this unit is a token of its own whatever its letters
+// become: after a number's digits ("2D5" moved on a column is "2E5", a
+// number) or a text's quote it would not be.
+bool UnitBeforeName(char16_t c, char16_t decSep) {
+    if (c == decSep) {
+        return false;
+    }
+    switch (c) {
+    case u' ':
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case u'(':
+    case u')':
+    case u',':
+    case u';':
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'^':
+    case u'&':
+    case u'=':
+    case u'<':
+    case u'>':
+    case u':':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Remembers a text read at an origin into a program that stands for every
+// text of its key, when its references can be moved by rewriting their
+// letters and digits alone.
+void RememberMovedText(TFormulaProgram* program, std::u16string_view text, TFormulaOrigin origin,
+                       const std::vector<TKeyedReference>& references) {
+    for (const TKeyedReference& r : references) {
+        if (r.start > 0 && !UnitBeforeName(text[r.start - 1], program->decimalSeparator)) {
+            return;
+        }
+    }
+    movedProgram = program;
+    movedText.text.assign(text);
+    movedText.origin = origin;
+    movedText.references = references;
+    const TFunctionLikeNames& names = FunctionLikeNames();
+    for (TKeyedReference& r : movedText.references) {
+        // A name with "$" is never a function's.
+        const std::u16string_view letters = text.substr(r.letters, r.lettersEnd - r.letters);
+        r.digitsMakeFunction =
+            r.fixed == 0 && std::any_of(names.list.begin(), names.list.end(), [&](const auto& f) {
+                return f.size() > letters.size() && f.starts_with(letters) &&
+                       std::all_of(f.begin() + static_cast<std::ptrdiff_t>(letters.size()), f.end(),
+                                   IsDigit);
+            });
+    }
+}
+
+// Whether the text at the origin is the remembered one with each relative
+// part of its references moved by the distance between their origins: then
+// the two have one key. Each reference moved must still be written as the
+// key's walk takes one (upper case, at most six letters and nine digits,
+// neither less than 1, no leading zero, no function's name). One walk of
+// both texts, for a formula filled down a column costs a fraction of
+// writing its key.
+bool ReadsAsMovedText(std::u16string_view text, TFormulaOrigin origin) {
+    const char16_t* const was = movedText.text.data();
+    const char16_t* const is = text.data();
+    const std::size_t n = text.size();
+    const int64_t colShift = static_cast<int64_t>(origin.col) - movedText.origin.col;
+    const int64_t rowShift = static_cast<int64_t>(origin.row) - movedText.origin.row;
+    std::size_t p = 0;
+    std::size_t q = 0;
+    auto same = [&](std::size_t to) {
+        if (to - p > n - q) {
+            return false;
+        }
+        for (; p < to; ++p, ++q) {
+            if (was[p] != is[q]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // A moved part of a name: at most most units from low to high, worth
+    // first and on in the base, must give want, and a number no leading
+    // zero.
+    auto moved = [&](int64_t want, std::size_t most, char16_t low, char16_t high, int64_t base,
+                     int64_t first, std::size_t to) {
+        const std::size_t begin = q;
+        int64_t value = 0;
+        for (; q < n && q - begin < most && is[q] >= low && is[q] <= high; ++q) {
+            value = value * base + (is[q] - low + first);
+        }
+        if (q == begin || value != want || (first == 0 && is[begin] == low)) {
+            return false;
+        }
+        p = to;
+        return true;
+    };
+    for (const TKeyedReference& r : movedText.references) {
+        if (!same(r.letters)) {
+            return false;
+        }
+        const std::size_t start = q - (r.letters - r.start);
+        const bool colMoves = (r.fixed & TFormulaRange::FixedCol1) == 0 && colShift != 0;
+        const bool rowMoves = (r.fixed & TFormulaRange::FixedRow1) == 0 && rowShift != 0;
+        if (!(colMoves ? moved(static_cast<int64_t>(r.col) + colShift, 6, u'A', u'Z', 26, 1,
+                               r.lettersEnd)
+                       : same(r.lettersEnd)) ||
+            !same(r.digits) ||
+            !(rowMoves
+                  ? moved(static_cast<int64_t>(r.row) + rowShift, 9, u'0', u'9', 10, 0, r.digitsEnd)
+                  : same(r.digitsEnd))) {
+            return false;
+        }
+        if ((colMoves || r.digitsMakeFunction) &&
+            IsFunctionLikeReference(text.substr(start, q - start))) {
+            return false;
+        }
+    }
+    return same(movedText.text.size()) && q == n;
+}
+
 } // namespace
 
 bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u16string& key) {
@@ -1948,18 +2127,30 @@ bool RelativeFormulaKey(std::u16string_view text, TFormulaOrigin origin, std::u1
 TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin origin) {
     // A text that reads like one read before, relative to its origin, is
     // that program: the full reading is only for a text of a new shape.
+    {
+        const std::lock_guard<std::mutex> lock(programsMutex);
+        if (movedProgram && movedProgram->decimalSeparator == DecimalSeparatorWide() &&
+            movedProgram->listSeparator == ListSeparatorWide() &&
+            ReadsAsMovedText(formula, origin)) {
+            ++movedProgram->users;
+            return TFormulaProgramRef(movedProgram);
+        }
+    }
+    thread_local std::vector<TKeyedReference> references;
     std::u16string_view relative;
-    const bool keyed = WriteRelativeKey(formula, origin, relative);
+    const bool keyed = WriteRelativeKey(formula, origin, relative, &references);
     if (keyed) {
         const std::lock_guard<std::mutex> lock(programsMutex);
         if (lastShortcut && SameUnits(lastShortcut->shortcut, relative)) {
             ++lastShortcut->users;
+            RememberMovedText(lastShortcut, formula, origin, references);
             return TFormulaProgramRef(lastShortcut);
         }
         auto it = shortcuts.find(relative);
         if (it != shortcuts.end()) {
             lastShortcut = it->second;
             ++it->second->users;
+            RememberMovedText(it->second, formula, origin, references);
             return TFormulaProgramRef(it->second);
         }
     }
@@ -1981,6 +2172,9 @@ TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin or
         interned->key.front() == '\0') {
         interned->shortcut = relative;
         shortcuts.emplace(interned->shortcut, interned);
+    }
+    if (keyed && SameUnits(interned->shortcut, relative)) {
+        RememberMovedText(interned, formula, origin, references);
     }
     return TFormulaProgramRef(interned);
 }

@@ -432,6 +432,66 @@ TEST(FormulaRelativeKey, FindsTheProgramAFullReadingGives) {
     SetFormatSettingsPreset("en");
 }
 
+// A text read right after another is looked up by comparing it with that
+// one moved to its origin: each pair's second text must get the program a
+// full reading of it gives, whether it is the first moved on or only looks
+// like it.
+TEST(FormulaRelativeKey, ATextReadAfterAnotherGetsItsOwnProgram) {
+    SetFormatSettingsPreset("en");
+    struct Text {
+        std::u16string text;
+        TFormulaOrigin origin;
+    };
+    const struct {
+        const char* name;
+        Text first;
+        Text second;
+    } pairs[] = {
+        {"a chain a row down", {u"A1+1", {0, 1}}, {u"A2+1", {0, 2}}},
+        {"a chain many rows down", {u"A1+1", {0, 1}}, {u"A99999+1", {0, 99999}}},
+        {"more digits", {u"A9+1", {0, 9}}, {u"A10+1", {0, 10}}},
+        {"past Z", {u"Z1+1", {25, 1}}, {u"AA1+1", {26, 1}}},
+        {"past ZZ", {u"ZZ1*2", {701, 1}}, {u"AAA1*2", {702, 1}}},
+        {"a column back", {u"AA3-1", {26, 3}}, {u"Z3-1", {25, 3}}},
+        {"fixed parts stay", {u"$A1+B$1", {2, 1}}, {u"$A2+B$1", {2, 2}}},
+        {"fixed parts moved", {u"$A1+B$1", {2, 1}}, {u"$A2+B$2", {2, 2}}},
+        {"a range", {u"SUM(A1:B3)", {2, 1}}, {u"SUM(B2:C4)", {3, 2}}},
+        {"the row not moved", {u"A1+1", {0, 1}}, {u"A3+1", {0, 2}}},
+        {"the column not moved", {u"A1+1", {0, 1}}, {u"A1+1", {1, 1}}},
+        {"another constant", {u"A1+1", {0, 1}}, {u"A2+2", {0, 2}}},
+        {"a longer text", {u"A1+1", {0, 1}}, {u"A2+10", {0, 2}}},
+        {"a shorter text", {u"A1+10", {0, 1}}, {u"A2+1", {0, 2}}},
+        {"text moved as if a name", {u"\"A1\"&A1", {0, 1}}, {u"\"A2\"&A2", {0, 2}}},
+        {"a row moved to 0", {u"A1+1", {0, 1}}, {u"A0+1", {0, 0}}},
+        {"a row moved past nine digits", {u"A999999999+1", {0, 1}}, {u"A1000000000+1", {0, 2}}},
+        {"a column moved past six letters", {u"ZZZZZZ1+1", {0, 1}}, {u"AAAAAAA1+1", {1, 1}}},
+        {"a reference moved into a function's name",
+         {u"LOG9(A1)", {0, 9}},
+         {u"LOG10(A2)", {0, 10}}},
+        {"a reference moved into a function's name without a call",
+         {u"ATAN1+1", {0, 1}},
+         {u"ATAN2+1", {0, 2}}},
+        {"a name moved into an exponent", {u"2D5+1", {3, 1}}, {u"2E5+1", {4, 1}}},
+        {"a name after a text moved", {u"\"x\"&A1", {0, 1}}, {u"\"x\"&A2", {0, 2}}},
+        {"lower case where upper was", {u"A1+1", {0, 1}}, {u"a2+1", {0, 2}}},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        const WideString first(pair.first.text);
+        const WideString second(pair.second.text);
+        const TFormulaProgramRef held = FormulaProgram(first, pair.first.origin);
+        const TFormulaProgramRef next = FormulaProgram(second, pair.second.origin);
+        EXPECT_TRUE(next->key == FormulaProgramKey(second, pair.second.origin))
+            << "the program differs from a full reading";
+    }
+    // Under other separators the text read before stands for nothing.
+    const TFormulaProgramRef held = FormulaProgram(WideString(u"SUM(A1,5)"), {1, 1});
+    SetFormatSettingsPreset("de");
+    const TFormulaProgramRef underDe = FormulaProgram(WideString(u"SUM(A2,5)"), {1, 2});
+    EXPECT_TRUE(underDe->key == FormulaProgramKey(WideString(u"SUM(A2,5)"), {1, 2}));
+    SetFormatSettingsPreset("en");
+}
+
 // A sheet filled with formulas off and then switched on holds, in every
 // formula cell, the value and the normalised text that the reading pass
 // gives for the text as it was written.
