@@ -448,6 +448,33 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
     out.erase(std::unique(first, out.end()), out.end());
 }
 
+// Once every cell of a pass's set is opened, the search acts only on the
+// edges to cells on its stack (a cycle through the cell), the others being
+// finished: a formula opened last that reads a long range (a total under a
+// column of formulas) looks the few cells of the stack up among the
+// positions it read, rather than finding every cell of the range again when
+// they have long left the cache. False, and nothing appended, where the
+// cell's edges are to be found in full: its references are to be read
+// again, they are few, the stack is long, or another pass has begun since
+// this one (a pass begun from a report takes cells out of this one's set,
+// which may then open a cell twice, so that the count of opened cells does
+// not tell). Kept out of line: the search opens every cell, and only the
+// last one asks.
+[[gnu::noinline]] bool StackEdges(const TZuroRovaCell::TCalcData& d, uint64_t pass,
+                                  const std::vector<TZuroRovaCell*>& stack,
+                                  std::vector<TZuroRovaCell*>& out) {
+    if (recalcCounter != pass || d.refsStale || d.refs.size() <= 2 * kRangeAhead ||
+        stack.size() > 2 * kRangeAhead) {
+        return false;
+    }
+    for (TZuroRovaCell* w : stack) {
+        if (std::binary_search(d.refs.begin(), d.refs.end(), KeyOf(w))) {
+            out.push_back(w);
+        }
+    }
+    return true;
+}
+
 template <class Readers> void MarkDirty(const Readers& readers, uint64_t pass) {
     for (TZuroRovaCell* r : readers) {
         if (r->Calc && r->Calc->setPass == pass) {
@@ -563,27 +590,9 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
     // gathering left in their index.
     std::vector<uint32_t> ownPlaces;
     std::vector<uint32_t>& places = placesScratch ? *placesScratch : ownPlaces;
-    // Once every cell of the set is opened, the search acts only on the
-    // edges to cells on its stack (a cycle through the cell), the others
-    // being finished: a formula opened last that reads a long range (a total
-    // under a column of formulas) looks the few cells of the stack up among
-    // the positions it read, rather than finding every cell of the range
-    // again when they have long left the cache. Only while no other pass has
-    // begun: one begun from a report takes cells out of this set, which may
-    // then open a cell twice, and the count would not tell.
-    auto stackEdges = [&](const TZuroRovaCell::TCalcData& d) {
-        if (counter != set.size() || recalcCounter != pass || d.refsStale ||
-            d.refs.size() <= 2 * kRangeAhead || stack.size() > 2 * kRangeAhead) {
-            return false;
-        }
-        for (TZuroRovaCell* w : stack) {
-            if (std::binary_search(d.refs.begin(), d.refs.end(), KeyOf(w))) {
-                edges.push_back(w);
-            }
-        }
-        return true;
-    };
-    auto open = [&](TZuroRovaCell* v) {
+    // Kept within the search's loop, which the compiler otherwise leaves
+    // for a call per cell opened.
+    auto open = [&](TZuroRovaCell * v) __attribute__((always_inline)) {
         TZuroRovaCell::TCalcData& d = Data(v);
         d.visited = true;
         if (setReaders) {
@@ -593,7 +602,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         d.onStack = true;
         stack.push_back(v);
         const std::size_t begin = edges.size();
-        if (!stackEdges(d)) {
+        if (counter != set.size() || !StackEdges(d, pass, stack, edges)) {
             Edges(v, pass, edges);
         }
         frames.push_back(Frame{v, begin, begin, edges.size(), false});
