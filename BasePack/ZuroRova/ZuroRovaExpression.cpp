@@ -2072,9 +2072,9 @@ bool ReadsAsMovedText(std::u16string_view text, TFormulaOrigin origin) {
         }
         return true;
     };
-    // A moved part of a name: at most most units from low to high, worth
-    // first and on in the base, must give want, and a number no leading
-    // zero.
+    // A moved part of a name reads as want: up to `most` units between low
+    // and high, low worth `first`, read in the given base; a row number
+    // has no leading zero.
     auto moved = [&](int64_t want, std::size_t most, char16_t low, char16_t high, int64_t base,
                      int64_t first, std::size_t to) {
         const std::size_t begin = q;
