@@ -225,45 +225,35 @@ void MoveRgbRow(const uchar* from, int fromBpp, uchar* to, int toBpp, size_t n) 
     size_t i = 0;
     if (fromBpp == 24 && toBpp == 32) {
         if constexpr (kLittle) {
-            for (; i + 4 <= n; i += 4, from += 12, to += 16) {
+            for (; i + 4 <= n; i += 4) {
                 uint32_t w[3];
-                std::memcpy(w, from, 12);
+                std::memcpy(w, from + 3 * i, 12);
                 const uint32_t v[4] = {0xFF000000u | w[0], 0xFF000000u | (w[0] >> 24) | (w[1] << 8),
                                        0xFF000000u | (w[1] >> 16) | (w[2] << 16),
                                        0xFF000000u | (w[2] >> 8)};
-                std::memcpy(to, v, 16);
+                std::memcpy(to + 4 * i, v, 16);
             }
         }
-        for (; i < n; ++i, from += 3, to += 4) {
-            const uint32_t v = 0xFF000000u | static_cast<uint32_t>(from[0]) |
-                               (static_cast<uint32_t>(from[1]) << 8) |
-                               (static_cast<uint32_t>(from[2]) << 16);
-            std::memcpy(to, &v, 4);
+        for (; i < n; ++i) {
+            PixelPut<32>(to, static_cast<int64_t>(i), PixelAt<24>(from, static_cast<int64_t>(i)));
         }
     } else if (fromBpp == 32 && toBpp == 24) {
         if constexpr (kLittle) {
-            for (; i + 4 <= n; i += 4, from += 16, to += 12) {
+            for (; i + 4 <= n; i += 4) {
                 uint32_t v[4];
-                std::memcpy(v, from, 16);
+                std::memcpy(v, from + 4 * i, 16);
                 const uint32_t w[3] = {(v[0] & 0xFFFFFF) | (v[1] << 24),
                                        ((v[1] >> 8) & 0xFFFF) | (v[2] << 16),
                                        ((v[2] >> 16) & 0xFF) | (v[3] << 8)};
-                std::memcpy(to, w, 12);
+                std::memcpy(to + 3 * i, w, 12);
             }
         }
-        for (; i < n; ++i, from += 4, to += 3) {
-            uint32_t v;
-            std::memcpy(&v, from, 4);
-            to[0] = static_cast<uchar>(v & 0xFF);
-            to[1] = static_cast<uchar>((v >> 8) & 0xFF);
-            to[2] = static_cast<uchar>((v >> 16) & 0xFF);
+        for (; i < n; ++i) {
+            PixelPut<24>(to, static_cast<int64_t>(i), PixelAt<32>(from, static_cast<int64_t>(i)));
         }
-    } else {
-        for (; i < n; ++i, from += 4, to += 4) {
-            uint32_t v;
-            std::memcpy(&v, from, 4);
-            v |= 0xFF000000u;
-            std::memcpy(to, &v, 4);
+    } else { // 32 to 32 bits
+        for (; i < n; ++i) {
+            PixelPut<32>(to, static_cast<int64_t>(i), PixelAt<32>(from, static_cast<int64_t>(i)));
         }
     }
 }
