@@ -29,12 +29,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -203,15 +209,19 @@ inline bool HasByteOrControl(uint64_t word, uint64_t copies) {
     return (((x - kOnes) & ~x) | ((word - kOnes * 0x0E) & ~word)) & 0x8080808080808080u;
 }
 
+// A part of the text is walked from a row start `from` up to the row start
+// `stop`, its rows counted from 0: a quoted field still looks for its
+// closing quote in the whole text, as a walk of the whole does.
 template <bool Collect, class Char, class Store>
-void ScanDelimited(std::basic_string_view<Char> text, Char separator, Store&& store) {
+void ScanDelimited(std::basic_string_view<Char> text, Char separator, Store&& store,
+                   std::size_t from = 0, std::size_t stop = std::string_view::npos) {
     using View = std::basic_string_view<Char>;
     std::basic_string<Char> buffer;
     const Char* p = text.data();
     const std::size_t n = text.size();
     int64_t row = 0;
     int64_t col = 0;
-    std::size_t i = 0;
+    std::size_t i = from;
     for (;;) {
         const std::size_t begin = i;
         bool quoted = false; // the field's text so far is in buffer
@@ -326,6 +336,9 @@ void ScanDelimited(std::basic_string_view<Char> text, Char separator, Store&& st
                 ++col;
             }
             ++i;
+            if (i >= stop) {
+                break;
+            }
             continue;
         }
         if (filled) {
@@ -491,12 +504,20 @@ struct TDelimitedExtent {
 
 using zurorova_detail::kCellHeap;
 
+// With chunkBytes above 0 it also notes in rowStarts where parts of the
+// text of at least that many units begin: each at a row start, so outside
+// quotes, the first at 0.
 template <class Char>
 TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separator, char decimal,
-                                  bool numbersStraight) {
+                                  bool numbersStraight, std::size_t chunkBytes = 0,
+                                  std::vector<std::size_t>* rowStarts = nullptr) {
     TDelimitedExtent extent;
     const Char* base = text.data();
     std::size_t at = 0; // where the next field starts
+    std::size_t nextChunk = chunkBytes > 0 ? chunkBytes : std::string_view::npos;
+    if (chunkBytes > 0) {
+        rowStarts->assign(1, 0);
+    }
     ScanDelimited<false>(
         text, separator,
         [&](int64_t row, int64_t col, std::basic_string_view<Char>, bool filled, std::size_t span) {
@@ -504,6 +525,10 @@ TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separa
             extent.lastCol = std::max(extent.lastCol, col);
             const std::size_t start = at;
             at += span + 1;
+            if (col == 0 && start >= nextChunk) {
+                rowStarts->push_back(start);
+                nextChunk = start + chunkBytes;
+            }
             if (!filled) {
                 return;
             }
@@ -668,7 +693,202 @@ bool TZuroRovaTextWriter::SaveToFile(const AnsiString& fileName) {
 // ---------------------------------------------------------------------------
 // Reading delimited text
 
+namespace zurorova_detail {
+
+TDelimitedAhead& DelimitedAhead() {
+    static TDelimitedAhead settings;
+    return settings;
+}
+
+} // namespace zurorova_detail
+
 namespace {
+
+// Finding a large text's fields and reading its plain numbers does not need
+// the grid: worker threads do it a part at a time ahead of the calling
+// thread, which stores the fields in order as a walk of the whole would.
+// Each part begins at a row start that the measuring walk noted, so outside
+// quotes. The parts go through a ring of a few buffers that are reused, so
+// the memory ahead stays small and is not faulted in anew for each part.
+template <class Char> class TFieldsAhead {
+public:
+    using View = std::basic_string_view<Char>;
+
+    // starts: where the parts begin, the first at 0.
+    TFieldsAhead(View text, Char separator, char decimal, std::vector<std::size_t> starts,
+                 int workers)
+        : text_(text), separator_(separator), decimal_(decimal), starts_(std::move(starts)),
+          ring_(static_cast<std::size_t>(workers) + 2) {
+        starts_.push_back(text.size());
+        threads_.reserve(static_cast<std::size_t>(workers));
+        // Fewer workers than asked for, when no more threads can be had.
+        try {
+            for (int k = 0; k < workers; ++k) {
+                threads_.emplace_back([this] { Work(); });
+            }
+        } catch (const std::system_error&) {
+        }
+    }
+    TFieldsAhead(const TFieldsAhead&) = delete;
+    TFieldsAhead& operator=(const TFieldsAhead&) = delete;
+    ~TFieldsAhead() { Stop(); }
+
+    // Whether any worker runs: without one the text is walked as a whole.
+    bool Started() const { return !threads_.empty(); }
+    std::size_t Parts() const { return starts_.size() - 1; }
+
+    // Calls put(row, col, field, filled, number, real) for each field in
+    // the text's order, number telling whether it is a plain number that
+    // reads as real; waits for a part only when it is not parsed yet.
+    template <class Put> void Walk(Put&& put) {
+        const std::size_t parts = starts_.size() - 1;
+        int64_t firstRow = 0;
+        for (std::size_t part = 0; part < parts; ++part) {
+            TPart& slot = ring_[part % ring_.size()];
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                parsed_.wait(lock, [&] { return slot.part == part; });
+            }
+            if (slot.failure) {
+                std::rethrow_exception(slot.failure);
+            }
+            const Char* own = slot.texts.data();
+            for (const TField& f : slot.fields) {
+                const View field((f.flags & kOwnText ? own : text_.data()) + f.where, f.length);
+                put(firstRow + f.row, f.col, field, (f.flags & kFilled) != 0,
+                    (f.flags & kNumber) != 0, f.real);
+            }
+            // A part ends with a line feed, which has a field before it.
+            if (!slot.fields.empty()) {
+                firstRow += slot.fields.back().row + 1;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                consumed_ = part + 1;
+            }
+            room_.notify_all();
+        }
+    }
+
+private:
+    enum : uint8_t { kFilled = 1, kNumber = 2, kOwnText = 4 };
+    struct TField {
+        double real;
+        std::size_t where; // in the text, or in the part's own texts
+        std::size_t length;
+        // The counts of rows and columns were bounded before the parts
+        // were parsed.
+        int32_t row; // from the part's first
+        int32_t col;
+        uint8_t flags;
+    };
+    struct TPart {
+        std::vector<TField> fields;
+        // Fields whose text is not the text's own run (quoted, or with
+        // carriage returns inside).
+        std::basic_string<Char> texts;
+        std::size_t part = std::string_view::npos; // the part it holds, once parsed
+        std::exception_ptr failure;
+    };
+
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+        threads_.clear();
+    }
+
+    void Work() {
+        const std::size_t parts = starts_.size() - 1;
+        for (;;) {
+            std::size_t part = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                // A buffer is free once the part it held a ring ago is stored.
+                room_.wait(lock, [&] {
+                    return stop_ || next_ >= parts || next_ < consumed_ + ring_.size();
+                });
+                if (stop_ || next_ >= parts) {
+                    return;
+                }
+                part = next_++;
+            }
+            TPart& slot = ring_[part % ring_.size()];
+            slot.failure = nullptr;
+            try {
+                Parse(part, slot);
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                slot.part = part;
+            }
+            parsed_.notify_one();
+        }
+    }
+
+    void Parse(std::size_t part, TPart& slot) {
+        slot.fields.clear();
+        slot.texts.clear();
+        const auto first = reinterpret_cast<uintptr_t>(text_.data());
+        const auto last = first + text_.size() * sizeof(Char);
+        ScanDelimited<true>(
+            text_, separator_,
+            [&](int64_t row, int64_t col, View field, bool filled, std::size_t) {
+                TField& f = slot.fields.emplace_back();
+                f.row = static_cast<int32_t>(row);
+                f.col = static_cast<int32_t>(col);
+                f.length = field.size();
+                f.flags = filled ? kFilled : 0;
+                const auto at = reinterpret_cast<uintptr_t>(field.data());
+                if (at >= first && at <= last) {
+                    f.where = (at - first) / sizeof(Char);
+                } else {
+                    f.where = slot.texts.size();
+                    f.flags |= kOwnText;
+                    slot.texts += field;
+                }
+                f.real = 0;
+                if (PlainNumber<true>(field, decimal_, f.real)) {
+                    f.flags |= kNumber;
+                }
+            },
+            starts_[part], starts_[part + 1]);
+    }
+
+    const View text_;
+    const Char separator_;
+    const char decimal_;
+    std::vector<std::size_t> starts_;
+    std::vector<TPart> ring_;
+    std::mutex mutex_;
+    std::condition_variable parsed_; // a part is parsed
+    std::condition_variable room_;   // a part is stored, or the walk stops
+    std::size_t next_ = 0;           // the next part a worker takes
+    std::size_t consumed_ = 0;       // the parts stored so far
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// How many workers parse a text of that many bytes ahead: none for a small
+// text, where starting them costs more than they save.
+int WorkersAhead(std::size_t bytes) {
+    const zurorova_detail::TDelimitedAhead& ahead = zurorova_detail::DelimitedAhead();
+    if (bytes < ahead.minBytes) {
+        return 0;
+    }
+    if (ahead.workers >= 0) {
+        return ahead.workers;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? static_cast<int>(std::min(cores - 1, 3u)) : 0;
+}
 
 // The field's text as cell text: 8-bit fields decoded as the whole text is
 // (UTF-8 or the code page; a NUL becomes U+FFFD), UTF-16 fields as they are.
@@ -699,7 +919,15 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
                          int rowOffset) {
     char decimal = '.';
     const bool numbersStraight = PlainNumbersReadStraight(decimal);
-    const TDelimitedExtent extent = MeasureDelimited(text, separator, decimal, numbersStraight);
+    // Only a load into a grid without cells (below) may be parsed ahead.
+    const int workers = numbersStraight && cells.CellCount() == 0 && !cells.ReportsStoredValues()
+                            ? WorkersAhead(text.size() * sizeof(Char))
+                            : 0;
+    std::vector<std::size_t> partStarts;
+    zurorova_detail::DelimitedAhead().partsAhead = 0;
+    const TDelimitedExtent extent = MeasureDelimited(
+        text, separator, decimal, numbersStraight,
+        workers > 0 ? zurorova_detail::DelimitedAhead().chunkBytes : 0, &partStarts);
     const int64_t h = cells.HeadersOffset();
     const int64_t firstCol = int64_t(colOffset) + h;
     const int64_t firstRow = int64_t(rowOffset) + h;
@@ -734,6 +962,16 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
     // the cache, rather than in a walk over all of them at the end.
     constexpr int kMeasureEvery = 4096;
     int made = 0;
+    // The workers start before the counts grow, so that they parse meanwhile.
+    std::optional<TFieldsAhead<Char>> ahead;
+    if (unseen && workers > 0 && partStarts.size() > 1) {
+        ahead.emplace(text, separator, decimal, std::move(partStarts), workers);
+        if (ahead->Started()) {
+            zurorova_detail::DelimitedAhead().partsAhead = ahead->Parts();
+        } else {
+            ahead.reset();
+        }
+    }
     cells.GrowCounts(static_cast<int>(needCols), static_cast<int>(needRows));
     // Room for a cell per field, so that the cell list and its lookups do
     // not grow step by step.
@@ -749,8 +987,10 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
         textByKind.assign(static_cast<std::size_t>(extent.lastCol + 1) * 4, -1);
     }
     const int32_t fixedRows = cells.AbsoluteFixedRows();
+    // number: whether the field was found to be a plain number (reading as
+    // real) ahead, or below 0 when it is yet to be seen.
     const auto store = [&](int64_t row, int64_t col, std::basic_string_view<Char> field,
-                           bool filled, std::size_t) {
+                           bool filled, int number, double real) {
         const auto absCol = static_cast<int32_t>(firstCol + col);
         const auto absRow = static_cast<int32_t>(firstRow + row);
         const bool fresh = unseen && cells.CellCount() == made;
@@ -783,8 +1023,10 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
             return;
         }
         Variant value;
-        double real = 0;
-        if (numbersStraight && PlainNumber<true>(field, decimal, real)) {
+        if (number < 0) {
+            number = numbersStraight && PlainNumber<true>(field, decimal, real) ? 1 : 0;
+        }
+        if (number > 0) {
             value = Variant(real);
         } else {
             StrToCellValue(value, FieldText(field, utf8), -1, false);
@@ -799,7 +1041,17 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
             cells.MeasureNewCells();
         }
     };
-    ScanDelimited<true>(text, separator, store);
+    if (ahead) {
+        ahead->Walk([&](int64_t row, int64_t col, std::basic_string_view<Char> field, bool filled,
+                        bool number,
+                        double real) { store(row, col, field, filled, number ? 1 : 0, real); });
+        ahead.reset();
+    } else {
+        ScanDelimited<true>(text, separator,
+                            [&](int64_t row, int64_t col, std::basic_string_view<Char> field,
+                                bool filled,
+                                std::size_t) { store(row, col, field, filled, -1, 0); });
+    }
     if (unseen) {
         cells.MeasureNewCells();
     }

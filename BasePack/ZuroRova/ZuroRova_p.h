@@ -45,6 +45,20 @@ constexpr int64_t kMemoryFloor = int64_t(64) << 20;
 // the grid changes, as the whole of it could not be had.
 void CheckFileMemory(int64_t fileBytes, int64_t cells, int64_t need);
 
+// When a delimited text read into a grid without cells has its fields
+// parsed ahead on worker threads: a text of at least minBytes, in parts of
+// at least chunkBytes, by that many workers (below 0: as many as the
+// machine has cores to spare, at most three). Tests make the parts tiny.
+struct TDelimitedAhead {
+    std::size_t minBytes = std::size_t(1) << 20;
+    std::size_t chunkBytes = std::size_t(128) << 10;
+    int workers = -1;
+    // The parts the last such load had parsed ahead: 0 when it walked the
+    // text as a whole.
+    std::size_t partsAhead = 0;
+};
+TDelimitedAhead& DelimitedAhead();
+
 // Where the run of decimal digits from i on ends: eight bytes at a time in
 // 8-bit text, where fields of reals spend most of their length in digits.
 template <class Char> std::size_t DigitRunEnd(std::basic_string_view<Char> s, std::size_t i) {

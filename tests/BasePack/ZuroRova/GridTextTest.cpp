@@ -19,6 +19,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -984,6 +986,131 @@ TEST_F(GridText, LoadDelimitedIntoAnEmptyGridFindsCellsItsHandlerMade) {
             atC2 += cell->GetAbsoluteCol() == 2 && cell->GetAbsoluteRow() == 1;
         });
         EXPECT_EQ(atC2, 1);
+    }
+}
+
+// The settings of parsing ahead, put back when the test ends.
+class ParsingAhead {
+public:
+    ParsingAhead() : saved_(zurorova_detail::DelimitedAhead()) {}
+    ~ParsingAhead() { zurorova_detail::DelimitedAhead() = saved_; }
+    ParsingAhead(const ParsingAhead&) = delete;
+    ParsingAhead& operator=(const ParsingAhead&) = delete;
+
+private:
+    zurorova_detail::TDelimitedAhead saved_;
+};
+
+// What a reader of the grid sees after a load: its answer or its error, the
+// counts, each cell in the grid's order with its place, value (a real to
+// the bit), text and check box, and each row's height.
+std::vector<std::string> SeenAfterLoad(TZuroRova* grid, const std::function<bool()>& load) {
+    std::vector<std::string> seen;
+    try {
+        seen.push_back(load() ? "loaded" : "not loaded");
+    } catch (const EReadError& e) {
+        seen.push_back(std::string("refused: ") + e.Message.c_str());
+    }
+    seen.push_back(std::to_string(grid->GetColCount()) + " x " +
+                   std::to_string(grid->GetRowCount()));
+    grid->UsedCells->ForEachCell([&](const TZuroRovaCell* cell) {
+        std::string line = std::to_string(cell->GetAbsoluteCol()) + "," +
+                           std::to_string(cell->GetAbsoluteRow()) + " type " +
+                           std::to_string(cell->Value.VType()) + " [" + Utf8(cell->GetPlainText()) +
+                           "]";
+        if (cell->Value.VType() == varDouble) {
+            char bits[64];
+            std::snprintf(bits, sizeof bits, " %a", cell->Value.AsDouble());
+            line += bits;
+        }
+        if (cell->GetCheckBox()) {
+            line += cell->GetCheckBoxChecked() ? " checked" : " unchecked";
+        }
+        seen.push_back(line);
+    });
+    std::string heights = "heights";
+    for (int row = 0; row < grid->GetRowCount(); ++row) {
+        heights += " " + std::to_string(grid->GetRowHeights(row));
+    }
+    seen.push_back(heights);
+    return seen;
+}
+
+std::string Utf16LeWithMark(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+TEST_F(GridText, LoadDelimitedParsedAheadStoresWhatTheWholeWalkStores) {
+    // A large text read into a grid without cells is parsed ahead by
+    // workers, in parts that start at rows. With parts of a row or a few
+    // each small text here crosses many part ends: quoted fields holding
+    // separators and line breaks, every kind of line end and fields the
+    // reader keeps as text must land exactly as a walk of the whole text
+    // puts them.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kind = 0;
+        int col = 0;
+        int row = 0;
+        const char* preset = "en";
+        std::function<void(TZuroRova*)> setup = nullptr;
+    };
+    const Case cases[] = {
+        {"quoted separators and line breaks",
+         "a,\"x,y\r\nz\",1\r\n\"q\"\"uote\",2.5\r\n3,\"multi\nline\n\",4\n\"\",\"5\"\n"
+         "\"\n\",\"7,\n8\"\n"},
+        {"CR LF, LF and CR line ends", "1,2\r\n3,4\n5,6\r7,8\r\n\r\r9\r\n10\r\r\n\r"},
+        {"empty fields and lines", ",1,,3\n\n,,\n\r\n4,\n\n\n"},
+        {"texts among numbers",
+         "1,abc,2.5e3,-0\n+7,1e400,.5,5.\nTRUE,=1+2,007,$1\n1e,-,0x10,inf\n12345678901234567890,"
+         "-123456.789012345678,1E-5,\" 3\"\n"},
+        {"rows of different lengths", "1\n1,2,3,4,5,6,7\n\n1,2\n9"},
+        {"a quote that never closes", "1,\"never closed\n2,3\n4,\"5\"\n6,7"},
+        {"quotes inside fields", "x\"y,\"a\nb\"c,d\n\"e\"\"\n\"f\"g\"\nh\n"},
+        {"UTF-8 text", "\xC3\xA9,1\n\"\xC3\xBC\n\xC3\x9F\",2\n\xE6\x97\xA5\xE6\x9C\xAC,3.5\n"},
+        {"Windows-1252 text", "\xE9,1\n\xFC\xDF,2\n\"\xB0\n\",3\n"},
+        {"UTF-16 text", Utf16LeWithMark(u"1,a\r\n\"b\nc\",2.5\r\n\u00E9,\"3\"\r\n,\r\n")},
+        {"tab delimited", "1\t2\n\"a\tb\"\t3,5\n\t\n", 1},
+        {"a decimal comma", "1,5;2\n\"3;4\";-1,25e2\n1.5;x;\"2,5\"\n", 0, 0, 0, "de"},
+        {"at column and row offsets", "1,2\n3,\"4\n5\"\n,6\n", 0, 2, 3},
+        {"a text column", "007,007,x\n1,\"2\",3\n007\n", 0, 0, 0, "en",
+         [](TZuroRova* g) { g->GetAbsoluteCols(1)->SetFormat(false, u"@"); }},
+        {"headings and fixed rows", "1,2\nTRUE,b\n3\n4,5\n", 0, 0, 0, "en",
+         [](TZuroRova* g) {
+             g->SetSpreadsheetHeaders(true);
+             g->SetFixedRows(2);
+         }},
+        {"too many columns", "1,2\n3,4\n", 0, 134217725},
+    };
+    const ParsingAhead restore;
+    for (const Case& c : cases) {
+        SetFormatSettingsPreset(c.preset);
+        for (const std::size_t part : {1, 2, 7}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", parts of " << part);
+            const auto seen = [&](bool ahead) {
+                zurorova_detail::DelimitedAhead() = {ahead ? 0 : SIZE_MAX, part, 3, 0};
+                CountingGrid* grid = MakeGrid(2, 2);
+                grid->Options |= pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights;
+                if (c.setup) {
+                    c.setup(grid);
+                }
+                return SeenAfterLoad(grid,
+                                     [&] { return Load(c.bytes, c.kind, c.col, c.row, grid); });
+            };
+            const std::vector<std::string> whole = seen(false);
+            EXPECT_EQ(zurorova_detail::DelimitedAhead().partsAhead, 0u);
+            const std::vector<std::string> ahead = seen(true);
+            if (whole.front() == "loaded") {
+                EXPECT_GT(zurorova_detail::DelimitedAhead().partsAhead, 1u);
+            }
+            EXPECT_EQ(ahead, whole);
+        }
     }
 }
 
