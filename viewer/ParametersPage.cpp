@@ -56,6 +56,14 @@ void TParametersPage::ShowParameters(TParameter parameters) {
         std::snprintf(szGlobalYAxisFormat, sizeof szGlobalYAxisFormat, "%s", format.c_str());
     }
 
+    // The page fills its frame whatever the text's height: asking for that
+    // height after every line would lay the text out line by line, where
+    // otherwise it is laid out once, when the page is seen.
+    const HWND rich = RichEdit1->GetHandle();
+    SendMessageA(rich, EM_SETEVENTMASK, 0,
+                 SendMessageA(rich, EM_GETEVENTMASK, 0, 0) &
+                     ~static_cast<LPARAM>(ENM_REQUESTRESIZE));
+
     TParaAttributes* paragraph = RichEdit1->GetParagraph();
     paragraph->SetTabCount(1);
     paragraph->SetTab(0, 72);

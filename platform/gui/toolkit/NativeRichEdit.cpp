@@ -77,6 +77,29 @@ protected:
         data->setText(textCursor().selectedText());
         return data;
     }
+    // What shows is laid out when it is painted (a page shown and left
+    // before the next paint never is); a new size waits for that too.
+    void resizeEvent(QResizeEvent* e) override {
+        RichState* st = StateOf(hwnd_);
+        if (st == nullptr || !st->unlaid) {
+            QTextEdit::resizeEvent(e);
+        }
+    }
+    void showEvent(QShowEvent* e) override {
+        // The first show brings the caret into view.
+        RichState* st = StateOf(hwnd_);
+        if (st != nullptr && !st->shown) {
+            st->shown = true;
+            st->caretUnseen = st->caretUnseen || st->unlaid;
+        }
+        QTextEdit::showEvent(e);
+    }
+    void paintEvent(QPaintEvent* e) override {
+        if (RichState* st = StateOf(hwnd_)) {
+            Materialize(*st, this);
+        }
+        QTextEdit::paintEvent(e);
+    }
 
 private:
     HWND hwnd_;
@@ -132,6 +155,7 @@ void SendNotifications(HWND hwnd) {
         }
     }
     if (changed && (st->eventMask & ENM_REQUESTRESIZE) != 0) {
+        Materialize(*st, edit);
         const int height = static_cast<int>(
             std::ceil(edit->document()->documentLayout()->documentSize().height() * Scale()));
         if (height != st->lastHeight) {
@@ -152,6 +176,7 @@ void RequestResize(HWND hwnd) {
         EditOf(*n) == nullptr || (st->eventMask & ENM_REQUESTRESIZE) == 0) {
         return;
     }
+    Materialize(*st, EditOf(*n));
     const int height = static_cast<int>(
         std::ceil(EditOf(*n)->document()->documentLayout()->documentSize().height() * Scale()));
     st->lastHeight = height;
@@ -262,19 +287,96 @@ LRESULT CreateRichEdit(HWND hwnd) {
     });
     QObject::connect(edit, &QTextEdit::cursorPositionChanged, [hwnd] {
         if (RichState* s = StateOf(hwnd)) {
+            s->caretUnseen = s->caretUnseen || s->unlaid;
             s->selMoved = true;
             PostFlush(hwnd);
         }
     });
     QObject::connect(edit, &QTextEdit::selectionChanged, [hwnd] {
         if (RichState* s = StateOf(hwnd)) {
+            s->caretUnseen = s->caretUnseen || s->unlaid;
             s->selMoved = true;
             PostFlush(hwnd);
         }
     });
     Native& n = Adopt(hwnd, edit);
     n.edit = true;
+    Unlay(st, edit);
     return 0;
+}
+
+// Messages that never read the layout: those that change the text or its
+// formats leave it unlaid until it is painted or asked about (changes);
+// the rest keep it as it is. Any other message lays the text out first.
+enum class LayoutUse { none, changes, reads };
+
+LayoutUse LayoutUseOf(UINT msg) {
+    switch (msg) {
+    case WM_SETTEXT:
+    case EM_SETTEXTEX:
+    case EM_REPLACESEL:
+    case EM_SETCHARFORMAT:
+    case EM_SETPARAFORMAT:
+    case EM_STREAMIN:
+    case WM_SETFONT:
+    case WM_PASTE:
+    case EM_PASTESPECIAL:
+    case WM_CUT:
+    case WM_CLEAR:
+    case EM_UNDO:
+    case WM_UNDO:
+        return LayoutUse::changes;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case EM_GETTEXTEX:
+    case EM_GETTEXTLENGTHEX:
+    case EM_GETSEL:
+    case EM_SETSEL:
+    case EM_EXGETSEL:
+    case EM_EXSETSEL:
+    case EM_GETSELTEXT:
+    case EM_GETTEXTRANGE:
+    case EM_FINDTEXT:
+    case EM_FINDTEXTEX:
+    case EM_FINDTEXTEXW:
+    case EM_SETEVENTMASK:
+    case EM_GETEVENTMASK:
+    case EM_GETCHARFORMAT:
+    case EM_GETPARAFORMAT:
+    case EM_FORMATRANGE: // lays out a copy of its own
+    case EM_SETBKGNDCOLOR:
+    case EM_SETREADONLY:
+    case EM_SETTARGETDEVICE:
+    case EM_LIMITTEXT:
+    case EM_EXLIMITTEXT:
+    case EM_GETLIMITTEXT:
+    case EM_CANUNDO:
+    case EM_EMPTYUNDOBUFFER:
+    case EM_STREAMOUT:
+    case EM_CANPASTE:
+    case WM_COPY:
+    case WM_GETFONT:
+    case WM_GETDLGCODE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_NCCALCSIZE:
+    case WM_SHOWWINDOW:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_PAINT:
+    case WM_STYLECHANGING:
+    case WM_STYLECHANGED:
+    case WM_DESTROY:
+        return LayoutUse::none;
+    default:
+        // The class library's own messages and notifications go on to the
+        // default procedure.
+        return msg >= 0xB000 && msg < 0xC000 ? LayoutUse::none : LayoutUse::reads;
+    }
 }
 
 class RichMessage : NativeMessage<RichState> {
@@ -889,16 +991,8 @@ private:
         return static_cast<LRESULT>(previous);
     }
 
-    // The line width (lParam, twips): 0 wraps at the window, 1 not at all.
     LRESULT SetLineWrap() {
-        if (lParam_ == 0) {
-            edit_->setLineWrapMode(QTextEdit::WidgetWidth);
-        } else if (lParam_ == 1) {
-            edit_->setLineWrapMode(QTextEdit::NoWrap);
-        } else {
-            edit_->setLineWrapMode(QTextEdit::FixedPixelWidth);
-            edit_->setLineWrapColumnOrWidth(static_cast<int>(lParam_ / kTwipsPerPixel));
-        }
+        SetWrap(*st_, edit_, lParam_);
         return TRUE;
     }
 
@@ -965,6 +1059,22 @@ LRESULT RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         States().erase(hwnd);
         bool handled = false;
         return CommonMessage(*n, hwnd, msg, wParam, lParam, handled);
+    }
+    if (QTextEdit* edit = EditOf(*n)) {
+        switch (LayoutUseOf(msg)) {
+        case LayoutUse::changes:
+            // A resize request after the change needs the layout at once:
+            // the toolkit's own, of the changed paragraphs only, costs less.
+            if ((st->eventMask & ENM_REQUESTRESIZE) == 0) {
+                Unlay(*st, edit);
+            }
+            break;
+        case LayoutUse::reads:
+            Materialize(*st, edit);
+            break;
+        case LayoutUse::none:
+            break;
+        }
     }
     ++st->depth;
     bool handled = false;

@@ -2,6 +2,7 @@
 // program read from and applied to the document, the default format and
 // the background (NativeRichEdit_p.h).
 
+#include "Gdi_p.h"
 #include "NativeRichEdit_p.h"
 
 #include <QTextBlock>
@@ -24,6 +25,11 @@ namespace {
 // The character offset in twips, kept with the format (the toolkit knows
 // only a percentage of the font's height).
 constexpr int kOffsetProperty = QTextFormat::UserProperty + 1;
+// The face name as the program gave it; the toolkit's family is the face
+// the layer shows that name in, as every other window does.
+constexpr int kFaceProperty = QTextFormat::UserProperty + 2;
+// The default font's face name as the program gave it, on the document.
+constexpr char kDefaultFace[] = "programFace";
 // Character heights run from 1 to 1638 points, as the rich edit keeps
 // them; lengths stay within 1000 inches.
 constexpr LONG kMaxHeight = 32760;
@@ -42,6 +48,19 @@ LONG ClampedTwips(LONG twips) {
 // ---------------------------------------------------------------------------
 // Character formats
 
+void SetFace(QTextCharFormat& f, const QString& face) {
+    QString family = face;
+    const QByteArray latin = face.toLatin1();
+    // A name beyond Latin-1 or longer than a face name is no font's name.
+    if (QString::fromLatin1(latin) == face && latin.size() < LF_FACESIZE) {
+        LOGFONTA lf{};
+        std::memcpy(lf.lfFaceName, latin.constData(), static_cast<size_t>(latin.size()));
+        family = gdi::FamilyOfFace(lf);
+    }
+    f.setFontFamilies(QStringList{family});
+    f.setProperty(kFaceProperty, face);
+}
+
 void SetOffset(QTextCharFormat& f, LONG twips) {
     if (twips == 0) {
         f.clearProperty(kOffsetProperty);
@@ -58,9 +77,13 @@ void SetOffset(QTextCharFormat& f, LONG twips) {
 Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc) {
     const QFont d = doc->defaultFont();
     Effective e;
-    e.face = f.hasProperty(QTextFormat::FontFamilies) && !f.fontFamilies().toStringList().isEmpty()
-                 ? f.fontFamilies().toStringList().first()
-                 : d.family();
+    const QVariant defaultFace = doc->property(kDefaultFace);
+    e.face =
+        f.hasProperty(kFaceProperty) ? f.stringProperty(kFaceProperty)
+        : f.hasProperty(QTextFormat::FontFamilies) && !f.fontFamilies().toStringList().isEmpty()
+            ? f.fontFamilies().toStringList().first()
+        : defaultFace.isValid() ? defaultFace.toString()
+                                : d.family();
     e.points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : d.pointSizeF();
     e.bold = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::Bold : d.bold();
     e.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : d.italic();
@@ -141,8 +164,10 @@ DWORD Differences(const Effective& a, const Effective& b) {
 void Apply(QTextCharFormat& f, const CHARFORMATA& cf) {
     const DWORD m = cf.dwMask;
     if ((m & CFM_FACE) != 0) {
-        f.setFontFamilies(QStringList{TextOf(
-            std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str())});
+        SetFace(
+            f,
+            TextOf(
+                std::string(cf.szFaceName, strnlen(cf.szFaceName, sizeof cf.szFaceName)).c_str()));
     }
     if ((m & CFM_SIZE) != 0 && cf.yHeight > 0) {
         f.setFontPointSize(ClampedHeight(cf.yHeight) / 20.0);
@@ -211,6 +236,7 @@ void SetDefaultFormat(RichState& st, QTextEdit* edit, const CHARFORMATA& cf) {
     Apply(f, cf);
     if ((cf.dwMask & CFM_FACE) != 0) {
         font.setFamilies(f.fontFamilies().toStringList());
+        doc->setProperty(kDefaultFace, f.stringProperty(kFaceProperty));
     }
     if ((cf.dwMask & CFM_SIZE) != 0 && cf.yHeight > 0) {
         font.setPointSizeF(ClampedHeight(cf.yHeight) / 20.0);

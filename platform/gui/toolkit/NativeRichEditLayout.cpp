@@ -82,6 +82,70 @@ void RecordImage(HDC dc, int64_t dx, int64_t dy, const QImage& img) {
 
 } // namespace
 
+namespace {
+
+void ApplyWrap(QTextEdit* edit, LPARAM twips) {
+    if (twips == 0) {
+        edit->setLineWrapMode(QTextEdit::WidgetWidth);
+    } else if (twips == 1) {
+        edit->setLineWrapMode(QTextEdit::NoWrap);
+    } else {
+        edit->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        edit->setLineWrapColumnOrWidth(static_cast<int>(twips / kTwipsPerPixel));
+    }
+}
+
+} // namespace
+
+void SetWrap(RichState& st, QTextEdit* edit, LPARAM twips) {
+    if (st.unlaid) {
+        st.wrapPending = true;
+        st.wrap = twips;
+        return;
+    }
+    ApplyWrap(edit, twips);
+}
+
+void Unlay(RichState& st, QTextEdit* edit) {
+    if (st.unlaid) {
+        return;
+    }
+    // A document without a page size keeps no layout: the toolkit lays out
+    // nothing for each change, as it does for a text edit never shown.
+    st.unlaidX = edit->horizontalScrollBar()->value();
+    st.unlaidY = edit->verticalScrollBar()->value();
+    edit->document()->setPageSize(QSizeF(0, 0));
+    st.unlaid = true;
+    st.caretUnseen = false;
+    // Nor does it ask for a paint then: the paint that lays the text out is
+    // asked for here.
+    if (edit->isVisible()) {
+        edit->viewport()->update();
+    }
+}
+
+void Materialize(RichState& st, QTextEdit* edit) {
+    if (!st.unlaid) {
+        return;
+    }
+    st.unlaid = false;
+    if (st.wrapPending) {
+        st.wrapPending = false;
+        ApplyWrap(edit, st.wrap);
+    }
+    // The widget works out its page from its wrap mode and viewport again
+    // (unless a new wrap mode just did).
+    if (edit->document()->pageSize().isNull()) {
+        edit->setLineWrapColumnOrWidth(edit->lineWrapColumnOrWidth());
+    }
+    edit->horizontalScrollBar()->setValue(st.unlaidX);
+    edit->verticalScrollBar()->setValue(st.unlaidY);
+    if (st.caretUnseen) {
+        st.caretUnseen = false;
+        edit->ensureCursorVisible();
+    }
+}
+
 std::vector<Line> LinesOf(QTextDocument* doc) {
     QAbstractTextDocumentLayout* layout = doc->documentLayout();
     layout->documentSize(); // lays everything out

@@ -62,7 +62,7 @@ void Give(EDITSTREAM& es, const std::string& bytes) {
 QTextCharFormat FormatOf(const rtf::Format& f) {
     QTextCharFormat q;
     if (!f.face.empty()) {
-        q.setFontFamilies(QStringList{QString::fromStdU16String(f.face)});
+        SetFace(q, QString::fromStdU16String(f.face));
     }
     if (f.halfPoints > 0) {
         q.setFontPointSize(f.halfPoints / 2.0);
@@ -270,7 +270,9 @@ LRESULT StreamOut(RichState& st, QTextEdit* edit, WPARAM format, EDITSTREAM* es)
     }
     QTextDocument* doc = edit->document();
     if ((format & SF_RTF) != 0) {
-        Give(*es, rtf::Write(DocumentOf(doc), doc->defaultFont().family().toStdU16String()));
+        // The default face by the name the program gave, as the runs' are.
+        Give(*es, rtf::Write(DocumentOf(doc),
+                             EffectiveOf(QTextCharFormat(), doc).face.toStdU16String()));
     } else {
         const QString text = WinText(doc->toPlainText(), true);
         if ((format & SF_UNICODE) != 0) {

@@ -54,6 +54,20 @@ struct RichState {
     std::unique_ptr<QTextDocument> cache;
     int cacheRevision = -1;
     qreal cacheWidth = -1;
+    // The document has no page: changes are not laid out until the widget
+    // is painted or something asks for the layout (Materialize).
+    bool unlaid = false;
+    // The caret moved while there was no layout to scroll it into view.
+    bool caretUnseen = false;
+    // The scroll position when the layout went: moves the widget made
+    // without a layout are not kept.
+    int unlaidX = 0;
+    int unlaidY = 0;
+    // A line width (EM_SETTARGETDEVICE) given while the text was not laid
+    // out: the widget would lay it out at once for it.
+    bool wrapPending = false;
+    LPARAM wrap = 0;
+    bool shown = false; // the widget was shown once
 };
 
 // Text (NativeRichEditText.cpp)
@@ -112,6 +126,8 @@ struct Effective {
     bool operator==(const Effective&) const = default;
 };
 Effective EffectiveOf(const QTextCharFormat& f, QTextDocument* doc);
+// The face the program names, shown in the family the layer shows it in.
+void SetFace(QTextCharFormat& f, const QString& face);
 // Raises (negative: lowers) the text by the twips, kept exactly with the
 // format; 0 takes the offset away.
 void SetOffset(QTextCharFormat& f, LONG twips);
@@ -144,6 +160,14 @@ struct Line {
     qreal top = 0;
     qreal height = 0;
 };
+
+// The document stops being laid out until it is seen or asked about (the
+// text of a page not chosen may never be); Materialize lays it out as the
+// widget would have, scrolling to a caret that moved meanwhile.
+void Unlay(RichState& st, QTextEdit* edit);
+void Materialize(RichState& st, QTextEdit* edit);
+// The line width in twips: 0 wraps at the window, 1 not at all.
+void SetWrap(RichState& st, QTextEdit* edit, LPARAM twips);
 
 std::vector<Line> LinesOf(QTextDocument* doc);
 int LineOfChar(const std::vector<Line>& lines, int pos);

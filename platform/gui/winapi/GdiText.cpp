@@ -351,6 +351,10 @@ int TextWidthOf(const FontReal& real, const QString& text) {
     return static_cast<int>(std::lround(pos));
 }
 
+QString FamilyOfFace(const LOGFONTA& lf) {
+    return ResolveFamily(lf);
+}
+
 } // namespace gdi
 
 namespace {

@@ -929,6 +929,8 @@ bool FillBox(Target& t, const BrushInk& ink, int64_t l, int64_t top, int64_t r, 
 // The font's metrics and toolkit font, made on first use and kept with the
 // font object (so per handle).
 const FontReal& Realize(FontObj& font);
+// The toolkit family a font of this face name and pitch shows in.
+QString FamilyOfFace(const LOGFONTA& lf);
 // The selected font at device size: under a mapping its height and width
 // are logical units (GdiMapping.cpp).
 const FontReal& MappedFontOf(DcObj& dc);

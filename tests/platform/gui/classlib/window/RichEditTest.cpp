@@ -4,9 +4,11 @@
 #include "WindowTestSupport.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/ComCtrls.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,33 +68,40 @@ void SetParagraphStyle(TRichEdit* rich, int style) {
     }
 }
 
-void FillParameters(TRichEdit* rich, int blocks) {
+// afterLine runs after each line is added.
+void FillParameters(TRichEdit* rich, int blocks, const std::function<void()>& afterLine = {}) {
+    const auto add = [&](const AnsiString& line) {
+        rich->GetLines()->Add(line);
+        if (afterLine) {
+            afterLine();
+        }
+    };
     rich->GetParagraph()->SetTabCount(1);
     rich->GetParagraph()->SetTab(0, 72);
     rich->GetLines()->Clear();
     SetParagraphStyle(rich, 0);
-    rich->GetLines()->Add("Far-field pattern");
+    add("Far-field pattern");
     SetParagraphStyle(rich, 1);
-    rich->GetLines()->Add("FileName:  horn.raw");
-    rich->GetLines()->Add("");
-    rich->GetLines()->Add("");
+    add("FileName:  horn.raw");
+    add("");
+    add("");
     for (int b = 0; b < blocks; ++b) {
         SetParagraphStyle(rich, 2);
-        rich->GetLines()->Add(AnsiString("Frame ") + AnsiString(std::to_string(b).c_str()));
+        add(AnsiString("Frame ") + AnsiString(std::to_string(b).c_str()));
         SetParagraphStyle(rich, 3);
         for (const char* label :
              {"szIUTManufacturer", "szIUTModel", "szIUTSerialNo", "szIUTType"}) {
-            rich->GetLines()->Add(AnsiString(label) + ":\tvalue");
+            add(AnsiString(label) + ":\tvalue");
         }
         SetParagraphStyle(rich, 4);
-        rich->GetLines()->Add("");
+        add("");
     }
     SetParagraphStyle(rich, 2);
-    rich->GetLines()->Add("Operator Comments");
+    add("Operator Comments");
     SetParagraphStyle(rich, 3);
-    rich->GetLines()->Add("measured twice");
+    add("measured twice");
     SetParagraphStyle(rich, 4);
-    rich->GetLines()->Add("");
+    add("");
 }
 
 // The character position where paragraph `line` starts.
@@ -546,6 +555,184 @@ TEST_F(Com, RichLineQueriesCountVisualLines) {
     EXPECT_EQ(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
     SendMessageA(h, EM_SCROLLCARET, 0, 0);
     EXPECT_GT(SendMessageA(h, EM_GETFIRSTVISIBLELINE, 0, 0), 10);
+}
+
+// A rich edit on a panel, as on a page of a page control: the panel hidden
+// while the text goes in, as a page not chosen is; or shown, the text
+// either laid out after every line (asked for its line count) or left to be
+// laid out when it is painted or asked.
+struct PanelRich {
+    std::unique_ptr<TForm> form;
+    TPanel* panel = nullptr;
+    TRichEdit* rich = nullptr;
+};
+
+enum class Filled { hidden, shown, shownAskedEveryLine };
+
+PanelRich MakePanelRich(Filled filled, TScrollStyle bars) {
+    const bool hidden = filled == Filled::hidden;
+    PanelRich f;
+    f.form = std::make_unique<TForm>(nullptr);
+    f.form->SetBorderStyle(bsNone);
+    f.form->SetBounds(20, 20, 320, 220);
+    f.panel = new TPanel(f.form.get());
+    f.panel->SetParent(f.form.get());
+    f.panel->SetBevelOuter(bvNone);
+    f.panel->SetBounds(0, 0, 320, 220);
+    f.panel->SetVisible(!hidden);
+    f.rich = new TRichEdit(f.form.get());
+    f.rich->SetParent(f.panel);
+    f.rich->SetBounds(10, 10, 300, 200);
+    f.rich->SetScrollBars(bars);
+    f.rich->SetParentFont(false);
+    f.rich->GetFont()->SetName("MS Sans Serif");
+    f.rich->GetFont()->SetHeight(-11);
+    f.form->Show();
+    LayerTest::Pump();
+    // No resize requests, which would have it laid out after every change.
+    SendMessageA(f.rich->GetHandle(), EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE);
+    // More than the box shows, with a line longer than it is wide.
+    TRichEdit* rich = f.rich;
+    FillParameters(f.rich, 3, [&] {
+        if (filled == Filled::shownAskedEveryLine) {
+            SendMessageA(rich->GetHandle(), EM_GETLINECOUNT, 0, 0);
+        }
+    });
+    f.rich->GetLines()->Add(AnsiString(std::string(30, ' ').c_str()) +
+                            "a line longer than the box is wide, to wrap or to scroll sideways");
+    return f;
+}
+
+TEST_F(Com, RichFilledWhileHiddenAnswersAndPaintsAsFilledWhileShown) {
+    using Answer = std::vector<long long>;
+    struct Question {
+        const char* name;
+        std::function<Answer(TRichEdit*)> ask;
+    };
+    const auto send = [](TRichEdit* r, UINT msg, WPARAM w, LPARAM l) {
+        return static_cast<long long>(SendMessageA(r->GetHandle(), msg, w, l));
+    };
+    const Question questions[] = {
+        {"line count", [&](TRichEdit* r) { return Answer{send(r, EM_GETLINECOUNT, 0, 0)}; }},
+        {"first visible line",
+         [&](TRichEdit* r) { return Answer{send(r, EM_GETFIRSTVISIBLELINE, 0, 0)}; }},
+        {"line starts",
+         [&](TRichEdit* r) {
+             Answer a;
+             for (int line = 0; line < 40; ++line) {
+                 a.push_back(send(r, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+             }
+             return a;
+         }},
+        {"line length and line of a character",
+         [&](TRichEdit* r) {
+             return Answer{send(r, EM_LINELENGTH, 300, 0), send(r, EM_EXLINEFROMCHAR, 0, 300)};
+         }},
+        {"position of a character",
+         [&](TRichEdit* r) {
+             POINTL at{};
+             send(r, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), 300);
+             return Answer{at.x, at.y};
+         }},
+        {"character at a point",
+         [&](TRichEdit* r) {
+             POINTL at{40, 30};
+             return Answer{send(r, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&at))};
+         }},
+        {"scroll position",
+         [&](TRichEdit* r) {
+             POINT at{};
+             send(r, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&at));
+             return Answer{at.x, at.y};
+         }},
+        {"a page up",
+         [&](TRichEdit* r) {
+             return Answer{send(r, EM_SCROLL, SB_PAGEUP, 0) & 0xFFFF,
+                           send(r, EM_GETFIRSTVISIBLELINE, 0, 0)};
+         }},
+        {"requested height",
+         [&](TRichEdit* r) {
+             Answer heights;
+             r->OnResizeRequest = [&](TObject*, const TRect& rc) {
+                 heights.push_back(rc.Height());
+             };
+             send(r, EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE);
+             send(r, EM_REQUESTRESIZE, 0, 0);
+             r->OnResizeRequest = nullptr;
+             return heights;
+         }},
+        {"lines text",
+         [&](TRichEdit* r) {
+             const AnsiString text = r->GetLines()->GetText();
+             return Answer(text.c_str(), text.c_str() + text.Length());
+         }},
+        {"format range",
+         [&](TRichEdit* r) {
+             HDC dc = CreateCompatibleDC(nullptr);
+             FORMATRANGE fr{};
+             fr.hdc = dc;
+             fr.hdcTarget = dc;
+             fr.rc = RECT(0, 0, 1440 * 3, 1440 * 2);
+             fr.rcPage = fr.rc;
+             fr.chrg = CHARRANGE{0, -1};
+             const long long next = send(r, EM_FORMATRANGE, FALSE, reinterpret_cast<LPARAM>(&fr));
+             send(r, EM_FORMATRANGE, FALSE, 0);
+             DeleteDC(dc);
+             return Answer{next, fr.rc.Bottom};
+         }},
+    };
+    for (const TScrollStyle bars : {ssVertical, ssBoth}) {
+        SCOPED_TRACE(bars == ssBoth ? "without word wrap" : "word wrapped");
+        for (const Filled filled : {Filled::hidden, Filled::shown}) {
+            SCOPED_TRACE(filled == Filled::hidden ? "filled hidden" : "filled shown");
+            // Each question to edits of its own: some move the text.
+            for (const Question& q : questions) {
+                SCOPED_TRACE(q.name);
+                PanelRich laid = MakePanelRich(Filled::shownAskedEveryLine, bars);
+                PanelRich f = MakePanelRich(filled, bars);
+                const Answer expected = q.ask(laid.rich);
+                EXPECT_EQ(q.ask(f.rich), expected);
+            }
+            // Shown at last, it shows what the other does.
+            PanelRich laid = MakePanelRich(Filled::shownAskedEveryLine, bars);
+            PanelRich f = MakePanelRich(filled, bars);
+            f.panel->SetVisible(true);
+            // Neither shows a caret, whichever form came last.
+            SetFocus(nullptr);
+            LayerTest::Pump();
+            const CapturedImage a = LayerTest::Capture(f.rich->GetHandle());
+            const CapturedImage b = LayerTest::Capture(laid.rich->GetHandle());
+            ASSERT_EQ(a.width, b.width);
+            ASSERT_EQ(a.height, b.height);
+            EXPECT_TRUE(a.rgb == b.rgb);
+            // The caret went to the end with each line, and the end is in view.
+            EXPECT_GT(SendMessageA(f.rich->GetHandle(), EM_GETFIRSTVISIBLELINE, 0, 0), 10);
+            // Something of the text shows.
+            EXPECT_NE(std::count(a.rgb.begin(), a.rgb.end(), a.rgb.front()),
+                      static_cast<std::ptrdiff_t>(a.rgb.size()));
+        }
+    }
+}
+
+TEST_F(Com, RichShowsAFaceNameInTheFaceEveryOtherControlShowsItIn) {
+    auto form = PlainForm();
+    auto* edit = AddControl<TEdit>(form.get(), "Edit1", TRect(10, 10, 200, 30));
+    auto* rich = AddControl<TRichEdit>(form.get(), "Rich1", TRect(10, 40, 200, 140));
+    for (TWinControl* c : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(rich)}) {
+        c->SetParentFont(false);
+        c->GetFont()->SetName("MS Sans Serif");
+        c->GetFont()->SetHeight(-11);
+    }
+    form->Show();
+    LayerTest::Pump();
+    const std::string shown = LayerTest::NativeLookOf(edit->GetHandle()).family;
+    EXPECT_EQ(LayerTest::NativeLookOf(rich->GetHandle()).family, shown);
+    // The program reads back the names it gave.
+    EXPECT_EQ(rich->GetDefAttributes()->GetName(), AnsiString("MS Sans Serif"));
+    rich->GetSelAttributes()->SetName("Arial");
+    rich->GetLines()->Add("text");
+    rich->SelectAll();
+    EXPECT_EQ(rich->GetSelAttributes()->GetName(), AnsiString("Arial"));
 }
 
 TEST_F(Com, RichFormatRangeMeasuresWhatItRenders) {
