@@ -4,6 +4,8 @@
 #include "viewer/MainForm.h"
 #include "viewer/ViewerAboutBox.h"
 
+#include "BasePack/DataFile/DataFile.h"
+#include "BasePack/Views/KZMultiGraph.h"
 #include "BasePack/Views/VCLInterface.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
 #include "bars/Qbbar.h"
@@ -22,6 +24,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,6 +131,30 @@ void RegisterToolbarTextTargets() {
     });
 }
 
+void PrepareFirstGraphAhead(const std::vector<AnsiString>& paths) {
+    // Past this size the read alone could outlast the fonts' and add to the
+    // start rather than fill its wait.
+    constexpr off_t kLargestAhead = 4 << 20;
+    struct stat file {};
+    if (paths.empty() || stat(paths[0].c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_size > kLargestAhead) {
+        return;
+    }
+    // The file's window reads the file again and says what is wrong with it;
+    // this read says nothing.
+    TShowExceptionDialogHandler previous =
+        SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
+    try {
+        TDataFile data;
+        if (data.Load(paths[0], true) == 0) {
+            TKZMultiGraph::PrepareAhead(data.GetDataArray(DST_FinalData));
+        }
+    } catch (...) {
+        // Nothing is kept: the window makes its grid itself.
+    }
+    SetShowExceptionDialogHandler(std::move(previous));
+}
+
 void PrepareViewerStart() {
     // The splash's labels are the first text: the fonts are read meanwhile.
     PrepareFontsAhead();
@@ -146,6 +174,10 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
 
     Application->Initialize();
     PrepareViewerAboutBoxPicture();
+    // While the fonts are read on their thread, before the first text needs
+    // them, the UI thread would only wait: the first file's graph makes its
+    // 3-D grid meanwhile rather than after the main window is up.
+    PrepareFirstGraphAhead(paths);
     InitVCLInterface();
     RegisterToolbarTextTargets();
     // The table's spreadsheet export and the grids' office exchange talk to

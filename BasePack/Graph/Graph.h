@@ -340,6 +340,11 @@ public:
 
     // ---- 3-D views ----
     void Prep3DData();
+    // Plots the array and keeps the 3-D grid this makes for the next
+    // preparation of one: a graph that then plots equal data with equal
+    // settings takes the grid instead of making it again. One grid is kept,
+    // and the next preparation takes or drops it. UI thread only.
+    void PlotAhead(const TXYZArray& a);
     void InterpolatePlotSurface();
     void AnimateRotationStep();
     void SetSphericalPosition(float vertical, float horizontal, bool rebase);
@@ -418,6 +423,9 @@ public:
     bool DrawLegendEntry(const TXYZArray& leaf);
 
 private:
+    // Takes the grid PlotAhead kept when it was made of data and settings
+    // equal to this graph's; drops it either way.
+    bool TakeGridAhead();
     // Trace n's attributes; a trace the list does not hold yet has a new
     // trace's defaults.
     TTraceInfo TraceAt(int n) const;

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <tuple>
 #include <utility>
 
 using namespace GraphPaint;
@@ -389,6 +391,9 @@ void TGraph::Prep3DData() {
             return;
         }
     }
+    if (TakeGridAhead()) {
+        return;
+    }
     TXYZArray grid = FPlotted;
     for (unsigned int i = std::min(grid.size(), grid.Z.size()); i-- > 0;) {
         if (grid.Z[i].size() < 2) {
@@ -507,6 +512,83 @@ void TGraph::Prep3DData() {
     FGrid = grid;
     GridPrepared = true;
     InterpolatePlotSurface();
+}
+
+namespace {
+
+// What a preparation leaves besides the grids: the spherical view's spans
+// and the Cartesian view's limits, as references into a graph.
+auto SphericalState(TGraph& g) {
+    return std::tie(g.InnerMinDegrees, g.InnerMaxDegrees, g.OuterMinDegrees, g.OuterMaxDegrees,
+                    g.InnerRadians, g.OuterRadians, g.LevelsSwapped);
+}
+auto CartesianState(TGraph& g) {
+    return std::tie(g.X3DMin, g.X3DMax, g.Z3DMin, g.Z3DMax);
+}
+
+// What a preparation made of the 3-D grid, with what it was made of.
+struct TGridAhead {
+    TXYZArray plotted;
+    TGraphType type = GT_Default;
+    int32_t step = 0;
+    std::array<double, 4> scales{};
+    TXYZArray grid;
+    TXYZArray surface;
+    bool ready = false;
+    std::tuple<int, int, int, int, bool, bool, bool> spherical;
+    std::tuple<float, float, float, float> cartesian;
+};
+
+std::unique_ptr<TGridAhead>& GridAhead() {
+    // Kept for the whole run: a grid no graph took would otherwise be freed
+    // among the static destructors, perhaps after the arrays' allocator.
+    static auto* ahead = new std::unique_ptr<TGridAhead>();
+    return *ahead;
+}
+
+} // namespace
+
+void TGraph::PlotAhead(const TXYZArray& a) {
+    Plot(a);
+    if (!GridPrepared) {
+        return;
+    }
+    auto ahead = std::make_unique<TGridAhead>();
+    ahead->plotted = FPlotted;
+    ahead->type = ActualGraphType;
+    ahead->step = GridStepSize;
+    ahead->scales = {XScale.ScaleMin, XScale.ScaleMax, ZScale.ScaleMin, ZScale.ScaleMax};
+    ahead->grid = FGrid;
+    ahead->surface = FSurfaceGrid;
+    ahead->ready = GridReady;
+    ahead->spherical = SphericalState(*this);
+    ahead->cartesian = CartesianState(*this);
+    GridAhead() = std::move(ahead);
+}
+
+bool TGraph::TakeGridAhead() {
+    const std::unique_ptr<TGridAhead> ahead = std::move(GridAhead());
+    if (!ahead || ahead->type != ActualGraphType || ahead->step != GridStepSize) {
+        return false;
+    }
+    // Only the Cartesian grid is cut to the scales.
+    const std::array<double, 4> scales{XScale.ScaleMin, XScale.ScaleMax, ZScale.ScaleMin,
+                                       ZScale.ScaleMax};
+    if ((ActualGraphType == GT_Cartesian3D && ahead->scales != scales) ||
+        !(ahead->plotted == FPlotted)) {
+        return false;
+    }
+    // Each view sets its own part and leaves the other's as it was.
+    if (ActualGraphType == GT_Spherical) {
+        SphericalState(*this) = ahead->spherical;
+    } else {
+        CartesianState(*this) = ahead->cartesian;
+    }
+    FGrid = ahead->grid;
+    FSurfaceGrid = ahead->surface;
+    GridPrepared = true;
+    GridReady = ahead->ready;
+    return true;
 }
 
 void TGraph::InterpolatePlotSurface() {

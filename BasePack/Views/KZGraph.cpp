@@ -229,6 +229,22 @@ void TKZGraph::UpdateLinkedGraphs() {
 // ---------------------------------------------------------------------------
 // Data and painting
 
+namespace {
+
+void ReducePath(TGraph& graph, const TXYZArray& array, bool autoReduce) {
+    const unsigned depth = array.ZDepth();
+    const unsigned points = array.TotalSize();
+    if (autoReduce && depth > 1 &&
+        (bAutoReduceGraphTo3d || (points > 100000 && graph.GetDataPath().size() == 0))) {
+        // One slice of the outer levels, chosen with the level sliders.
+        TDataPath path = graph.GetDataPath();
+        path.resize(depth - 1);
+        graph.SetDataPathOnly(path);
+    }
+}
+
+} // namespace
+
 void TKZGraph::Plot(const TXYZArray& array) {
     if (!IsVCLThread()) {
         // The engine refuses with its own message; nothing here may change
@@ -236,18 +252,19 @@ void TKZGraph::Plot(const TXYZArray& array) {
         FGraph.Plot(array);
         return;
     }
-    const unsigned depth = array.ZDepth();
-    const unsigned points = array.TotalSize();
-    if (FAutoReduce && depth > 1 &&
-        (bAutoReduceGraphTo3d || (points > 100000 && FGraph.GetDataPath().size() == 0))) {
-        // One slice of the outer levels, chosen with the level sliders.
-        TDataPath path = FGraph.GetDataPath();
-        path.resize(depth - 1);
-        FGraph.SetDataPathOnly(path);
-    }
+    ReducePath(FGraph, array, FAutoReduce);
     FNotShownText = NotShownReason(array);
     FGraph.Plot(array);
     InvalidateGraph();
+}
+
+void TKZGraph::PrepareAhead(const TXYZArray& array, bool autoReduce) {
+    if (!IsVCLThread()) {
+        return;
+    }
+    TGraph graph;
+    ReducePath(graph, array, autoReduce);
+    graph.PlotAhead(array);
 }
 
 void TKZGraph::SetNotShownText(const AnsiString& text) {

@@ -325,6 +325,21 @@ void TKZMultiGraph::PlotArray(const TXYZArray& array) {
     FSourceIndex[0] = -1;
 }
 
+void TKZMultiGraph::PrepareAhead(const TXYZArray& array) {
+    // The first graph is the one shown first: it plots the first sub-array
+    // it can draw when the array is split into graphs, else the whole array.
+    if (array.HasZAxis() && (array.Z.GetAxisFlags() & 0x80) != 0) {
+        for (unsigned j = 0; j < array.Z.size(); ++j) {
+            if (array.Z[j].IsPartiallyGraphable()) {
+                TKZGraph::PrepareAhead(array.Z[j], DefaultAutoReduce);
+                return;
+            }
+        }
+        return;
+    }
+    TKZGraph::PrepareAhead(array, DefaultAutoReduce);
+}
+
 void TKZMultiGraph::Clear() {
     for (int i = 0; i < FGraphCount; ++i) {
         FGraphs[i]->Clear(-1);

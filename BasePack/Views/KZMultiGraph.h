@@ -36,6 +36,7 @@ class TKZMultiGraph : public TCustomControl, public IKZGraphLinkOwner {
 public:
     static constexpr int MaxGraphs = 8;
     static constexpr int SettingsVersion = 2;
+    static constexpr bool DefaultAutoReduce = true;
 
     explicit TKZMultiGraph(TComponent* owner);
     ~TKZMultiGraph() override;
@@ -64,6 +65,10 @@ public:
     // before its array, so that every graph is drawn once, and the layout
     // follows once the graphs stand.
     virtual void Plot(const TXYZArray& array, const TKZMultiGraphView* view);
+    // Makes now the 3-D grid that a new multigraph's first graph would make
+    // for the array, so that the next one to plot it takes it ready (see
+    // TGraph::PlotAhead). UI thread.
+    static void PrepareAhead(const TXYZArray& array);
     void Clear();
     // Any thread.
     void ThreadsafePlot(const TXYZArray& array);
@@ -164,7 +169,7 @@ private:
     bool FGraphsEnabled = true;
     TAutoHideMode FAutoHideMode = 0;
     int FAutoHideCount = 1;
-    bool FAutoReduce = true;
+    bool FAutoReduce = DefaultAutoReduce;
     bool FUpdatingLinks = false;
     TThreadPlotSlot FThreadInput;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -223,6 +224,139 @@ TEST(Graph3DPrep, ResamplingToTheGridStep) {
     EXPECT_EQ(c.GetSurfaceGrid().size(), 4u);
     EXPECT_EQ(c.GetSurfaceGrid().Z[0].size(), 4u);
     EXPECT_EQ(c.GetPreparedGrid().size(), 101u);
+}
+
+namespace {
+
+// Everything a preparation of the 3-D grid leaves in the graph.
+void ExpectSamePreparation(const TGraph& got, const TGraph& want) {
+    EXPECT_EQ(got.GridPrepared, want.GridPrepared);
+    EXPECT_EQ(got.GridReady, want.GridReady);
+    EXPECT_EQ(got.InnerMinDegrees, want.InnerMinDegrees);
+    EXPECT_EQ(got.InnerMaxDegrees, want.InnerMaxDegrees);
+    EXPECT_EQ(got.OuterMinDegrees, want.OuterMinDegrees);
+    EXPECT_EQ(got.OuterMaxDegrees, want.OuterMaxDegrees);
+    EXPECT_EQ(got.InnerRadians, want.InnerRadians);
+    EXPECT_EQ(got.OuterRadians, want.OuterRadians);
+    EXPECT_EQ(got.LevelsSwapped, want.LevelsSwapped);
+    EXPECT_EQ(got.X3DMin, want.X3DMin);
+    EXPECT_EQ(got.X3DMax, want.X3DMax);
+    EXPECT_EQ(got.Z3DMin, want.Z3DMin);
+    EXPECT_EQ(got.Z3DMax, want.Z3DMax);
+    EXPECT_TRUE(got.GetPreparedGrid() == want.GetPreparedGrid());
+    EXPECT_TRUE(got.GetSurfaceGrid() == want.GetSurfaceGrid());
+}
+
+// True when the graphs hold one grid, not two equal ones.
+bool SameGrid(const TGraph& a, const TGraph& b) {
+    return a.GetPreparedGrid().size() > 0 &&
+           a.GetPreparedGrid().X.begin() == b.GetPreparedGrid().X.begin();
+}
+
+// Finite everywhere, so that equal grids compare equal: outer phi, inner theta.
+double Lobe(int phi, int theta) {
+    return 10 * std::log10(1.001 + std::sin(theta * kPi / 180) * (1.5 + std::cos(phi * kPi / 180)));
+}
+
+// Outer phi, inner theta: the levels are exchanged on the way.
+TXYZArray PhiOuter() {
+    return Pattern(0, 360, 30, 0, 180, 15, Lobe, DT_PhiAngle, DT_ThetaAngle);
+}
+
+TXYZArray Ramp() {
+    return Pattern(0, 100, 10, 0, 100, 10, [](int t, int p) { return t + 0.5 * p; });
+}
+
+} // namespace
+
+// A graph that plots the data a graph plotted ahead, with its settings, takes
+// that grid as it is and ends as if it had made it; another graph makes its
+// own.
+TEST(Graph3DPrep, GridPlottedAheadIsTakenForEqualDataAndSettings) {
+    struct Case {
+        const char* name;
+        TGraphType type;
+        TXYZArray (*data)();
+    };
+    const Case cases[] = {
+        {"spherical, levels exchanged", GT_Spherical, PhiOuter},
+        {"Cartesian", GT_Cartesian3D, Ramp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGraph ahead;
+        ahead.SetGraphType(c.type);
+        ahead.PlotAhead(c.data());
+        ASSERT_TRUE(ahead.GridReady);
+
+        TGraph taker;
+        taker.SetGraphType(c.type);
+        taker.Plot(c.data());
+        EXPECT_TRUE(SameGrid(taker, ahead));
+        // Taken once: the next graph makes its own.
+        TGraph fresh;
+        fresh.SetGraphType(c.type);
+        fresh.Plot(c.data());
+        EXPECT_FALSE(SameGrid(fresh, ahead));
+        ExpectSamePreparation(taker, fresh);
+    }
+}
+
+TEST(Graph3DPrep, GridPlottedAheadIsNotTakenForOtherDataOrSettings) {
+    struct Case {
+        const char* name;
+        TGraphType aheadType;
+        TXYZArray (*aheadData)();
+        std::function<void(TGraph&)> settings;
+        std::function<TXYZArray()> data;
+    };
+    const auto none = [](TGraph&) {};
+    const Case cases[] = {
+        {"another grid step", GT_Spherical, PhiOuter, [](TGraph& g) { g.SetGridStepSize(10); },
+         PhiOuter},
+        {"another type", GT_Spherical, Ramp, [](TGraph& g) { g.SetGraphType(GT_Cartesian3D); },
+         Ramp},
+        {"one value differs", GT_Spherical, PhiOuter, none,
+         [] {
+             TXYZArray data = PhiOuter();
+             data.Z[3].Y[2] += 1;
+             return data;
+         }},
+        {"other Cartesian limits", GT_Cartesian3D, Ramp,
+         [](TGraph& g) { g.SetScale(60, 1e9, 10, -1e9); }, Ramp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto configured = [&c](TGraph& g) {
+            g.SetGraphType(c.aheadType);
+            c.settings(g);
+        };
+        TGraph ahead;
+        ahead.SetGraphType(c.aheadType);
+        ahead.PlotAhead(c.aheadData());
+        ASSERT_TRUE(ahead.GridReady);
+
+        TGraph other;
+        configured(other);
+        other.Plot(c.data());
+        EXPECT_FALSE(SameGrid(other, ahead));
+        TGraph reference;
+        configured(reference);
+        reference.Plot(c.data());
+        ExpectSamePreparation(other, reference);
+    }
+
+    // A graph that did not take the grid drops it for the ones after it.
+    TGraph ahead;
+    ahead.SetGraphType(GT_Spherical);
+    ahead.PlotAhead(PhiOuter());
+    TGraph other;
+    other.SetGraphType(GT_Cartesian3D);
+    other.Plot(Ramp());
+    TGraph late;
+    late.SetGraphType(GT_Spherical);
+    late.Plot(PhiOuter());
+    EXPECT_FALSE(SameGrid(late, ahead));
 }
 
 TEST(Graph3DAnimation, PatternPointsSweepTickByTick) {
