@@ -346,7 +346,90 @@ TStoredView ReadStoredView(const TParameter& parameters, const AnsiString& path)
     return view;
 }
 
+// Reads the file with its data. The readers show why they gave up, each
+// wrapping the cause in its own context; the caller says it once, with the
+// file's name, so their dialogs are only kept: the first in `reported`.
+int ReadDataFile(TDataFile& dataFile, const AnsiString& path,
+                 std::unique_ptr<TKZExceptions>& reported) {
+    TShowExceptionDialogHandler previous =
+        SetShowExceptionDialogHandler([&reported](TKZExceptions& e, bool) {
+            if (reported == nullptr) {
+                reported = std::make_unique<TKZExceptions>(e);
+            }
+        });
+    struct Restore {
+        TShowExceptionDialogHandler& handler;
+        ~Restore() { SetShowExceptionDialogHandler(std::move(handler)); }
+    } restore{previous};
+    return dataFile.Load(path, true);
+}
+
+// Tells the file at a path from the one that was there when it was read.
+struct TFileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static std::optional<TFileIdentity> Of(const AnsiString& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            return std::nullopt;
+        }
+        return TFileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    }
+    bool operator==(const TFileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+struct TFileAhead {
+    AnsiString path;
+    TFileIdentity identity;
+    std::unique_ptr<TDataFile> data;
+};
+
+std::unique_ptr<TFileAhead>& FileAhead() {
+    // Kept for the whole run: a file no window took would otherwise be freed
+    // among the static destructors, perhaps after the arrays' allocator.
+    static auto* ahead = new std::unique_ptr<TFileAhead>();
+    return *ahead;
+}
+
 } // namespace
+
+const TDataFile* ReadFileAhead(const AnsiString& path) {
+    std::unique_ptr<TFileAhead>& kept = FileAhead();
+    kept.reset();
+    // Taken before the read: a file changed while it is read differs from
+    // it when the window asks.
+    const std::optional<TFileIdentity> identity = TFileIdentity::Of(path);
+    if (!identity) {
+        return nullptr;
+    }
+    try {
+        auto dataFile = std::make_unique<TDataFile>();
+        std::unique_ptr<TKZExceptions> reported;
+        if (ReadDataFile(*dataFile, path, reported) != 0 || reported != nullptr) {
+            return nullptr;
+        }
+        kept = std::make_unique<TFileAhead>(TFileAhead{path, *identity, std::move(dataFile)});
+    } catch (...) {
+        // The window's own read meets the failure again and tells it.
+        return nullptr;
+    }
+    return kept->data.get();
+}
+
+std::unique_ptr<TDataFile> TakeFileAhead(const AnsiString& path) {
+    const std::unique_ptr<TFileAhead> kept = std::move(FileAhead());
+    if (kept == nullptr || kept->path != path || TFileIdentity::Of(path) != kept->identity) {
+        return nullptr;
+    }
+    return std::move(kept->data);
+}
 
 void TQuarvelFileViewForm::LoadFailed(const TKZExceptions& error) {
     TKZExceptions shown = error;
@@ -358,44 +441,32 @@ void TQuarvelFileViewForm::LoadFailed(const TKZExceptions& error) {
 
 void TQuarvelFileViewForm::LoadFile() {
     try {
-        TDataFile dataFile;
-        std::unique_ptr<TKZExceptions> reported;
-        int result = 0;
-        {
-            // The readers show why they gave up, each wrapping the cause in
-            // its own context; the load says it once below, with the file's
-            // name, so their dialogs are only kept.
-            TShowExceptionDialogHandler previous =
-                SetShowExceptionDialogHandler([&reported](TKZExceptions& e, bool) {
-                    if (reported == nullptr) {
-                        reported = std::make_unique<TKZExceptions>(e);
-                    }
-                });
-            struct Restore {
-                TShowExceptionDialogHandler& handler;
-                ~Restore() { SetShowExceptionDialogHandler(std::move(handler)); }
-            } restore{previous};
-            result = dataFile.Load(FFileName, true);
-        }
-        if (result != 0) {
-            throw TKZExceptions(LoadFailureMessage(FFileName, result, reported.get()));
-        }
-        if (reported != nullptr) {
-            // Read after all: what the reader reported still reaches the user.
-            ShowExceptionDialog(*reported, false);
+        std::unique_ptr<TDataFile> dataFile = TakeFileAhead(FFileName);
+        if (dataFile == nullptr) {
+            dataFile = std::make_unique<TDataFile>();
+            std::unique_ptr<TKZExceptions> reported;
+            const int result = ReadDataFile(*dataFile, FFileName, reported);
+            if (result != 0) {
+                throw TKZExceptions(LoadFailureMessage(FFileName, result, reported.get()));
+            }
+            if (reported != nullptr) {
+                // Read after all: what the reader reported still reaches the
+                // user.
+                ShowExceptionDialog(*reported, false);
+            }
         }
         SetCaption(AnsiString("FileName:  ") + FFileName);
-        ShowParameters(dataFile.GetParameters());
+        ShowParameters(dataFile->GetParameters());
 
         // The stored view goes in with the data: a table showing all points
         // would fill again, and every graph draw again, were it applied after.
-        const TStoredView stored = ReadStoredView(dataFile.GetParameters(), FFileName);
+        const TStoredView stored = ReadStoredView(dataFile->GetParameters(), FFileName);
         if (stored.Page) {
             PageControl1->SetActivePageIndex(*stored.Page);
         }
         if (FMultiGraph != nullptr) {
             FMultiGraph->SetVisible(false);
-            FMultiGraph->Plot(dataFile.GetDataArray(DST_FinalData),
+            FMultiGraph->Plot(dataFile->GetDataArray(DST_FinalData),
                               stored.Graphs ? &*stored.Graphs : nullptr);
             FMultiGraph->SetVisible(true);
         }
@@ -403,7 +474,7 @@ void TQuarvelFileViewForm::LoadFile() {
         // starts once the graphs are drawn, so that their drawing has the
         // machine to itself rather than sharing it with the worker's.
         if (FTableView != nullptr) {
-            const TXYZArray data = dataFile.GetDataArray(DST_FinalData);
+            const TXYZArray data = dataFile->GetDataArray(DST_FinalData);
             if (stored.Table) {
                 FTableView->FillTable(data, FOutputPoints, *stored.Table);
             } else {

@@ -15,7 +15,9 @@
 #include "platform/gui/ImgList.h"
 
 #include <functional>
+#include <memory>
 
+class TDataFile;
 class TKZExceptions;
 
 class TKZZuroRova;
@@ -163,3 +165,15 @@ AnsiString InvalidFileTypeMessage(const AnsiString& path);
 // newer version, or no data file at all) and the file's name, with the
 // innermost cause a reader reported, when there is one.
 AnsiString LoadFailureMessage(const AnsiString& path, int code, const TKZExceptions* reported);
+
+// The start reads its first file while it waits for the fonts; the window
+// that opens that file later takes what was read rather than read it again.
+//
+// Reads the file and keeps it, in place of what was kept before. Silent: it
+// answers null and keeps nothing when the file cannot be read or a reader
+// had anything to say, so that the window reads it and says it. UI thread.
+const TDataFile* ReadFileAhead(const AnsiString& path);
+// What ReadFileAhead kept, when `path` is the path it read and the file is
+// still the one it read (same file, size and modification time); null
+// otherwise. It is read for one window: what was kept is let go either way.
+std::unique_ptr<TDataFile> TakeFileAhead(const AnsiString& path);

@@ -2,9 +2,11 @@
 
 #include "viewer/KZExceptionDlg.h"
 #include "viewer/MainForm.h"
+#include "viewer/QuarvelFileViewForm.h"
 #include "viewer/ViewerAboutBox.h"
 
 #include "BasePack/DataFile/DataFile.h"
+#include "BasePack/Views/KZImageList.h"
 #include "BasePack/Views/KZMultiGraph.h"
 #include "BasePack/Views/VCLInterface.h"
 #include "BasePack/XYZArray/Tkzexceptions.h"
@@ -140,15 +142,17 @@ void PrepareFirstGraphAhead(const std::vector<AnsiString>& paths) {
         file.st_size > kLargestAhead) {
         return;
     }
-    // The file's window reads the file again and says what is wrong with it;
-    // this read says nothing.
+    // The file's window takes what is read here when it opens the same
+    // file; where this read fails, the window reads the file again and says
+    // what is wrong with it: this read says nothing.
+    const TDataFile* data = ReadFileAhead(paths[0]);
+    if (data == nullptr) {
+        return;
+    }
     TShowExceptionDialogHandler previous =
         SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
     try {
-        TDataFile data;
-        if (data.Load(paths[0], true) == 0) {
-            TKZMultiGraph::PrepareAhead(data.GetDataArray(DST_FinalData));
-        }
+        TKZMultiGraph::PrepareAhead(data->GetDataArray(DST_FinalData));
     } catch (...) {
         // Nothing is kept: the window makes its grid itself.
     }
@@ -174,6 +178,10 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
 
     Application->Initialize();
     PrepareViewerAboutBoxPicture();
+    if (!paths.empty()) {
+        // The first file's window and its graph show them.
+        PrepareToolbarPicturesAhead();
+    }
     // While the fonts are read on their thread, before the first text needs
     // them, the UI thread would only wait: the first file's graph makes its
     // 3-D grid meanwhile rather than after the main window is up.

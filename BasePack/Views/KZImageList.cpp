@@ -3,9 +3,12 @@
 
 #include "KZImageList.h"
 
+#include "platform/gui/GdiExtra.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Resources.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -19,6 +22,12 @@ void FillFrom(TImageList& list, std::initializer_list<const char*> strips) {
     }
 }
 
+// The strips' and the glyph's resource names.
+constexpr const char* kMainButtons = "MAINBUTTONS";
+constexpr const char* kGraphButtons = "GRAPHBUTTONS";
+constexpr const char* kEditButtons = "EDITBUTTONS";
+constexpr const char* kGraphGlyphs = "KZGRAPHGLYPHS";
+
 } // namespace
 
 TKZGImageList::TKZGImageList(TComponent* owner) : TImageList(owner) {
@@ -26,7 +35,7 @@ TKZGImageList::TKZGImageList(TComponent* owner) : TImageList(owner) {
 }
 
 void TKZGImageList::Refill() {
-    FillFrom(*this, {"GRAPHBUTTONS"});
+    FillFrom(*this, {kGraphButtons});
 }
 
 TKZImageList::TKZImageList(TComponent* owner) : TImageList(owner) {
@@ -34,14 +43,23 @@ TKZImageList::TKZImageList(TComponent* owner) : TImageList(owner) {
 }
 
 void TKZImageList::Refill() {
-    FillFrom(*this, {"MAINBUTTONS", "GRAPHBUTTONS", "EDITBUTTONS"});
+    FillFrom(*this, {kMainButtons, kGraphButtons, kEditButtons});
 }
 
 bool LoadGraphGlyph(TBitmap* glyph) {
-    if (glyph == nullptr || !LoadResourceBitmap("KZGRAPHGLYPHS", glyph) || glyph->GetEmpty()) {
+    if (glyph == nullptr || !LoadResourceBitmap(kGraphGlyphs, glyph) || glyph->GetEmpty()) {
         return false;
     }
     glyph->SetTransparent(true);
     glyph->SetTransparentColor(glyph->GetCanvas()->GetPixel(1, 1));
     return true;
+}
+
+void PrepareToolbarPicturesAhead() {
+    for (const char* name : {kMainButtons, kGraphButtons, kEditButtons, kGraphGlyphs}) {
+        std::string png;
+        if (LoadResourceBitmapPng(name, png)) {
+            DecodeBitmapAhead(png.data(), png.size());
+        }
+    }
 }

@@ -47,3 +47,8 @@ public:
 // missing.
 class TBitmap;
 bool LoadGraphGlyph(TBitmap* glyph);
+
+// Starts decoding the three strips and the glyph on threads of their own
+// (see DecodeBitmapAhead): the first list and the first graph made take the
+// pictures decoded. For a start that is about to open a file's window.
+void PrepareToolbarPicturesAhead();

@@ -275,15 +275,32 @@ TWinControl* TKZMultiGraph::GetGraphParent(int i) const {
 // ---------------------------------------------------------------------------
 // Data
 
+namespace {
+
+// Whether the array is split into graphs, one for each sub-array it can draw.
+bool SplitIntoGraphs(const TXYZArray& array) {
+    return array.HasZAxis() && (array.Z.GetAxisFlags() & 0x80) != 0;
+}
+
+// The index of the first sub-array from `j` on that a graph of a split array
+// shows; the count of sub-arrays when there is none.
+unsigned NextGraphed(const TXYZArray& array, unsigned j) {
+    while (j < array.Z.size() && !array.Z[j].IsPartiallyGraphable()) {
+        ++j;
+    }
+    return j;
+}
+
+} // namespace
+
 int TKZMultiGraph::GraphsFor(const TXYZArray& array) {
-    if (!array.HasZAxis() || (array.Z.GetAxisFlags() & 0x80) == 0) {
+    if (!SplitIntoGraphs(array)) {
         return 1;
     }
     int k = 0;
-    for (unsigned j = 0; j < array.Z.size() && k < MaxGraphs; ++j) {
-        if (array.Z[j].IsPartiallyGraphable()) {
-            ++k;
-        }
+    for (unsigned j = NextGraphed(array, 0); j < array.Z.size() && k < MaxGraphs;
+         j = NextGraphed(array, j + 1)) {
+        ++k;
     }
     return k;
 }
@@ -292,18 +309,16 @@ void TKZMultiGraph::PlotArray(const TXYZArray& array) {
     if (FPageControl->GetPageCount() == 0) {
         NewTabSheet();
     }
-    if (array.HasZAxis() && (array.Z.GetAxisFlags() & 0x80) != 0) {
+    if (SplitIntoGraphs(array)) {
         const unsigned subArrays = array.Z.size();
         const int k = GraphsFor(array);
         SetGraphCount(k);
         // Graph 0 keeps what it showed, but says why nothing new came.
         FGraphs[0]->SetNotShownText(k == 0 ? NotShownReason(array) : AnsiString());
         int i = 0;
-        for (unsigned j = 0; j < subArrays && i < k; ++j) {
+        for (unsigned j = NextGraphed(array, 0); j < subArrays && i < k;
+             j = NextGraphed(array, j + 1)) {
             const TXYZArray& sub = array.Z[j];
-            if (!sub.IsPartiallyGraphable()) {
-                continue;
-            }
             TKZGraph* graph = FGraphs[i];
             TTabSheet* sheet = Sheet(i);
             if (array.HasXAxis() && j < array.X.size()) {
@@ -328,12 +343,10 @@ void TKZMultiGraph::PlotArray(const TXYZArray& array) {
 void TKZMultiGraph::PrepareAhead(const TXYZArray& array) {
     // The first graph is the one shown first: it plots the first sub-array
     // it can draw when the array is split into graphs, else the whole array.
-    if (array.HasZAxis() && (array.Z.GetAxisFlags() & 0x80) != 0) {
-        for (unsigned j = 0; j < array.Z.size(); ++j) {
-            if (array.Z[j].IsPartiallyGraphable()) {
-                TKZGraph::PrepareAhead(array.Z[j], DefaultAutoReduce);
-                return;
-            }
+    if (SplitIntoGraphs(array)) {
+        const unsigned j = NextGraphed(array, 0);
+        if (j < array.Z.size()) {
+            TKZGraph::PrepareAhead(array.Z[j], DefaultAutoReduce);
         }
         return;
     }

@@ -8,6 +8,8 @@
 
 #include "BasePack/Views/KZZuroRova.h"
 
+#include "viewer/StartUp.h"
+
 #include "platform/rtl/Utf8.h"
 
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +57,26 @@ Bytes TableSettings(int32_t top, int32_t left, bool showAll) {
     }
     bytes.insert(bytes.end(), {static_cast<uint8_t>(showAll ? 1 : 0), 0, 0, 0});
     return bytes;
+}
+
+// The bytes of a sweep whose test method, the first line of the Parameters
+// page, is `method`: methods of one length give files of one size.
+std::string SweepBytes(const std::string& scratch, const char* method) {
+    TParameter parameters = SweepParameters();
+    parameters.SetParameter(DAT::szTestMethod, method);
+    EXPECT_TRUE(WriteDataFile(scratch.c_str(), parameters, FinalData())) << scratch;
+    return qvtest::ReadFile(scratch);
+}
+
+timespec Modified(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mtim;
+}
+
+void SetModified(const std::string& path, timespec when) {
+    const timespec times[2] = {when, when};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 // A table that counts its fills: every fill starts in FillTable().
@@ -417,23 +441,30 @@ TEST_F(FileView, AFileThatDoesNotLoadClosesTheWindowAndShowsWhy) {
          true},
         {"no test method", noMethod, "", true}, // the Parameters page's own text
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dialogs.messages.clear();
-        dialogs.filters.clear();
-        Load(c.path);
-        EXPECT_TRUE(FileViews().empty());
-        // One failure, one dialog.
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        const std::string shown = dialogs.messages[0].std_str();
-        if (c.more) {
-            EXPECT_EQ(shown.substr(0, c.message.size()), c.message);
-            EXPECT_GT(shown.size(), c.message.size());
-        } else {
-            EXPECT_EQ(shown, c.message);
+    // A read ahead of the file changes nothing of what the window tells.
+    for (const bool ahead : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ahead ? ", read ahead" : ""));
+            dialogs.messages.clear();
+            dialogs.filters.clear();
+            if (ahead) {
+                ReadFileAhead(c.path.c_str());
+                EXPECT_TRUE(dialogs.messages.empty());
+            }
+            Load(c.path);
+            EXPECT_TRUE(FileViews().empty());
+            // One failure, one dialog.
+            ASSERT_EQ(dialogs.messages.size(), 1u);
+            const std::string shown = dialogs.messages[0].std_str();
+            if (c.more) {
+                EXPECT_EQ(shown.substr(0, c.message.size()), c.message);
+                EXPECT_GT(shown.size(), c.message.size());
+            } else {
+                EXPECT_EQ(shown, c.message);
+            }
+            EXPECT_EQ(shown.find("TParameter"), std::string::npos) << shown;
+            EXPECT_FALSE(dialogs.filters[0]);
         }
-        EXPECT_EQ(shown.find("TParameter"), std::string::npos) << shown;
-        EXPECT_FALSE(dialogs.filters[0]);
     }
 }
 
@@ -444,11 +475,113 @@ TEST_F(FileView, AFileThatCannotBeReadSaysSo) {
     const std::string locked = folder.File("locked.raw");
     WriteSweep(locked);
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-    Load(locked);
-    EXPECT_TRUE(FileViews().empty());
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].std_str(),
-              "Unable to open the file (Permission denied).\r\nFileName:  " + locked);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read by the window");
+        dialogs.messages.clear();
+        if (ahead) {
+            EXPECT_EQ(ReadFileAhead(locked.c_str()), nullptr);
+            EXPECT_TRUE(dialogs.messages.empty());
+        }
+        Load(locked);
+        EXPECT_TRUE(FileViews().empty());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].std_str(),
+                  "Unable to open the file (Permission denied).\r\nFileName:  " + locked);
+    }
+}
+
+TEST_F(FileView, TheFileReadAheadIsReadAsTheWindowWouldReadIt) {
+    const std::string path = folder.File("sweep.dat");
+    ViewState view;
+    view.tab = 2;
+    WriteSweep(path, view);
+    const TDataFile* ahead = ReadFileAhead(path.c_str());
+    ASSERT_NE(ahead, nullptr);
+    TDataFile fresh;
+    ASSERT_EQ(fresh.Load(path.c_str(), true), 0);
+    EXPECT_EQ(ahead->GetFileName(), fresh.GetFileName());
+    EXPECT_EQ(ahead->GetVersionRead(), fresh.GetVersionRead());
+    EXPECT_TRUE(ahead->GetParameters() == fresh.GetParameters());
+    EXPECT_TRUE(ahead->GetDataArray(DST_FinalData) == fresh.GetDataArray(DST_FinalData));
+    EXPECT_TRUE(dialogs.messages.empty());
+    // Kept for one window.
+    EXPECT_NE(TakeFileAhead(path.c_str()), nullptr);
+    EXPECT_EQ(TakeFileAhead(path.c_str()), nullptr);
+}
+
+TEST_F(FileView, TheWindowOfTheFirstFileShowsWhatTheStartReadAhead) {
+    const std::string path = folder.File("sweep.dat");
+    const std::string loss = SweepBytes(folder.File("loss.dat"), "Return Loss");
+    const std::string gain = SweepBytes(folder.File("gain.dat"), "Return Gain");
+    ASSERT_EQ(loss.size(), gain.size());
+    ASSERT_TRUE(qvtest::WriteFile(path, loss));
+    PrepareFirstGraphAhead({path.c_str()});
+    // The same file, of the same size and time, holds other bytes now: the
+    // window shows what was read ahead, so it did not read the file again.
+    const timespec read = Modified(path);
+    ASSERT_TRUE(qvtest::WriteFile(path, gain));
+    SetModified(path, read);
+
+    TQuarvelFileViewForm* view = Load(path);
+    EXPECT_EQ(view->GetCaption(), AnsiString(("FileName:  " + path).c_str()));
+    EXPECT_EQ(view->RichEdit1->GetLines()->Get(0), "Return Loss");
+    EXPECT_EQ(view->GetMultiGraph()->GetGraphCount(), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+    // What was read ahead served one window: the next reads the file.
+    TQuarvelFileViewForm* next = Load(path);
+    EXPECT_EQ(next->RichEdit1->GetLines()->Get(0), "Return Gain");
+    delete next;
+    delete view;
+}
+
+TEST_F(FileView, TheWindowReadsTheFileItselfWhenWhatWasReadAheadIsNotThatFile) {
+    const std::string path = folder.File("sweep.dat");
+    const std::string other = folder.File("other.dat");
+    const std::string loss = SweepBytes(folder.File("loss.dat"), "Return Loss");
+    const std::string gain = SweepBytes(folder.File("gain.dat"), "Return Gain");
+    ASSERT_EQ(loss.size(), gain.size());
+    struct Case {
+        const char* name;
+        // Reads ahead and leaves "Return Gain" in the file at `path`.
+        std::function<void()> readAheadThenChange;
+    };
+    const Case cases[] = {
+        {"rewritten after the read",
+         [&] {
+             ASSERT_NE(ReadFileAhead(path.c_str()), nullptr);
+             timespec later = Modified(path);
+             later.tv_sec += 2;
+             ASSERT_TRUE(qvtest::WriteFile(path, gain));
+             SetModified(path, later);
+         }},
+        {"replaced by another file of the same size and time",
+         [&] {
+             ASSERT_NE(ReadFileAhead(path.c_str()), nullptr);
+             const std::string replacement = folder.File("replacement.dat");
+             ASSERT_TRUE(qvtest::WriteFile(replacement, gain));
+             SetModified(replacement, Modified(path));
+             ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+         }},
+        {"another file read ahead",
+         [&] {
+             ASSERT_TRUE(qvtest::WriteFile(other, loss));
+             ASSERT_NE(ReadFileAhead(other.c_str()), nullptr);
+             ASSERT_TRUE(qvtest::WriteFile(path, gain));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        ASSERT_TRUE(qvtest::WriteFile(path, loss));
+        c.readAheadThenChange();
+        TQuarvelFileViewForm* view = Load(path);
+        EXPECT_EQ(view->RichEdit1->GetLines()->Get(0), "Return Gain");
+        EXPECT_TRUE(dialogs.messages.empty());
+        // Nothing is kept for a later window either.
+        EXPECT_EQ(TakeFileAhead(path.c_str()), nullptr);
+        EXPECT_EQ(TakeFileAhead(other.c_str()), nullptr);
+        delete view;
+    }
 }
 
 } // namespace
