@@ -94,8 +94,9 @@ double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The heap in use, the cells' blocks (mapped apart from the heap) included.
 std::size_t HeapInUse() {
-    return mallinfo2().uordblks;
+    return mallinfo2().uordblks + ZuroRovaCellBlockBytes();
 }
 
 std::string TempPath(const char* name) {

@@ -306,10 +306,11 @@ void BM_HugeRowCount(benchmark::State& state) {
     }
 }
 
-// Allocated bytes, the large blocks the allocator maps apart included.
+// Allocated bytes, the large blocks the allocator maps apart included, and
+// the cells' blocks the grid maps apart.
 size_t HeapInUse() {
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd + ZuroRovaCellBlockBytes();
 }
 
 // Heap per cell: the grid's above the empty grid, and the hash map's.

@@ -54,10 +54,10 @@ WideString Name(const char* col, int row) {
 
 // The heap in use, blocks of their own mapping included: the large tables
 // of a sheet may be mapped apart from the heap, by the allocator or by the
-// grid's own tables.
+// grid's own tables and cell blocks.
 std::size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd + ZuroRovaTableMappingBytes();
+    return info.uordblks + info.hblkhd + ZuroRovaTableMappingBytes() + ZuroRovaCellBlockBytes();
 }
 
 struct Sheet {

@@ -139,8 +139,9 @@ double PlainParse(const std::string& text) {
     return sum;
 }
 
+// The heap in use, the cells' blocks (mapped apart from the heap) included.
 std::size_t HeapInUse() {
-    return mallinfo2().uordblks;
+    return mallinfo2().uordblks + ZuroRovaCellBlockBytes();
 }
 
 void BM_PasteNumbersIntoEmptyGrid(benchmark::State& state) {

@@ -384,8 +384,12 @@ void TZuroRovaDualCollectionItem::Assign(const TZuroRovaCollectionItem* source) 
 // TZuroRovaDualCollection
 
 TZuroRovaDualCollection::TZuroRovaDualCollection(TZuroRova* grid)
-    : TZuroRovaCollection(
-          grid, [](TZuroRovaCollection* c) { return std::make_unique<TZuroRovaCell>(c); }) {}
+    : TZuroRovaCollection(grid,
+                          [this](TZuroRovaCollection* c) {
+                              return std::unique_ptr<TZuroRovaCollectionItem>(new (cellPool_)
+                                                                                  TZuroRovaCell(c));
+                          }),
+      cellPool_(sizeof(TZuroRovaCell)) {}
 
 TZuroRovaDualCollection::~TZuroRovaDualCollection() {
     MergedCells.clear();

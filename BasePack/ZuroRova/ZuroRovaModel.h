@@ -9,6 +9,7 @@
 // Programs include ZuroRova.h, which includes this header; the grid's own
 // units and its tests may include it alone where they need the model only.
 
+#include "ZuroRovaCellPool.h"
 #include "ZuroRovaFlatMap.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Graphics.h"
@@ -364,6 +365,8 @@ private:
     mutable uint64_t mergedIndexStamp_ = ~uint64_t(0);
     mutable std::vector<TZuroRovaDualCollectionItem*> mergedByRow_;
     mutable int32_t mergedTallest_ = 0;
+    // The memory of this list's cells (see TZuroRovaCell::operator new).
+    TZuroRovaCellPool cellPool_;
 };
 
 // ---------------------------------------------------------------------------
@@ -669,6 +672,30 @@ class TZuroRovaCell : public TZuroRovaDualCollectionItem {
 public:
     explicit TZuroRovaCell(TZuroRovaCollection* collection);
     ~TZuroRovaCell() override;
+
+    // A cell is made in its list's pool (new (pool) TZuroRovaCell(list)),
+    // never on the heap alone; an object of another size, a class derived
+    // from this one, takes the heap. A delete finds the pool from the
+    // address, so that a cell may go after its list.
+    static void* operator new(std::size_t size, TZuroRovaCellPool& pool) {
+        return size == pool.SlotBytes() ? pool.Allocate() : ::operator new(size);
+    }
+    static void* operator new(std::size_t size) = delete;
+    static void operator delete(void* p, std::size_t size) {
+        if (size == sizeof(TZuroRovaCell)) {
+            TZuroRovaCellPool::Free(p);
+        } else {
+            ::operator delete(p, size);
+        }
+    }
+    // Only for a constructor that throws.
+    static void operator delete(void* p, TZuroRovaCellPool& pool) {
+        if (pool.Holds(p)) {
+            TZuroRovaCellPool::Free(p);
+        } else {
+            ::operator delete(p);
+        }
+    }
 
     Variant Value;
     std::unique_ptr<TZuroRovaCellProperties> Properties;

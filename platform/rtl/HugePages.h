@@ -14,6 +14,8 @@ inline std::size_t HugePageRounded(std::size_t bytes) {
 }
 
 // A private anonymous mapping of `size` bytes (a multiple of kHugePageBytes),
-// zero-filled, starting on a huge-page boundary and advised to take huge
-// pages; throws std::bad_alloc when it cannot be mapped. munmap frees it.
-void* MapHugePageBlock(std::size_t size);
+// zero-filled, starting on a huge-page boundary and, unless adviseHuge is
+// false, advised to take huge pages; throws std::bad_alloc when it cannot be
+// mapped. munmap frees it. Without the advice a block is faulted page by
+// page, so that one mostly unused costs only the pages written.
+void* MapHugePageBlock(std::size_t size, bool adviseHuge = true);

@@ -1,7 +1,10 @@
 #include "ZuroRovaTestSupport.h"
 
+#include "platform/rtl/Sanitizer.h"
+
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -399,5 +402,105 @@ TEST_F(CollectionsTest, AssignCopiesHiddenCountAndCells) {
     EXPECT_EQ(copy->UsedCells->FindCell(2, 2)->Value.AsDouble(), 5);
     EXPECT_EQ(copy->UsedCells->MergedCells.size(), 1u);
 }
+
+// The cells of a list live in blocks of its own: made, deleted (lines and
+// the lines beyond), made again where others went, renumbered, re-sorted,
+// copied to another list, and the two grids gone in either order, every
+// cell keeps its value and place, and with both grids every block goes.
+TEST_F(CollectionsTest, CellsKeepTheirValuesThroughDeletesRefillsMovesAndCopies) {
+    using TPlace = std::pair<int, int>;
+    for (const bool copyGoesFirst : {false, true}) {
+        SCOPED_TRACE(copyGoesFirst ? "the copy goes first" : "the original goes first");
+        const std::size_t blocksBefore = ZuroRovaCellBlockBytes();
+        TZuroRova* original = MakeGrid("Original", 40, 1200);
+        TZuroRovaDualCollection& cells = *original->UsedCells;
+        std::map<TPlace, double> model;
+        const auto put = [&](int col, int row, double value) {
+            cells.AddCell(col, row)->Value = Variant(value);
+            model[{col, row}] = value;
+        };
+        const auto renumber = [&](auto to) {
+            std::map<TPlace, double> next;
+            for (const auto& [place, value] : model) {
+                if (const std::optional<TPlace> moved = to(place)) {
+                    next[*moved] = value;
+                }
+            }
+            model = std::move(next);
+        };
+        const auto expectModel = [&](const TZuroRovaDualCollection& list) {
+            ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+            for (const auto& [place, value] : model) {
+                const TZuroRovaCell* cell = list.FindCell(place.first, place.second);
+                ASSERT_NE(cell, nullptr) << place.first << "," << place.second;
+                ASSERT_EQ(cell->GetAbsoluteCol(), place.first);
+                ASSERT_EQ(cell->GetAbsoluteRow(), place.second);
+                ASSERT_EQ(cell->Value.AsDouble(), value) << place.first << "," << place.second;
+            }
+        };
+
+        // More cells than one block holds.
+        for (int row = 0; row < 1000; ++row) {
+            for (int col = 0; col < 30; ++col) {
+                put(col, row, col * 10000 + row);
+            }
+        }
+        cells.DeleteID2Up(800);
+        renumber([](TPlace p) { return p.second >= 800 ? std::nullopt : std::optional(p); });
+        for (int k = 0; k < 10; ++k) {
+            cells.DeleteID2(100);
+            renumber([](TPlace p) -> std::optional<TPlace> {
+                if (p.second == 100) {
+                    return std::nullopt;
+                }
+                return TPlace{p.first, p.second > 100 ? p.second - 1 : p.second};
+            });
+        }
+        cells.DeleteID1(5);
+        renumber([](TPlace p) -> std::optional<TPlace> {
+            if (p.first == 5) {
+                return std::nullopt;
+            }
+            return TPlace{p.first > 5 ? p.first - 1 : p.first, p.second};
+        });
+        ASSERT_NO_FATAL_FAILURE(expectModel(cells));
+        for (int row = 790; row < 990; ++row) {
+            for (int col = 0; col < 29; ++col) {
+                put(col, row, -(col * 10000 + row));
+            }
+        }
+        cells.MoveID2(3, 500, 39, 1199);
+        renumber([](TPlace p) {
+            if (p.second == 3) {
+                return TPlace{p.first, 500};
+            }
+            return TPlace{p.first, p.second > 3 && p.second <= 500 ? p.second - 1 : p.second};
+        });
+        cells.InsertID1(2);
+        renumber([](TPlace p) { return TPlace{p.first >= 2 ? p.first + 1 : p.first, p.second}; });
+        cells.SetSortOrder(1);
+        cells.SetSortOrder(2);
+        ASSERT_NO_FATAL_FAILURE(expectModel(cells));
+
+        TZuroRova* copy = MakeGrid("Copy", 40, 1200);
+        copy->UsedCells->Assign(&cells);
+        ASSERT_NO_FATAL_FAILURE(expectModel(*copy->UsedCells));
+        delete (copyGoesFirst ? copy : original);
+        TZuroRova* kept = copyGoesFirst ? original : copy;
+        ASSERT_NO_FATAL_FAILURE(expectModel(*kept->UsedCells));
+        delete kept;
+        EXPECT_EQ(ZuroRovaCellBlockBytes(), blocksBefore);
+    }
+}
+
+#ifdef QV_ADDRESS_SANITIZED
+TEST_F(CollectionsTest, ACellDeletedIsNotReadAgain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TZuroRovaCell* cell = grid_->UsedCells->AddCell(3, 4);
+    grid_->UsedCells->DestroyCell(cell);
+    const auto* row = static_cast<volatile const int32_t*>(&cell->AbsoluteRow);
+    EXPECT_DEATH(static_cast<void>(*row), "use-after-poison");
+}
+#endif
 
 } // namespace

@@ -570,12 +570,13 @@ TEST_F(GridText, EncodingsOfDamagedText) {
 // ---------------------------------------------------------------------------
 // Numbers, bounds and large texts
 
-// The heap in use now, as the allocator of this build counts it.
+// The heap in use now, as the allocator of this build counts it, and the
+// cells' blocks, which are mapped apart from it.
 std::size_t HeapInUse() {
 #ifdef QV_ADDRESS_SANITIZED
-    return __sanitizer_get_current_allocated_bytes();
+    return __sanitizer_get_current_allocated_bytes() + ZuroRovaCellBlockBytes();
 #else
-    return mallinfo2().uordblks;
+    return mallinfo2().uordblks + ZuroRovaCellBlockBytes();
 #endif
 }
 
