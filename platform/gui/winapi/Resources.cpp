@@ -36,8 +36,13 @@ std::string Lower(const std::string& text) {
     return AnsiString(text).LowerCase().std_str();
 }
 
+// A cursor or icon. The program asks for all of its cursors as it starts
+// and shows few of them, mostly later: an XPM file whose header agrees with
+// its strings is decoded when its picture is first asked for.
 struct Picture {
     TResourceImage image;
+    QByteArray pending; // the XPM file's bytes until then
+    QString path;
 };
 
 struct Index {
@@ -154,6 +159,16 @@ std::vector<QByteArray> XpmStrings(const QByteArray& bytes) {
     }
 }
 
+// Whether the strings are as many as the header (the first of them)
+// announces: the array decoder reads as many as it is told to.
+bool XpmHeaderAgrees(const std::vector<QByteArray>& strings) {
+    int w = 0, h = 0, colours = 0, chars = 0;
+    return !strings.empty() &&
+           std::sscanf(strings[0].constData(), "%d %d %d %d", &w, &h, &colours, &chars) == 4 &&
+           w > 0 && h > 0 && colours > 0 && chars > 0 &&
+           strings.size() >= 1 + static_cast<std::size_t>(colours) + static_cast<std::size_t>(h);
+}
+
 // Decodes an XPM file through the toolkit's decoder of XPM arrays, the one
 // its reader of XPM files uses as well. Any reader, even one told its
 // format, first lists the image plugins the toolkit has (it reads their
@@ -163,11 +178,7 @@ std::vector<QByteArray> XpmStrings(const QByteArray& bytes) {
 // reads as many as it is told to.
 bool DecodeXpm(const QByteArray& bytes, QImage& image) {
     std::vector<QByteArray> strings = XpmStrings(bytes);
-    int w = 0, h = 0, colours = 0, chars = 0;
-    if (strings.empty() ||
-        std::sscanf(strings[0].constData(), "%d %d %d %d", &w, &h, &colours, &chars) != 4 ||
-        w <= 0 || h <= 0 || colours <= 0 || chars <= 0 ||
-        strings.size() < 1 + static_cast<std::size_t>(colours) + static_cast<std::size_t>(h))
+    if (!XpmHeaderAgrees(strings))
         return false;
     std::vector<const char*> array;
     array.reserve(strings.size() + 1);
@@ -194,23 +205,50 @@ bool DecodeResource(const QByteArray& bytes, const QString& path, QImage& image)
     return reader.read(&image) || image.loadFromData(bytes);
 }
 
-std::unique_ptr<Picture> LoadPicture(const QString& path) {
-    const QByteArray bytes = ReadResource(path);
+// Decodes the bytes into the picture; false when they are no picture.
+bool DecodeInto(Picture& picture, const QByteArray& bytes, const QString& path) {
     QImage image;
     if (!DecodeResource(bytes, path, image))
-        return nullptr;
+        return false;
     image = image.convertToFormat(QImage::Format_ARGB32);
-    auto picture = std::make_unique<Picture>();
-    picture->image.width = image.width();
-    picture->image.height = image.height();
-    picture->image.pixels.reserve(static_cast<std::size_t>(image.width()) * image.height());
+    picture.image.width = image.width();
+    picture.image.height = image.height();
+    picture.image.pixels.reserve(static_cast<std::size_t>(image.width()) * image.height());
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-        picture->image.pixels.insert(picture->image.pixels.end(), row, row + image.width());
+        picture.image.pixels.insert(picture.image.pixels.end(), row, row + image.width());
     }
     if (path.endsWith(".xpm", Qt::CaseInsensitive))
-        picture->image.hotspot = XpmHotspot(bytes);
+        picture.image.hotspot = XpmHotspot(bytes);
+    return true;
+}
+
+// A picture whose decoding may wait (the XPM files whose header agrees with
+// their strings, as the program's own do); any other is decoded now, so that
+// bytes no decoder takes give no handle.
+std::unique_ptr<Picture> LoadPicture(const QString& path) {
+    QByteArray bytes = ReadResource(path);
+    auto picture = std::make_unique<Picture>();
+    picture->path = path;
+    if (path.endsWith(".xpm", Qt::CaseInsensitive) && XpmHeaderAgrees(XpmStrings(bytes))) {
+        picture->pending = std::move(bytes);
+        return picture;
+    }
+    if (!DecodeInto(*picture, bytes, path))
+        return nullptr;
     return picture;
+}
+
+// The picture, decoded now if it waited (the index's mutex held); null when
+// the decoders refused strings whose header agreed with them.
+const TResourceImage* DecodedImage(Picture& picture) {
+    if (!picture.pending.isNull()) {
+        const QByteArray bytes = std::move(picture.pending);
+        picture.pending = QByteArray();
+        if (!DecodeInto(picture, bytes, picture.path))
+            picture.image = TResourceImage();
+    }
+    return picture.image.pixels.empty() ? nullptr : &picture.image;
 }
 
 // Loads once per name; null when there is no such picture.
@@ -250,7 +288,11 @@ bool ImageOf(Index& index, const std::set<const void*>& handles, const void* han
     std::lock_guard<std::mutex> lock(index.mutex);
     if (handles.count(handle) == 0)
         return false;
-    image = static_cast<const Picture*>(handle)->image;
+    // The handles are the index's own pictures.
+    const TResourceImage* decoded = DecodedImage(*static_cast<Picture*>(const_cast<void*>(handle)));
+    if (decoded == nullptr)
+        return false;
+    image = *decoded;
     return true;
 }
 

@@ -160,7 +160,8 @@ TEST(Resources, CustomisingTextsKeepTheirBlanks) {
 
 // XPM pictures decode as their headers say: two characters a pixel, with a
 // comment between the rows and characters of C inside them; a file with
-// fewer rows than its header announces is no picture.
+// fewer rows than its header announces is no picture. A picture decoded
+// when it is first asked for stays for the next ask.
 TEST(Resources, XpmCursorsDecodeAsTheirHeadersSay) {
     struct Case {
         const char* name;
@@ -184,13 +185,16 @@ TEST(Resources, XpmCursorsDecodeAsTheirHeadersSay) {
         ASSERT_EQ(cursor != nullptr, c.loads);
         if (!c.loads)
             continue;
-        TResourceImage image;
-        ASSERT_TRUE(GetResourceCursorImage(cursor, image));
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
-        EXPECT_EQ(image.hotspot.x, c.hotspot.x);
-        EXPECT_EQ(image.hotspot.y, c.hotspot.y);
-        EXPECT_EQ(image.pixels, c.pixels);
+        for (int ask = 0; ask < 2; ++ask) {
+            SCOPED_TRACE(ask);
+            TResourceImage image;
+            ASSERT_TRUE(GetResourceCursorImage(cursor, image));
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+            EXPECT_EQ(image.hotspot.x, c.hotspot.x);
+            EXPECT_EQ(image.hotspot.y, c.hotspot.y);
+            EXPECT_EQ(image.pixels, c.pixels);
+        }
     }
 }
 
