@@ -362,8 +362,9 @@ public:
     // before stay measured, so that each cell is measured soon after it was
     // made and filled, while it is still in the cache. For a caller that
     // makes cells one after the other and leaves each alone once it is
-    // measured (a text load into a grid without cells).
-    bool MeasureAppendedRowsAhead();
+    // measured (a text load into a grid without cells). The maker may give
+    // the shapes of the new cells' reals where it found them already.
+    bool MeasureAppendedRowsAhead(const TZuroRovaGivenShapes& shapes = {});
     int GetUpdateCount() const { return GetUpdateLockCount(); }
     // A lock taken and given back at once: the automatic row heights are
     // re-fitted and the grid repainted; nothing when the editor stays open.
@@ -1016,7 +1017,7 @@ private:
         std::unique_ptr<TZuroRovaCellHeightMemo> memo;
     };
     TRowsAhead rowsAhead_;
-    bool MeasureRowsAhead(int cells, bool appended);
+    bool MeasureRowsAhead(int cells, bool appended, const TZuroRovaGivenShapes& shapes = {});
     bool scaling_ = false;
     bool suppressTopLeft_ = false;
     std::unique_ptr<TZuroRovaSelection> selection_;

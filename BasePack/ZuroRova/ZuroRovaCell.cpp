@@ -4,6 +4,7 @@
 
 #include "ZuroRovaA1.h"
 #include "ZuroRovaCalcData.h"
+#include "ZuroRova_p.h"
 #include "platform/rtl/FloatText.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -1449,7 +1451,12 @@ int TZuroRovaCell::CalcHeight() {
     return MeasuredHeight(nullptr);
 }
 
+uint64_t zurorova_detail::UnformattedRealShape(double v) {
+    return ShownRealShape(v, TShapeFormat{true, -1, 0}).Key();
+}
+
 int TZuroRovaCell::CalcHeight(TZuroRovaCellHeightMemo& memo) {
+    const uint64_t given = std::exchange(memo.givenShape, 0);
     TZuroRova* grid = GetGrid();
     // Everything but the value and the row's grid line comes from the
     // column, the style, the flags and whether the row is a fixed or the
@@ -1473,10 +1480,13 @@ int TZuroRovaCell::CalcHeight(TZuroRovaCellHeightMemo& memo) {
     const bool alike = entry.grid == grid && entry.col == AbsoluteNumber && entry.style == style_ &&
                        entry.flags == Flags && entry.rowClass == rowClass;
     if (alike) {
+        // A shape found ahead is that of the real shown without a format.
         const uint64_t shape =
-            ShownRealShape(Value.AsDouble(),
-                           TShapeFormat{entry.unformatted, entry.fixedZeros, entry.fixedDecimals})
-                .Key();
+            given != 0 && entry.unformatted
+                ? given
+                : ShownRealShape(Value.AsDouble(), TShapeFormat{entry.unformatted, entry.fixedZeros,
+                                                                entry.fixedDecimals})
+                      .Key();
         if (shape != 0) {
             // The shape met last first: the reals of a column mostly come
             // in one shape for a while.

@@ -45,7 +45,9 @@ public:
     bool ReportsStoredValues() const { return static_cast<bool>(grid_.OnCellValueSet); }
     // Measures the rows' heights of the cells made since the last call for
     // the update lock's end (the grid's MeasureAppendedRowsAhead).
-    void MeasureNewCells() { grid_.MeasureAppendedRowsAhead(); }
+    void MeasureNewCells(const TZuroRovaGivenShapes& shapes = {}) {
+        grid_.MeasureAppendedRowsAhead(shapes);
+    }
     // Room for that many more cells, so that the list does not grow by steps.
     void ReserveCells(int count) { grid_.UsedCells->Reserve(count); }
     // The visible counts grow to at least these; they never shrink here.

@@ -662,6 +662,20 @@ struct TZuroRovaCellHeightMemo {
     const TZuroRova* lineGrid = nullptr;
     int32_t lineRow = 0;
     int lineWidth = 0;
+    // The shape of the text the next cell's real would show without a
+    // format (zurorova_detail::UnformattedRealShape), where its maker found
+    // it already; 0 when the cell is to find it itself. Taken by that
+    // cell's measure.
+    uint64_t givenShape = 0;
+};
+
+// Shapes found ahead for cells of the list from index first on, count of
+// them (0: none found), as UnformattedRealShape gives them for each cell's
+// real, or 0 for a cell whose shape was not found.
+struct TZuroRovaGivenShapes {
+    const uint64_t* keys = nullptr;
+    int first = 0;
+    int count = 0;
 };
 
 class TZuroRovaCell : public TZuroRovaDualCollectionItem {

@@ -157,7 +157,7 @@ namespace {
 // one row here.
 void MeasureCells(const TZuroRovaDualCollection& cells, int first, int end,
                   std::vector<int>& needed, std::vector<bool>* cellRows,
-                  TZuroRovaCellHeightMemo* kept = nullptr) {
+                  TZuroRovaCellHeightMemo* kept = nullptr, const TZuroRovaGivenShapes& given = {}) {
     const int64_t rowCount = static_cast<int64_t>(needed.size());
     // Nothing but the cells' heights is asked for meanwhile: cells alike
     // whose texts have one shape are measured once.
@@ -166,10 +166,13 @@ void MeasureCells(const TZuroRovaDualCollection& cells, int first, int end,
         own = std::make_unique<TZuroRovaCellHeightMemo>();
     }
     TZuroRovaCellHeightMemo& memo = kept != nullptr ? *kept : *own;
+    int index = first;
     cells.ForEachCell(first, end, [&](TZuroRovaCell* cell) {
+        const int64_t at = int64_t(index++) - given.first;
         int top = 0;
         int bottom = 0;
         if (VisibleRows(cell, top, bottom) && top < rowCount) {
+            memo.givenShape = at >= 0 && at < given.count ? given.keys[at] : 0;
             if (cellRows != nullptr) {
                 (*cellRows)[static_cast<std::size_t>(top)] = true;
             }
@@ -196,7 +199,7 @@ bool TZuroRova::MeasureRowsAhead(int cells) {
     return MeasureRowsAhead(cells, false);
 }
 
-bool TZuroRova::MeasureRowsAhead(int cells, bool appended) {
+bool TZuroRova::MeasureRowsAhead(int cells, bool appended, const TZuroRovaGivenShapes& shapes) {
     if (GetUpdateLockCount() <= 0 ||
         (Options & (pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights)) == 0 ||
         !MeasurableByCells()) {
@@ -223,12 +226,12 @@ bool TZuroRova::MeasureRowsAhead(int cells, bool appended) {
     } else if (!a.memo) {
         a.memo = std::make_unique<TZuroRovaCellHeightMemo>();
     }
-    MeasureCells(*UsedCells, a.next, end, a.needed, &a.cellRows, a.memo.get());
+    MeasureCells(*UsedCells, a.next, end, a.needed, &a.cellRows, a.memo.get(), shapes);
     a.next = end;
     return end >= count;
 }
 
-bool TZuroRova::MeasureAppendedRowsAhead() {
+bool TZuroRova::MeasureAppendedRowsAhead(const TZuroRovaGivenShapes& shapes) {
     TRowsAhead& a = rowsAhead_;
     const int count = UsedCells->Count();
     if (a.cells >= 0 && a.next == a.cells && count > a.cells && a.rows == GetRowCount() &&
@@ -236,7 +239,7 @@ bool TZuroRova::MeasureAppendedRowsAhead() {
         // Only new cells at the end: the measure goes on with them.
         a.cells = count;
     }
-    return MeasureRowsAhead(std::max(count, 1), true);
+    return MeasureRowsAhead(std::max(count, 1), true, shapes);
 }
 
 bool TZuroRova::TakeRowsAhead(std::vector<bool>& cellRows, std::vector<int>& needed) {

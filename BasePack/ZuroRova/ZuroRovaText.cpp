@@ -504,19 +504,29 @@ struct TDelimitedExtent {
 
 using zurorova_detail::kCellHeap;
 
+// One walk of the measure, from the row start `from` to the first field end
+// at or past `stop`: its extent (rows counted from its first) and where and
+// how it stopped.
+struct TMeasuredStretch {
+    TDelimitedExtent extent;
+    std::size_t end = 0;  // just past the last field's separator or line feed
+    bool endsRow = false; // that was a line feed
+    std::vector<std::size_t> rowStarts;
+};
+
 // With chunkBytes above 0 it also notes in rowStarts where parts of the
 // text of at least that many units begin: each at a row start, so outside
-// quotes, the first at 0.
+// quotes, the first at `from`.
 template <class Char>
-TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separator, char decimal,
-                                  bool numbersStraight, std::size_t chunkBytes = 0,
-                                  std::vector<std::size_t>* rowStarts = nullptr) {
-    TDelimitedExtent extent;
+void MeasureStretch(std::basic_string_view<Char> text, Char separator, char decimal,
+                    bool numbersStraight, std::size_t chunkBytes, std::size_t from,
+                    std::size_t stop, TMeasuredStretch& out) {
+    TDelimitedExtent& extent = out.extent;
     const Char* base = text.data();
-    std::size_t at = 0; // where the next field starts
-    std::size_t nextChunk = chunkBytes > 0 ? chunkBytes : std::string_view::npos;
+    std::size_t at = from; // where the next field starts
+    std::size_t nextChunk = chunkBytes > 0 ? from + chunkBytes : std::string_view::npos;
     if (chunkBytes > 0) {
-        rowStarts->assign(1, 0);
+        out.rowStarts.assign(1, from);
     }
     ScanDelimited<false>(
         text, separator,
@@ -526,7 +536,7 @@ TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separa
             const std::size_t start = at;
             at += span + 1;
             if (col == 0 && start >= nextChunk) {
-                rowStarts->push_back(start);
+                out.rowStarts.push_back(start);
                 nextChunk = start + chunkBytes;
             }
             if (!filled) {
@@ -539,7 +549,110 @@ TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separa
                 extent.cellBytes += zurorova_detail::WideTextHeap(int64_t(span));
             }
             extent.cellBytes += kCellHeap;
-        });
+        },
+        from, stop);
+    out.end = at;
+    out.endsRow = at > from && at <= text.size() && base[at - 1] == Char('\n');
+}
+
+// The extent of the whole text. With helpers above 0 the text is cut into
+// stretches that begin after a line feed, each measured on a thread of its
+// own; a line feed inside quotes starts no row, so a stretch counts only
+// once the walk before it has stopped right at its start after a line feed,
+// and from the first one that does not the rest is walked again in one go.
+// The figures are then those of one walk of the whole; only the places
+// where parts begin (rowStarts, with chunkBytes above 0) may differ.
+template <class Char>
+TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separator, char decimal,
+                                  bool numbersStraight, std::size_t chunkBytes = 0,
+                                  std::vector<std::size_t>* rowStarts = nullptr, int helpers = 0) {
+    const std::size_t n = text.size();
+    std::vector<std::size_t> starts(1, 0);
+    for (int k = 1; k <= helpers; ++k) {
+        const std::size_t cut =
+            n / static_cast<std::size_t>(helpers + 1) * static_cast<std::size_t>(k);
+        const std::size_t feed = text.find(Char('\n'), std::max(cut, starts.back()));
+        if (feed == std::string_view::npos || feed + 1 >= n) {
+            break;
+        }
+        starts.push_back(feed + 1);
+    }
+    std::vector<TMeasuredStretch> stretches(starts.size());
+    const auto measure = [&](std::size_t k) {
+        const std::size_t stop = k + 1 < starts.size() ? starts[k + 1] : std::string_view::npos;
+        MeasureStretch(text, separator, decimal, numbersStraight, chunkBytes, starts[k], stop,
+                       stretches[k]);
+    };
+    // Each thread reads the text and writes only its own stretch.
+    std::vector<std::thread> threads;
+    std::vector<std::exception_ptr> failures(starts.size());
+    // Where no more threads can be had, this one measures the stretches
+    // from here on after its own.
+    std::size_t measuredHere = starts.size();
+    try {
+        for (std::size_t k = 1; k < starts.size(); ++k) {
+            threads.emplace_back([&, k] {
+                try {
+                    measure(k);
+                } catch (...) {
+                    failures[k] = std::current_exception();
+                }
+            });
+        }
+    } catch (const std::system_error&) {
+        measuredHere = threads.size() + 1;
+    }
+    const auto joinAll = [&] {
+        for (std::thread& t : threads) {
+            t.join();
+        }
+    };
+    try {
+        measure(0);
+        for (std::size_t k = measuredHere; k < starts.size(); ++k) {
+            measure(k);
+        }
+    } catch (...) {
+        joinAll();
+        throw;
+    }
+    joinAll();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    TDelimitedExtent extent;
+    if (rowStarts != nullptr) {
+        rowStarts->clear();
+    }
+    int64_t firstRow = 0; // of the stretch added next
+    const auto add = [&](const TMeasuredStretch& s) {
+        if (s.extent.lastRow >= 0) {
+            extent.lastRow = firstRow + s.extent.lastRow;
+        }
+        extent.lastCol = std::max(extent.lastCol, s.extent.lastCol);
+        extent.cells += s.extent.cells;
+        extent.cellBytes += s.extent.cellBytes;
+        if (rowStarts != nullptr) {
+            rowStarts->insert(rowStarts->end(), s.rowStarts.begin(), s.rowStarts.end());
+        }
+    };
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        const TMeasuredStretch& s = stretches[k];
+        if (k + 1 < stretches.size() && (s.end != starts[k + 1] || !s.endsRow)) {
+            // The next start lay inside a field: this stretch's walk, from a
+            // row start, goes on to the end.
+            TMeasuredStretch rest;
+            MeasureStretch(text, separator, decimal, numbersStraight, chunkBytes, starts[k],
+                           std::string_view::npos, rest);
+            add(rest);
+            break;
+        }
+        add(s);
+        // It ended with a line feed, after a field of its last row.
+        firstRow += s.extent.lastRow + 1;
+    }
     return extent;
 }
 } // namespace
@@ -737,9 +850,11 @@ public:
     bool Started() const { return !threads_.empty(); }
     std::size_t Parts() const { return starts_.size() - 1; }
 
-    // Calls put(row, col, field, filled, number, real) for each field in
-    // the text's order, number telling whether it is a plain number that
-    // reads as real; waits for a part only when it is not parsed yet.
+    // Calls put(row, col, field, filled, number, real, shape) for each
+    // field in the text's order, number telling whether it is a plain
+    // number that reads as real, shape then the shape of that real's text
+    // shown without a format; waits for a part only when it is not parsed
+    // yet.
     template <class Put> void Walk(Put&& put) {
         const std::size_t parts = starts_.size() - 1;
         int64_t firstRow = 0;
@@ -756,7 +871,7 @@ public:
             for (const TField& f : slot.fields) {
                 const View field((f.flags & kOwnText ? own : text_.data()) + f.where, f.length);
                 put(firstRow + f.row, f.col, field, (f.flags & kFilled) != 0,
-                    (f.flags & kNumber) != 0, f.real);
+                    (f.flags & kNumber) != 0, f.real, f.shape);
             }
             // A part ends with a line feed, which has a field before it.
             if (!slot.fields.empty()) {
@@ -774,6 +889,7 @@ private:
     enum : uint8_t { kFilled = 1, kNumber = 2, kOwnText = 4 };
     struct TField {
         double real;
+        uint64_t shape;    // of a plain number's real (UnformattedRealShape)
         std::size_t where; // in the text, or in the part's own texts
         std::size_t length;
         // The counts of rows and columns were bounded before the parts
@@ -855,8 +971,12 @@ private:
                     slot.texts += field;
                 }
                 f.real = 0;
+                f.shape = 0;
                 if (PlainNumber<true>(field, decimal_, f.real)) {
                     f.flags |= kNumber;
+                    // The rows' measure asks for it of each real cell, on the
+                    // calling thread, unless it is found here.
+                    f.shape = zurorova_detail::UnformattedRealShape(f.real);
                 }
             },
             starts_[part], starts_[part + 1]);
@@ -927,7 +1047,7 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
     zurorova_detail::DelimitedAhead().partsAhead = 0;
     const TDelimitedExtent extent = MeasureDelimited(
         text, separator, decimal, numbersStraight,
-        workers > 0 ? zurorova_detail::DelimitedAhead().chunkBytes : 0, &partStarts);
+        workers > 0 ? zurorova_detail::DelimitedAhead().chunkBytes : 0, &partStarts, workers);
     const int64_t h = cells.HeadersOffset();
     const int64_t firstCol = int64_t(colOffset) + h;
     const int64_t firstRow = int64_t(rowOffset) + h;
@@ -962,6 +1082,16 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
     // the cache, rather than in a walk over all of them at the end.
     constexpr int kMeasureEvery = 4096;
     int made = 0;
+    // The shapes of the reals of the cells made since the last measure, as
+    // the workers found them; 0 for a cell without one.
+    std::vector<uint64_t> shapes;
+    int shapesFirst = 0;
+    const auto measureNew = [&] {
+        cells.MeasureNewCells(
+            TZuroRovaGivenShapes{shapes.data(), shapesFirst, static_cast<int>(shapes.size())});
+        shapes.clear();
+        shapesFirst = made;
+    };
     // The workers start before the counts grow, so that they parse meanwhile.
     std::optional<TFieldsAhead<Char>> ahead;
     if (unseen && workers > 0 && partStarts.size() > 1) {
@@ -990,7 +1120,7 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
     // number: whether the field was found to be a plain number (reading as
     // real) ahead, or below 0 when it is yet to be seen.
     const auto store = [&](int64_t row, int64_t col, std::basic_string_view<Char> field,
-                           bool filled, int number, double real) {
+                           bool filled, int number, double real, uint64_t shape) {
         const auto absCol = static_cast<int32_t>(firstCol + col);
         const auto absRow = static_cast<int32_t>(firstRow + row);
         const bool fresh = unseen && cells.CellCount() == made;
@@ -1001,6 +1131,10 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
             }
             cell = cells.AddCell(absCol, absRow);
             ++made;
+            if (ahead) {
+                // Its shape counts only where its value is that real.
+                shapes.push_back(number > 0 ? shape : 0);
+            }
         }
         if (cell->GetAbsoluteCol() != absCol || cell->GetAbsoluteRow() != absRow) {
             return; // a merged cell from elsewhere covers the place
@@ -1038,22 +1172,23 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
             cell->SetValue(value);
         }
         if (unseen && made % kMeasureEvery == 0) {
-            cells.MeasureNewCells();
+            measureNew();
         }
     };
     if (ahead) {
         ahead->Walk([&](int64_t row, int64_t col, std::basic_string_view<Char> field, bool filled,
-                        bool number,
-                        double real) { store(row, col, field, filled, number ? 1 : 0, real); });
+                        bool number, double real, uint64_t shape) {
+            store(row, col, field, filled, number ? 1 : 0, real, shape);
+        });
         ahead.reset();
     } else {
         ScanDelimited<true>(text, separator,
                             [&](int64_t row, int64_t col, std::basic_string_view<Char> field,
                                 bool filled,
-                                std::size_t) { store(row, col, field, filled, -1, 0); });
+                                std::size_t) { store(row, col, field, filled, -1, 0, 0); });
     }
     if (unseen) {
-        cells.MeasureNewCells();
+        measureNew();
     }
     RecalculateFormulas(nullptr);
     return true;

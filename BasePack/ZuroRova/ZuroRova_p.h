@@ -59,6 +59,12 @@ struct TDelimitedAhead {
 };
 TDelimitedAhead& DelimitedAhead();
 
+// The shape key by which a row's measure tells the height of a real shown
+// without a format, for any cell of such a real: the locale's decimal
+// separator is read, nothing of the grid, so another thread may find it
+// ahead of the measure (TZuroRovaGivenShapes).
+uint64_t UnformattedRealShape(double v);
+
 // Where the run of decimal digits from i on ends: eight bytes at a time in
 // 8-bit text, where fields of reals spend most of their length in digits.
 template <class Char> std::size_t DigitRunEnd(std::basic_string_view<Char> s, std::size_t i) {

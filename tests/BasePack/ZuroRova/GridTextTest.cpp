@@ -790,6 +790,18 @@ TEST_F(GridText, LoadDelimitedFitsRowsAsTheWholeFitDoes) {
     EXPECT_GT(measured->GetRowHeights(h + kRows - 1), normal);
 }
 
+// Restores the settings of parsing ahead when it goes.
+class ParsingAhead {
+public:
+    ParsingAhead() : saved_(zurorova_detail::DelimitedAhead()) {}
+    ~ParsingAhead() { zurorova_detail::DelimitedAhead() = saved_; }
+    ParsingAhead(const ParsingAhead&) = delete;
+    ParsingAhead& operator=(const ParsingAhead&) = delete;
+
+private:
+    zurorova_detail::TDelimitedAhead saved_;
+};
+
 // Measures every text the long way: never a line's height without its text.
 class MeasuringEveryTextHost : public TZuroRovaHeadlessHost {
 public:
@@ -843,6 +855,7 @@ TEST_F(GridText, LoadDelimitedRowHeightsAreThoseOfEveryTextMeasured) {
     constexpr int kCols = 3;
     constexpr int kRows = 40;
     std::set<int> heights;
+    const ParsingAhead restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetFormatSettingsPreset(c.preset);
@@ -863,41 +876,49 @@ TEST_F(GridText, LoadDelimitedRowHeightsAreThoseOfEveryTextMeasured) {
                 text += col + 1 < kCols ? std::string(1, separator) : "\r\n";
             }
         }
-        CountingGrid* grids[2] = {MakeGrid(kCols, 1), MakeGrid(kCols, 1)};
-        grids[1]->SetHost(new MeasuringEveryTextHost(grids[1]), true);
-        for (CountingGrid* grid : grids) {
-            grid->Options |= pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights;
-            const int h = grid->HeadersOffset();
-            grid->SetColCount(h + kCols);
-            for (int col = 0; col < kCols; ++col) {
-                TZuroRovaColumn* column = grid->GetAbsoluteCols(h + col);
-                if (c.width != 0) {
-                    column->SetWidth(c.width);
+        // Parsed ahead in parts of a row or so, the reals' shapes come from
+        // the workers.
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(ahead ? "parsed ahead" : "walked whole");
+            zurorova_detail::DelimitedAhead() = {ahead ? 0 : SIZE_MAX, 40, 3, 0};
+            CountingGrid* grids[2] = {MakeGrid(kCols, 1), MakeGrid(kCols, 1)};
+            grids[1]->SetHost(new MeasuringEveryTextHost(grids[1]), true);
+            for (CountingGrid* grid : grids) {
+                grid->Options |= pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights;
+                const int h = grid->HeadersOffset();
+                grid->SetColCount(h + kCols);
+                for (int col = 0; col < kCols; ++col) {
+                    TZuroRovaColumn* column = grid->GetAbsoluteCols(h + col);
+                    if (c.width != 0) {
+                        column->SetWidth(c.width);
+                    }
+                    if (c.wrap >= 0) {
+                        column->SetWordWrap(false, c.wrap != 0);
+                    }
+                    if (c.fontSize != 0) {
+                        column->GetFont(false)->SetSize(c.fontSize);
+                    }
+                    if (c.orientation != 0) {
+                        column->GetFont(false)->SetOrientation(c.orientation);
+                    }
+                    if (*c.format != 0) {
+                        column->SetFormat(false, WideString(c.format));
+                    }
                 }
-                if (c.wrap >= 0) {
-                    column->SetWordWrap(false, c.wrap != 0);
-                }
-                if (c.fontSize != 0) {
-                    column->GetFont(false)->SetSize(c.fontSize);
-                }
-                if (c.orientation != 0) {
-                    column->GetFont(false)->SetOrientation(c.orientation);
-                }
-                if (*c.format != 0) {
-                    column->SetFormat(false, WideString(c.format));
-                }
+                ASSERT_TRUE(Load(text, 0, 0, 0, grid));
+                EXPECT_EQ(zurorova_detail::DelimitedAhead().partsAhead > 1, ahead);
             }
-            ASSERT_TRUE(Load(text, 0, 0, 0, grid));
+            const int h = grids[0]->HeadersOffset();
+            ASSERT_EQ(grids[0]->GetAbsoluteRowCount(), h + kRows);
+            for (int row = h; row < h + kRows; ++row) {
+                EXPECT_EQ(grids[0]->GetRowHeights(row), grids[1]->GetRowHeights(row))
+                    << "row " << row;
+                heights.insert(grids[1]->GetRowHeights(row));
+            }
+            // The fields landed as reals.
+            ASSERT_NE(grids[0]->ReadAbsoluteCell(h, h), nullptr);
+            EXPECT_EQ(grids[0]->ReadAbsoluteCell(h, h)->Value.VType(), varDouble);
         }
-        const int h = grids[0]->HeadersOffset();
-        ASSERT_EQ(grids[0]->GetAbsoluteRowCount(), h + kRows);
-        for (int row = h; row < h + kRows; ++row) {
-            EXPECT_EQ(grids[0]->GetRowHeights(row), grids[1]->GetRowHeights(row)) << "row " << row;
-            heights.insert(grids[1]->GetRowHeights(row));
-        }
-        // The fields landed as reals.
-        ASSERT_NE(grids[0]->ReadAbsoluteCell(h, h), nullptr);
-        EXPECT_EQ(grids[0]->ReadAbsoluteCell(h, h)->Value.VType(), varDouble);
     }
     // The settings gave the rows heights of many kinds.
     EXPECT_GT(heights.size(), 4u);
@@ -991,17 +1012,6 @@ TEST_F(GridText, LoadDelimitedIntoAnEmptyGridFindsCellsItsHandlerMade) {
 }
 
 // The settings of parsing ahead, put back when the test ends.
-class ParsingAhead {
-public:
-    ParsingAhead() : saved_(zurorova_detail::DelimitedAhead()) {}
-    ~ParsingAhead() { zurorova_detail::DelimitedAhead() = saved_; }
-    ParsingAhead(const ParsingAhead&) = delete;
-    ParsingAhead& operator=(const ParsingAhead&) = delete;
-
-private:
-    zurorova_detail::TDelimitedAhead saved_;
-};
-
 // What a reader of the grid sees after a load: its answer or its error, the
 // counts, each cell in the grid's order with its place, value (a real to
 // the bit), text and check box, and each row's height.
@@ -1088,6 +1098,13 @@ TEST_F(GridText, LoadDelimitedParsedAheadStoresWhatTheWholeWalkStores) {
              g->SetFixedRows(2);
          }},
         {"too many columns", "1,2\n3,4\n", 0, 134217725},
+        // The measure's stretches begin after line feeds, which quotes may
+        // hold: wherever a cut falls, the rows are those of one walk.
+        {"line feeds mostly inside quotes",
+         "\"a\nb\nc\",1\n\"\n\n\",\"d\ne\"\n\"f\ng\nh\",2\n\"\n\"\n\"i\nj\",3,\"k\n\"\n"},
+        {"a quote left open before the cuts", "1,\"2\n3,4\n5,6\n7,8\n9,10\n11,12\n"},
+        {"a long row and a short one", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n21"},
+        {"rows of many columns after short ones", "1\n2\n3\n1,2,3,4,5,6,7,8,9,10,11,12\n4\n"},
     };
     const ParsingAhead restore;
     for (const Case& c : cases) {
