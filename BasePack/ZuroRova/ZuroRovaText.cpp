@@ -1102,9 +1102,6 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
             ahead.reset();
         }
     }
-    if (ahead) {
-        shapes.reserve(kMeasureEvery);
-    }
     cells.GrowCounts(static_cast<int>(needCols), static_cast<int>(needRows));
     // Room for a cell per field, so that the cell list and its lookups do
     // not grow step by step.
