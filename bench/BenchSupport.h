@@ -1,9 +1,11 @@
 #pragma once
 // Pieces the speed benchmarks share: the spherical measurements they read and
-// work on, the raw read they are measured against, the ratio reporter and the
-// memory setup.
+// work on, the raw read they are measured against, the ratio reporter, the
+// memory setup and the heap figure.
 
 #include "BasePack/XYZArray/XYZArray.h"
+#include "BasePack/ZuroRova/ZuroRovaCellPool.h"
+#include "BasePack/ZuroRova/ZuroRovaFlatMap.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +34,15 @@ namespace qvbench {
 inline void KeepFreedMemoryMapped() {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
+// The memory a program's data holds: the heap's blocks in use, the large
+// ones the allocator maps apart, and what the grid maps apart from the heap
+// (its cells' blocks and its large tables), which the heap's figures do not
+// see. A difference of two readings is what the work between them kept.
+inline std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd + ZuroRovaTableMappingBytes() + ZuroRovaCellBlockBytes();
 }
 
 // The start of a speed benchmark program: memory kept mapped, the library's

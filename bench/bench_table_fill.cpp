@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -90,7 +89,7 @@ Result FillOnce() {
         DispatchMessageA(&msg);
     }
     const HWND window = form->GetHandle();
-    const std::size_t heapBefore = mallinfo2().uordblks + ZuroRovaCellBlockBytes();
+    const std::size_t heapBefore = qvbench::HeapInUse();
     SetTimer(window, 1, 10, nullptr);
     Clock::time_point last = Clock::now();
     Clock::duration longest{};
@@ -111,8 +110,7 @@ Result FillOnce() {
     r.seconds = std::chrono::duration<double>(end - start).count();
     r.lateMs = std::max(0.0, std::chrono::duration<double, std::milli>(longest).count() - 10);
     const double cells = static_cast<double>(kCurves) * kPoints + kPoints + 2.0 * kCurves + 1;
-    r.bytesPerCell =
-        static_cast<double>(mallinfo2().uordblks + ZuroRovaCellBlockBytes() - heapBefore) / cells;
+    r.bytesPerCell = static_cast<double>(qvbench::HeapInUse() - heapBefore) / cells;
     form.reset();
     return r;
 }

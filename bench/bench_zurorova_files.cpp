@@ -18,13 +18,13 @@
 // QV_PYTHON names the interpreter of the Python yardsticks (default
 // /usr/bin/python3, then python3).
 #include "BasePack/ZuroRova/ZuroRova.h"
+#include "BenchSupport.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Locale.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,11 +92,6 @@ constexpr int kRows = 10000;
 
 double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// The heap in use, the cells' blocks (mapped apart from the heap) included.
-std::size_t HeapInUse() {
-    return mallinfo2().uordblks + ZuroRovaCellBlockBytes();
 }
 
 std::string TempPath(const char* name) {
@@ -287,7 +282,7 @@ void BM_LoadGridFile(benchmark::State& state) {
         plainMs += Ms(std::chrono::steady_clock::now() - plainStart);
         loaded = loaded && plainRead == values.size();
         auto sheet = std::make_unique<Sheet>();
-        const std::size_t heapBefore = HeapInUse();
+        const std::size_t heapBefore = qvbench::HeapInUse();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         loaded = sheet->grid->LoadFromIniFile(AnsiString(path)) && loaded;
@@ -299,8 +294,8 @@ void BM_LoadGridFile(benchmark::State& state) {
         loaded = loaded && last != nullptr && last->Value.VType() == varDouble &&
                  std::fabs(static_cast<double>(last->Value) - values.back()) <=
                      1e-14 * std::fabs(values.back());
-        bytesPerCell =
-            static_cast<double>(HeapInUse() - heapBefore) / (static_cast<double>(kCols) * kRows);
+        bytesPerCell = static_cast<double>(qvbench::HeapInUse() - heapBefore) /
+                       (static_cast<double>(kCols) * kRows);
         sheet.reset();
         state.ResumeTiming();
     }
@@ -424,7 +419,7 @@ void BM_LoadCsvFile(benchmark::State& state) {
         plainMs += Ms(std::chrono::steady_clock::now() - plainStart);
         loaded = loaded && records == kCsvRecords && reals.size() == 8u * kCsvRecords;
         auto sheet = std::make_unique<Sheet>();
-        const std::size_t heapBefore = HeapInUse();
+        const std::size_t heapBefore = qvbench::HeapInUse();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -445,7 +440,7 @@ void BM_LoadCsvFile(benchmark::State& state) {
                  text->GetPlainText() == WideString(u"sample-94496") && lines != nullptr &&
                  lines->GetPlainText() == WideString(u"first line 94449\r\nsecond line") &&
                  sheet->grid->GetAbsoluteRowCount() == kCsvRecords;
-        bytesPerCell = static_cast<double>(HeapInUse() - heapBefore) /
+        bytesPerCell = static_cast<double>(qvbench::HeapInUse() - heapBefore) /
                        (static_cast<double>(kCsvFields) * kCsvRecords);
         sheet.reset();
         state.ResumeTiming();
@@ -817,7 +812,7 @@ void HostileCsv(benchmark::State& state, const char* name, const std::string& un
     for (auto _ : state) {
         state.PauseTiming();
         auto sheet = std::make_unique<Sheet>();
-        const std::size_t heapBefore = HeapInUse();
+        const std::size_t heapBefore = qvbench::HeapInUse();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         bool threw = false;
@@ -829,7 +824,8 @@ void HostileCsv(benchmark::State& state, const char* name, const std::string& un
         gridMs.push_back(Ms(std::chrono::steady_clock::now() - start));
         state.PauseTiming();
         asExpected = asExpected && threw == refused;
-        heapPerByte = static_cast<double>(HeapInUse() - heapBefore) / static_cast<double>(kBytes);
+        heapPerByte =
+            static_cast<double>(qvbench::HeapInUse() - heapBefore) / static_cast<double>(kBytes);
         sheet.reset();
         state.ResumeTiming();
     }

@@ -32,7 +32,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -306,13 +305,6 @@ void BM_HugeRowCount(benchmark::State& state) {
     }
 }
 
-// Allocated bytes, the large blocks the allocator maps apart included, and
-// the cells' blocks the grid maps apart.
-size_t HeapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd + ZuroRovaCellBlockBytes();
-}
-
 // Heap per cell: the grid's above the empty grid, and the hash map's.
 void BM_CellMemory(benchmark::State& state) {
     double gridPerCell = 0;
@@ -324,15 +316,16 @@ void BM_CellMemory(benchmark::State& state) {
         FormatColumns(g.grid);
         // Locked, as a fill is: no row is re-fitted per cell.
         g.grid->DisableControls();
-        const size_t empty = HeapInUse();
+        const size_t empty = qvbench::HeapInUse();
         for (int r = 1; r < kFillRows; ++r) {
             for (int c = 1; c < kFillCols; ++c) {
                 WriteCell(g.grid, c, r);
             }
         }
         const long cells = static_cast<long>(kFillRows - 1) * (kFillCols - 1);
-        gridPerCell = static_cast<double>(HeapInUse() - empty) / static_cast<double>(cells);
-        const size_t before = HeapInUse();
+        gridPerCell =
+            static_cast<double>(qvbench::HeapInUse() - empty) / static_cast<double>(cells);
+        const size_t before = qvbench::HeapInUse();
         {
             std::unordered_map<uint64_t, double> map;
             for (int r = 1; r < kFillRows; ++r) {
@@ -341,7 +334,8 @@ void BM_CellMemory(benchmark::State& state) {
                         CellValue(c, r);
                 }
             }
-            mapPerCell = static_cast<double>(HeapInUse() - before) / static_cast<double>(cells);
+            mapPerCell =
+                static_cast<double>(qvbench::HeapInUse() - before) / static_cast<double>(cells);
         }
     }
     state.counters["grid_bytes_per_cell"] = gridPerCell;

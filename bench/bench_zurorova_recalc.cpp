@@ -22,6 +22,7 @@
 // on as ratios to the recalculation that changes every value, the fan-in's
 // growth from 10,000 to 100,000 rows, and the memory of a formula cell.
 #include "BasePack/ZuroRova/ZuroRova.h"
+#include "BenchSupport.h"
 #include "RatioReporter.h"
 #include "platform/rtl/Locale.h"
 
@@ -32,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <spawn.h>
@@ -52,14 +52,6 @@ WideString Name(const char* col, int row) {
     return AnsiToWide(AnsiString(col) + IntToStr(row));
 }
 
-// The heap in use, blocks of their own mapping included: the large tables
-// of a sheet may be mapped apart from the heap, by the allocator or by the
-// grid's own tables and cell blocks.
-std::size_t HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd + ZuroRovaTableMappingBytes() + ZuroRovaCellBlockBytes();
-}
-
 struct Sheet {
     std::unique_ptr<TComponent> form = std::make_unique<TComponent>(nullptr);
     TZuroRova* grid = nullptr;
@@ -67,7 +59,7 @@ struct Sheet {
 
     explicit Sheet(bool fanIn, bool enable = true, int rows = kRows) {
         SetFormatSettingsPreset("en");
-        const std::size_t before = HeapInUse();
+        const std::size_t before = qvbench::HeapInUse();
         grid = new TZuroRova(form.get());
         grid->SetName("Grid1");
         grid->SetColCount(3);
@@ -92,7 +84,7 @@ struct Sheet {
             return;
         }
         grid->SetSpreadsheetEnabled(true);
-        const std::size_t after = HeapInUse();
+        const std::size_t after = qvbench::HeapInUse();
         bytesPerFormula = static_cast<double>(after - before) / FormulaCellCount();
     }
 };

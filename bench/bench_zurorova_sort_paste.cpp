@@ -9,12 +9,11 @@
 // alongside; with the heap bytes the grid holds per pasted cell afterwards.
 #include "BasePack/ZuroRova/ZuroRova.h"
 #include "BasePack/ZuroRova/ZuroRovaClipboard.h"
+#include "BenchSupport.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/rtl/Locale.h"
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <charconv>
@@ -139,11 +138,6 @@ double PlainParse(const std::string& text) {
     return sum;
 }
 
-// The heap in use, the cells' blocks (mapped apart from the heap) included.
-std::size_t HeapInUse() {
-    return mallinfo2().uordblks + ZuroRovaCellBlockBytes();
-}
-
 void BM_PasteNumbersIntoEmptyGrid(benchmark::State& state) {
     SetFormatSettingsPreset("en");
     const auto previous = SetClipboardBackend(MakeMemoryClipboard());
@@ -166,7 +160,7 @@ void BM_PasteNumbersIntoEmptyGrid(benchmark::State& state) {
         grid->FocusCell(grid->GetFixedCols(), grid->GetFixedRows());
         Clipboard()->Clear();
         Clipboard()->SetAsText(AnsiString(text));
-        const std::size_t heapBefore = HeapInUse();
+        const std::size_t heapBefore = qvbench::HeapInUse();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         pasted = grid->PasteFromClipboard() && pasted;
@@ -176,7 +170,7 @@ void BM_PasteNumbersIntoEmptyGrid(benchmark::State& state) {
         const TZuroRovaCell* last =
             grid->ReadAbsoluteCell(grid->GetFixedCols() + kPasteFields - 1, kPasteLines);
         pasted = pasted && last && last->Value.VType() == varDouble;
-        bytesPerCell = static_cast<double>(HeapInUse() - heapBefore) /
+        bytesPerCell = static_cast<double>(qvbench::HeapInUse() - heapBefore) /
                        (static_cast<double>(kPasteLines) * kPasteFields);
         form.reset();
         state.ResumeTiming();
