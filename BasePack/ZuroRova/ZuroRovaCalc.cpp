@@ -19,6 +19,9 @@ namespace {
 uint64_t recalcCounter = 0;
 std::vector<TZuroRovaCell*> formulaCells;
 std::size_t formulaHoles = 0;
+// Full recalculations under way: while one walks the list of formula cells
+// by place, the list keeps its holes rather than closing them up.
+int fullPasses = 0;
 // Who reads each position that has no cell with formula bookkeeping (an
 // empty place, a plain value): a table per grid, keyed by column and row
 // alone, so that a slot holds 16 bytes where a key naming the grid as well
@@ -315,15 +318,11 @@ bool EnabledFormula(const TZuroRovaCell* cell) {
 // How many cells ahead a walk that knows its order asks for their
 // bookkeeping: far enough for the memory to answer before the cell's turn.
 constexpr std::size_t kPrefetchAhead = 8;
-// The same for a walk that only marks each cell. A walk of a range's cells
-// looks kRangeAhead on, as a sum over the range does.
-constexpr std::size_t kGatherAhead = 32;
 
 // A walk of a list of cells too large for the cache asks for the record of
 // the cell twice Ahead places on, and for the bookkeeping of the one Ahead
 // on, whose record has had that long to arrive: the loads of one cell follow
-// each other, and would otherwise be waited for in turn. A walk doing little
-// for each cell looks further ahead than one calculating each.
+// each other, and would otherwise be waited for in turn.
 template <std::size_t Ahead = kPrefetchAhead>
 void PrefetchCells(TZuroRovaCell* const* cells, std::size_t count, std::size_t i) {
     if (i + 2 * Ahead < count) {
@@ -345,12 +344,66 @@ bool Visited(const TZuroRovaCell* cell, uint64_t pass) {
     return cell->Calc->visited && cell->Calc->setPass == pass;
 }
 
+// A full recalculation's set is every formula cell listed when it began
+// whose grid calculates formulas. Rather than in a walk of its own before
+// the search, each is taken in (marked dirty and unopened) when the search
+// first meets it, as a root or as a cell another reads: on a sheet larger
+// than the cache a walk ahead would load every formula's cell and
+// bookkeeping once more than the calculation does.
+struct TFullPass {
+    // The list's length when the pass began: cells listed since are not in.
+    std::size_t listed = 0;
+    // Formula cells then: once as many are opened, every one is.
+    std::size_t members = 0;
+};
+
+// Takes a cell the full pass has not yet met into its set, when it is one
+// of its members.
+bool JoinFullPass(TZuroRovaCell* cell, uint64_t pass, const TFullPass& full) {
+    TZuroRovaCell::TCalcData& d = *cell->Calc;
+    if (d.formulaIndex >= full.listed || !cell->GetGrid()->GetSpreadsheetEnabled()) {
+        return false;
+    }
+    d.setPass = pass;
+    d.dirty = true;
+    d.visited = false;
+    d.onStack = false;
+    return true;
+}
+
+// Whether a cell is in the pass's set; a full pass takes a member in at the
+// first asking. A mark of a later pass (one begun from a report) has taken
+// the cell out.
+bool InSet(TZuroRovaCell* cell, uint64_t pass, const TFullPass* full) {
+    if (!cell || !cell->Calc) {
+        return false;
+    }
+    const uint64_t mark = cell->Calc->setPass;
+    return mark == pass || (full && mark < pass && JoinFullPass(cell, pass, *full));
+}
+
+// Whether a full pass's walk of the list starts a search at a cell: each
+// member of its set is a root unless met before. One that a later pass has
+// taken out of the set is still a root, as it would be had the set been
+// gathered before any report could run.
+bool FullPassRoot(TZuroRovaCell* cell, uint64_t pass, const TFullPass& full) {
+    if (!cell) {
+        return false;
+    }
+    const uint64_t mark = cell->Calc->setPass;
+    if (mark < pass) {
+        return JoinFullPass(cell, pass, full);
+    }
+    return mark == pass || cell->GetGrid()->GetSpreadsheetEnabled();
+}
+
 // Appends the formula cells of the pass set that a cell reads.
-void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out) {
+void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out,
+           const TFullPass* full) {
     const std::size_t begin = out.size();
     TZuroRovaCell::TCalcData& data = Data(cell);
     auto consider = [&](TZuroRovaCell* other) {
-        if (other && other->Calc && other->Calc->setPass == pass) {
+        if (InSet(other, pass, full)) {
             out.push_back(other);
         }
     };
@@ -359,8 +412,7 @@ void Edges(TZuroRovaCell* cell, uint64_t pass, std::vector<TZuroRovaCell*>& out)
     // would otherwise look at every cell of a long range a second time, when
     // it has long left the cache.
     auto considerUnfinished = [&](TZuroRovaCell* other) {
-        if (other && other->Calc && other->Calc->setPass == pass &&
-            (!other->Calc->visited || other->Calc->onStack)) {
+        if (InSet(other, pass, full) && (!other->Calc->visited || other->Calc->onStack)) {
             out.push_back(other);
         }
     };
@@ -568,10 +620,14 @@ thread_local std::size_t TLentPropagationScratch::depth_ = 0;
 // another pass taking it into its own set. A set its gathering found in
 // order (every cell after the cells of the set it reads, none reading
 // itself) is calculated as it stands, which is the order the search would
-// give it, without asking any cell what it reads.
+// give it, without asking any cell what it reads. A full pass (full) is
+// given the list of formula cells itself, whose members it takes in as it
+// meets them; the list may grow while a report runs.
 void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result,
              bool allDirty, const TSetReaders* setReaders = nullptr,
-             std::vector<uint32_t>* placesScratch = nullptr, bool ordered = false) {
+             std::vector<uint32_t>* placesScratch = nullptr, bool ordered = false,
+             const TFullPass* full = nullptr) {
+    const std::size_t members = full ? full->members : set.size();
     // The frames' edges live on one stack of their own: a frame's edges are
     // dropped when the frame is.
     struct Frame {
@@ -602,8 +658,8 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         d.onStack = true;
         stack.push_back(v);
         const std::size_t begin = edges.size();
-        if (counter != set.size() || !StackEdges(d, pass, stack, edges)) {
-            Edges(v, pass, edges);
+        if (counter != members || !StackEdges(d, pass, stack, edges)) {
+            Edges(v, pass, edges, full);
         }
         frames.push_back(Frame{v, begin, begin, edges.size(), false});
     };
@@ -639,9 +695,12 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         }
         return;
     }
-    for (std::size_t i = 0; i < set.size(); ++i) {
-        PrefetchCells(set.data(), set.size(), i);
+    for (std::size_t i = 0; i < (full ? std::min(full->listed, set.size()) : set.size()); ++i) {
+        PrefetchCells(set.data(), full ? std::min(full->listed, set.size()) : set.size(), i);
         TZuroRovaCell* root = set[i];
+        if (full && !FullPassRoot(root, pass, *full)) {
+            continue;
+        }
         if (Visited(root, pass)) {
             continue;
         }
@@ -756,7 +815,7 @@ void UnregisterFormulaCell(TZuroRovaCell* cell) {
     cell->Calc->formulaIndex = std::numeric_limits<uint32_t>::max();
     cell->Calc->program = TFormulaProgramRef();
     ++formulaHoles;
-    if (formulaHoles > 1024 && formulaHoles * 2 > formulaCells.size()) {
+    if (fullPasses == 0 && formulaHoles > 1024 && formulaHoles * 2 > formulaCells.size()) {
         std::size_t k = 0;
         for (TZuroRovaCell* c : formulaCells) {
             if (c) {
@@ -980,27 +1039,18 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
     }
     const uint64_t pass = NextRecalcPass();
     // The references each formula recorded at its last evaluation order this
-    // pass; every formula is evaluated again and records them anew.
-    std::vector<TZuroRovaCell*> set;
-    set.reserve(formulaCells.size());
-    for (std::size_t i = 0; i < formulaCells.size(); ++i) {
-        PrefetchCells<kGatherAhead>(formulaCells.data(), formulaCells.size(), i);
-        TZuroRovaCell* c = formulaCells[i];
-        if (!c) {
-            continue;
-        }
-        TZuroRova* grid = c->GetGrid();
-        if (grid->GetSpreadsheetEnabled()) {
-            TZuroRovaCell::TCalcData& d = Data(c);
-            d.setPass = pass;
-            d.dirty = true;
-            d.visited = false;
-            d.onStack = false;
-            set.push_back(c);
-        }
-    }
+    // pass; every formula is evaluated again and records them anew. The
+    // list's places stay as they are while the pass walks it.
+    const TFullPass full{formulaCells.size(), formulaCells.size() - formulaHoles};
     TPassResult result;
-    RunPass(set, pass, result, true);
+    ++fullPasses;
+    try {
+        RunPass(formulaCells, pass, result, true, nullptr, nullptr, false, &full);
+    } catch (...) {
+        --fullPasses;
+        throw;
+    }
+    --fullPasses;
     for (TZuroRova* grid : result.changedGrids) {
         try {
             grid->Recalculated();

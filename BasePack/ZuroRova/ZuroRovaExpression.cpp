@@ -1144,11 +1144,21 @@ Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row
 
 void TZuroRovaExpression::SortReferences() {
     // A range is read row by row, which is the keys' own order: a large one
-    // comes sorted, and sorting it again would walk it once per level.
-    if (!std::is_sorted(refs_.begin(), refs_.end())) {
-        std::sort(refs_.begin(), refs_.end());
+    // comes sorted and without repeats, which one walk tells, where a check
+    // of the order and then one for repeats would each walk a list larger
+    // than the cache.
+    const auto repeatOrDescent = std::adjacent_find(
+        refs_.begin(), refs_.end(), [](const TCellKey& a, const TCellKey& b) { return !(a < b); });
+    if (repeatOrDescent == refs_.end()) {
+        return;
     }
-    refs_.erase(std::unique(refs_.begin(), refs_.end()), refs_.end());
+    // The keys before it ascend, so the rest tells whether all do.
+    if (!std::is_sorted(repeatOrDescent, refs_.end())) {
+        std::sort(refs_.begin(), refs_.end());
+        refs_.erase(std::unique(refs_.begin(), refs_.end()), refs_.end());
+        return;
+    }
+    refs_.erase(std::unique(repeatOrDescent, refs_.end()), refs_.end());
 }
 
 void TZuroRovaExpression::EvaluateReading(const WideString& formula, WideString& text,

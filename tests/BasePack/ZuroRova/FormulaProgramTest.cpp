@@ -229,6 +229,8 @@ TEST_F(FormulaProgram_, ReferencesComeSortedRowByRowAndEachOnce) {
         {"a column range, in order", "SUM(A1:A3)", {"A1", "A2", "A3"}},
         {"a block, read row by row", "SUM(A1:B2)", {"A1", "B1", "A2", "B2"}},
         {"names out of order and repeated", "B2+A1+B2+A2", {"A1", "A2", "B2"}},
+        {"names in order, one repeated", "A1+A1+A2", {"A1", "A2"}},
+        {"a range, then its last cell again", "SUM(A1:A3)+A3", {"A1", "A2", "A3"}},
         {"a reversed range after a later name", "B3+SUM(B2:A1)", {"A1", "B1", "A2", "B2", "B3"}},
         {"overlapping ranges", "SUM(A2:B3)+SUM(A1:A2)", {"A1", "A2", "B2", "A3", "B3"}},
     };

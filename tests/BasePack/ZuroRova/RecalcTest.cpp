@@ -1515,3 +1515,62 @@ TEST_F(RecalcTest, ReadersFollowTheirPlacesThroughEveryEditOfTheCells) {
         }
     }
 }
+
+// A full pass calculates a formula after the formulas it reads, also when
+// they got their formula after it (so come later in the list of formula
+// cells); a formula of a grid whose formulas are switched off is not
+// calculated, though a formula of this grid reads it.
+TEST_F(RecalcTest, AFullPassOrdersLaterFormulasFirstAndLeavesSwitchedOffGridsAlone) {
+    TZuroRova* off = MakeGrid("Grid2", 5, 5);
+    SetF("A1", "B1+1");
+    SetF("B1", "C1*2");
+    SetF("A1", "7", off);
+    SetF("D1", "Grid2!A1+1");
+    off->SetSpreadsheetEnabled(false);
+    Watch(grid_);
+    Watch(off);
+    Reset();
+    // Changed behind the formulas' back: only a full pass sees it.
+    Cell("C1")->Value = Variant(3.0);
+    Cell("A1", off)->Value = Variant(100.0);
+    RecalculateFormulas(nullptr);
+    EXPECT_EQ(Get("B1").AsDouble(), 6);
+    EXPECT_EQ(Get("A1").AsDouble(), 7);
+    EXPECT_EQ(Get("A1", off).AsDouble(), 100);
+    EXPECT_EQ(Get("D1").AsDouble(), 101);
+    EXPECT_EQ(evaluations_, (std::map<std::string, int>{{"A1", 1}, {"B1", 1}, {"D1", 1}}));
+    EXPECT_EQ(changed_, (std::vector<std::string>{"Grid1!B1", "Grid1!A1", "Grid1!D1"}));
+}
+
+// A report late in a full pass clears most of the formulas the pass has
+// already calculated, enough for the list of formula cells to be closed up:
+// the pass still calculates every formula it had still to come to.
+TEST_F(RecalcTest, FormulasClearedByAReportDoNotHideTheRestOfAFullPass) {
+    constexpr int kRows = 3000;
+    constexpr int kCleared = 1600;
+    constexpr int kReportAt = 2000;
+    TZuroRova* sheet = MakeGrid("Sheet", 2, kRows);
+    sheet->SetSpreadsheetEnabled(false);
+    for (int r = 0; r < kRows; ++r) {
+        sheet->GetAbsoluteCells(0, r)->SetValue(Variant(static_cast<double>(r)));
+        sheet->GetAbsoluteCells(1, r)->SetFormula(W(("A" + std::to_string(r + 1) + "+1").c_str()));
+    }
+    sheet->SetSpreadsheetEnabled(true);
+    bool cleared = false;
+    sheet->OnCellRecalculated = [&](TComponent*, TZuroRovaCell* cell) {
+        if (!cleared && cell->AbsoluteRow == kReportAt) {
+            cleared = true;
+            for (int r = 0; r < kCleared; ++r) {
+                sheet->GetAbsoluteCells(1, r)->SetFormula(WideString());
+            }
+        }
+    };
+    for (int r = 0; r < kRows; ++r) {
+        sheet->GetAbsoluteCells(0, r)->Value = Variant(static_cast<double>(r + 1000));
+    }
+    RecalculateFormulas(nullptr);
+    ASSERT_TRUE(cleared);
+    for (int r = kCleared; r < kRows; ++r) {
+        ASSERT_EQ(sheet->GetAbsoluteCells(1, r)->Value.AsDouble(), r + 1001) << "row " << r;
+    }
+}
