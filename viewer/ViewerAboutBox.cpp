@@ -6,7 +6,9 @@
 #include "platform/gui/WinUser.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -34,25 +36,96 @@ T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int
     return control;
 }
 
-// The lines drawn over the picture: bold Arial in a warm gold, raised
-// by a black edge.
-TLabel3D* PictureLabel(TViewerAboutBox* form, const char* name, int top, const char* caption) {
-    auto* label = Place<TLabel3D>(form, form->pnlSplash, name, 16, top, 97, 19);
-    label->SetTransparent(true);
-    // Raised by black copies, so the gold text stands out on the picture.
-    label->SetTextStyle(tsLightRaised);
-    label->SetShift(2);
-    label->SetColorRR(clBlack, clBlack);
-    label->SetBorder(false);
-    // Set whole: the label measures its caption at every change of its
-    // font, and each size and weight on the way would be a face to load.
-    TFont font;
-    font.Assign(label->GetFont());
+constexpr const char* kOrigin = "Antenna measurement file viewer";
+constexpr const char* kSuite = "Part of the Quarvel measurement suite";
+
+AnsiString VersionLine() {
+    return AnsiString(" Version ") + ViewerVersion + " ";
+}
+
+// The face of the lines drawn over the picture: bold Arial in a warm gold.
+void SetPictureFont(TFont& font) {
     font.SetName("Arial");
     font.SetHeight(-16);
     font.SetStyle(TFontStyles() << fsBold);
     font.SetColor(static_cast<TColor>(0x6DBDE6));
+}
+
+// The lines' face is used by the splash alone, and it is the first text the
+// viewer shows: loading it, measuring the lines and rendering their glyphs
+// is done on a thread of its own while the main window is built. The font
+// layer keeps what it made for the UI thread's labels of the same face.
+class LinesAhead {
+public:
+    ~LinesAhead() { Wait(); }
+    void Start() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (started_) {
+            return;
+        }
+        started_ = true;
+        worker_ = std::thread([] { LayOut(); });
+    }
+    // Waits for the worker, if one was started, so that the labels use the
+    // face it made and never the same face alongside it.
+    void Wait() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+    }
+
+private:
+    static void LayOut() {
+        TFont font;
+        SetPictureFont(font);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateBitmap(1, 1, 1, 32, nullptr);
+        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        HGDIOBJ oldFont = SelectObject(dc, font.GetHandle());
+        SetBkMode(dc, TRANSPARENT);
+        // An empty caption is measured as a space.
+        const AnsiString version = VersionLine();
+        for (const char* line : {" ", version.c_str(), kOrigin, kSuite}) {
+            RECT r{0, 0, 1, 1};
+            DrawTextA(dc, line, -1, &r, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+        }
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+
+    std::mutex mutex_;
+    std::thread worker_;
+    bool started_ = false;
+};
+
+LinesAhead& Lines() {
+    // Destroyed at exit, where it waits for a worker still running.
+    static LinesAhead lines;
+    return lines;
+}
+
+// A line over the picture, raised by a black edge so that the gold text
+// stands out.
+TLabel3D* PictureLabel(TViewerAboutBox* form, const char* name, int top, const char* caption) {
+    auto* label = new TLabel3D(form);
+    label->SetName(name);
+    label->SetTransparent(true);
+    label->SetTextStyle(tsLightRaised);
+    label->SetShift(2);
+    label->SetColorRR(clBlack, clBlack);
+    label->SetBorder(false);
+    // The face before the parent, set whole: the label measures its caption
+    // at every change of its font and on joining its parent, and each face,
+    // size and weight on the way would be one more to load.
+    TFont font;
+    font.Assign(label->GetFont());
+    SetPictureFont(font);
     label->GetFont()->Assign(&font);
+    label->SetParent(form->pnlSplash);
+    label->SetBounds(16, top, 97, 19);
     label->SetCaption(caption);
     return label;
 }
@@ -89,9 +162,10 @@ void BuildViewerAboutBox(TViewerAboutBox* form) {
         form->Image4->GetPicture()->LoadFromStream(&picture, std::make_unique<TBitmap>());
     }
 
+    Lines().Wait();
     form->lbVersion = PictureLabel(form, "lbVersion", 262, "");
-    form->lbOrigin = PictureLabel(form, "lbOrigin", 284, "Antenna measurement file viewer");
-    form->lbSuite = PictureLabel(form, "lbSuite", 308, "Part of the Quarvel measurement suite");
+    form->lbOrigin = PictureLabel(form, "lbOrigin", 284, kOrigin);
+    form->lbSuite = PictureLabel(form, "lbSuite", 308, kSuite);
 
     form->bnOk = Place<TButton>(form, form, "bnOk", 155, 356, 79, 25);
     form->bnOk->SetCaption("OK");
@@ -107,7 +181,7 @@ void BuildViewerAboutBox(TViewerAboutBox* form) {
 
 TViewerAboutBox::TViewerAboutBox(TComponent* owner) : TForm(owner) {
     BuildViewerAboutBox(this);
-    lbVersion->SetCaption(AnsiString(" Version ") + ViewerVersion + " ");
+    lbVersion->SetCaption(VersionLine());
 }
 
 TViewerAboutBox::~TViewerAboutBox() = default;
@@ -153,6 +227,7 @@ void TViewerAboutBox::FormClose(TObject*, TCloseAction& action) {
 }
 
 void PrepareViewerAboutBoxPicture() {
+    Lines().Start();
     std::string png;
     if (LoadResourceBitmapPng(kPicture, png)) {
         DecodeBitmapAhead(png.data(), png.size());

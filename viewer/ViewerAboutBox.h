@@ -46,7 +46,8 @@ inline constexpr const char* ViewerVersion = "1.08.01";
 // every two seconds, so it closes at the third tick.
 inline constexpr uint32_t SplashLeastMs = 5001;
 
-// Starts decoding the window's picture on a thread of its own, so that the
-// splash finds it decoded. Call on the UI thread once the application is
+// Starts decoding the window's picture, and loading the face of the lines
+// over it with their glyphs, on threads of their own, so that the splash
+// finds both done. Call on the UI thread once the application is
 // initialised.
 void PrepareViewerAboutBoxPicture();

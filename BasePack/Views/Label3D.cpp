@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,7 +47,15 @@ struct Pass {
 } // namespace
 
 TLabel3D::TLabel3D(TComponent* owner) : TCustomLabel(owner) {
+    // The face is set quietly: with neither caption nor parent yet there is
+    // nothing to show, and a measure here would load a face of its own,
+    // which the font its owner gives the label next makes useless.
+    TNotifyEvent changed = std::move(font_->OnChange);
     font_->SetName("Arial");
+    font_->OnChange = std::move(changed);
+    // What the change would have done besides measuring: a font of its own
+    // is no longer the parent's.
+    SetParentFont(false);
 }
 
 void TLabel3D::SetEscapement(int value) {

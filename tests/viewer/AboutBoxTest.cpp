@@ -94,6 +94,61 @@ TEST_F(AboutBox, SplashShowsThePictureAndTheVersion) {
               20);
 }
 
+// Each line over the picture is bold 16-pixel Arial in the gold, placed at
+// the left of the picture and sized to its caption; so too when the box is
+// built while its lines' face is still being laid out ahead, and the two
+// boxes look alike.
+TEST_F(AboutBox, PictureLinesAreSizedToTheirCaptionsInTheirFace) {
+    TFont face;
+    face.SetName("Arial");
+    face.SetHeight(-16);
+    face.SetStyle(TFontStyles() << fsBold);
+    TBitmap bmp;
+    bmp.SetSize(4, 4);
+    bmp.GetCanvas()->SetFont(&face);
+    std::vector<CapturedImage> shots;
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "laid out ahead" : "plain");
+        if (ahead) {
+            PrepareViewerAboutBoxPicture();
+        }
+        auto* splash = NewForm<TViewerAboutBox>(Application);
+        struct Line {
+            TLabel3D* label;
+            int top;
+            const char* caption;
+        };
+        const Line lines[] = {{splash->lbVersion, 262, " Version 1.08.01 "},
+                              {splash->lbOrigin, 284, "Antenna measurement file viewer"},
+                              {splash->lbSuite, 308, "Part of the Quarvel measurement suite"}};
+        for (const Line& line : lines) {
+            SCOPED_TRACE(line.caption);
+            TFont* font = line.label->GetFont();
+            EXPECT_EQ(font->GetName(), "Arial");
+            EXPECT_EQ(font->GetHeight(), -16);
+            EXPECT_TRUE(font->GetStyle().Contains(fsBold));
+            EXPECT_EQ(ColorToRGB(font->GetColor()), Gold);
+            EXPECT_EQ(line.label->GetCaption(), line.caption);
+            const TSize extent = bmp.GetCanvas()->TextExtent(line.caption);
+            EXPECT_EQ(line.label->GetBoundsRect(),
+                      TRect(16, line.top, 16 + extent.cx, line.top + extent.cy));
+        }
+        splash->ShowSplash();
+        LayerTest::Pump();
+        shots.push_back(LayerTest::Capture(splash->GetHandle()));
+        delete splash;
+    }
+    ASSERT_EQ(shots[0].width, shots[1].width);
+    ASSERT_EQ(shots[0].height, shots[1].height);
+    int differing = 0;
+    for (int y = 0; y < shots[0].height; ++y) {
+        for (int x = 0; x < shots[0].width; ++x) {
+            differing += shots[0].At(x, y) != shots[1].At(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(AboutBox, AboutBoxWaitsForOk) {
     struct Case {
         const char* name;

@@ -646,6 +646,36 @@ bool EncodeBitmap(HBITMAP bitmapH, const char* format, std::string& bytes) {
 
 namespace {
 
+// The bitmap a decoded picture becomes: 1 bit for a two-colour picture, 8
+// for one in the layer's own 256 colours, 24 for a 24-bit file without
+// alpha, else 32. Made apart from the handle table, so that a decoder
+// thread makes it whole.
+std::shared_ptr<BitmapObj> BitmapOfDecoded(const QImage& img, const unsigned char* bytes,
+                                           std::size_t size) {
+    int bpp = 32;
+    if (img.depth() == 1) {
+        bpp = 1;
+    } else if (img.format() == QImage::Format_Indexed8 && img.colorCount() == 256 &&
+               img.colorTable() == QList<QRgb>(G().pal256.begin(), G().pal256.end())) {
+        bpp = 8;
+    } else if (StoredDepth(bytes, size) == 24 && !img.hasAlphaChannel()) {
+        bpp = 24;
+    }
+    std::shared_ptr<BitmapObj> bmp = NewBitmap(img.width(), img.height(), bpp);
+    if (!bmp || bmp->img.isNull()) {
+        return bmp;
+    }
+    if (bpp == 8) {
+        for (int y = 0; y < img.height(); ++y) {
+            std::memcpy(bmp->img.scanLine(y), img.constScanLine(y),
+                        static_cast<size_t>(img.width()));
+        }
+    } else {
+        CopyImageInto(img, *bmp);
+    }
+    return bmp;
+}
+
 // The toolkit's reader takes pictures up to the layer's bound of 256 MiB
 // (its own default may be lower); the class library checks the bound before
 // it asks.
@@ -675,13 +705,19 @@ public:
         Entry* entry = e.get();
         LimitReader();
         std::lock_guard<std::mutex> lock(mutex_);
-        entry->decoder = std::thread(
-            [entry] { entry->image = DecodeImage(entry->bytes.data(), entry->bytes.size()); });
+        // The picture is also turned into its bitmap there: that copy is
+        // as much work as the decode for a large picture.
+        entry->decoder = std::thread([entry] {
+            const QImage image = DecodeImage(entry->bytes.data(), entry->bytes.size());
+            if (!image.isNull()) {
+                entry->bitmap = BitmapOfDecoded(image, entry->bytes.data(), entry->bytes.size());
+            }
+        });
         entries_.push_back(std::move(e));
     }
-    // The picture of exactly these bytes decoded ahead, waiting for its
-    // decoder; false when none was started.
-    bool Take(const unsigned char* data, std::size_t size, QImage& image) {
+    // The bitmap of exactly these bytes decoded ahead (null when they are
+    // no picture), waiting for its decoder; false when none was started.
+    bool Take(const unsigned char* data, std::size_t size, std::shared_ptr<BitmapObj>& bitmap) {
         std::unique_ptr<Entry> taken;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -698,14 +734,14 @@ public:
             return false;
         }
         taken->decoder.join();
-        image = std::move(taken->image);
+        bitmap = std::move(taken->bitmap);
         return true;
     }
 
 private:
     struct Entry {
         std::vector<unsigned char> bytes;
-        QImage image;
+        std::shared_ptr<BitmapObj> bitmap;
         std::thread decoder;
     };
     std::mutex mutex_;
@@ -733,37 +769,18 @@ HBITMAP DecodeBitmap(const void* data, std::size_t size) {
     }
     LimitReader();
     const auto* bytes = static_cast<const unsigned char*>(data);
-    QImage img;
-    if (!Ahead().Take(bytes, size, img)) {
-        img = DecodeImage(bytes, size);
+    std::shared_ptr<BitmapObj> bmp;
+    if (!Ahead().Take(bytes, size, bmp)) {
+        const QImage img = DecodeImage(bytes, size);
+        if (img.isNull()) {
+            return nullptr;
+        }
+        bmp = BitmapOfDecoded(img, bytes, size);
     }
-    if (img.isNull()) {
-        return nullptr;
-    }
-    int bpp = 32;
-    if (img.depth() == 1) {
-        bpp = 1;
-    } else if (img.format() == QImage::Format_Indexed8 && img.colorCount() == 256 &&
-               img.colorTable() == QList<QRgb>(G().pal256.begin(), G().pal256.end())) {
-        bpp = 8;
-    } else if (StoredDepth(bytes, size) == 24 && !img.hasAlphaChannel()) {
-        bpp = 24;
-    }
-    const HBITMAP handle =
-        CreateBitmap(img.width(), img.height(), 1, static_cast<UINT>(bpp), nullptr);
-    auto bmp = LookupBitmap(handle);
     if (!bmp) {
         return nullptr;
     }
-    if (bpp == 8) {
-        for (int y = 0; y < img.height(); ++y) {
-            std::memcpy(bmp->img.scanLine(y), img.constScanLine(y),
-                        static_cast<size_t>(img.width()));
-        }
-    } else {
-        CopyImageInto(img, *bmp);
-    }
-    return handle;
+    return static_cast<HBITMAP>(G().table.Add(std::move(bmp)));
 }
 
 BYTE* GetBitmapRow(HBITMAP bitmapH, int row) {

@@ -185,6 +185,27 @@ TEST_F(Label3D, Paint) {
     }
 }
 
+// A new label is in Arial whatever its parent's font, and sizes itself to
+// its caption in that face.
+TEST_F(Label3D, ANewLabelKeepsItsOwnFaceInAParentOfAnotherFont) {
+    form_->GetFont()->SetName("Times New Roman");
+    form_->GetFont()->SetSize(18);
+    auto* label = new TLabel3D(form_.get());
+    EXPECT_EQ(label->GetFont()->GetName(), "Arial");
+    label->SetParent(form_.get());
+    label->SetCaption("Level");
+    EXPECT_EQ(label->GetFont()->GetName(), "Arial");
+    EXPECT_FALSE(label->GetParentFont());
+    TFont arial;
+    arial.SetName("Arial");
+    TBitmap bmp;
+    bmp.SetSize(4, 4);
+    bmp.GetCanvas()->SetFont(&arial);
+    const TSize extent = bmp.GetCanvas()->TextExtent("Level");
+    EXPECT_EQ(label->GetWidth(), extent.cx);
+    EXPECT_EQ(label->GetHeight(), extent.cy);
+}
+
 TEST_F(Label3D, DisabledTextIsGrey) {
     const std::vector<std::string> caption = PlainCaption();
     label_->SetEnabled(false);
