@@ -259,9 +259,6 @@ void TKZGraph::Plot(const TXYZArray& array) {
 }
 
 void TKZGraph::PrepareAhead(const TXYZArray& array, bool autoReduce) {
-    if (!IsVCLThread()) {
-        return;
-    }
     TGraph graph;
     ReducePath(graph, array, autoReduce);
     graph.PlotAhead(array);
