@@ -13,13 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 AnsiString InvalidFileTypeMessage(const AnsiString& path) {
@@ -352,18 +349,17 @@ TStoredView ReadStoredView(const TParameter& parameters, const AnsiString& path)
 // Reads the file with its data. The readers show why they gave up, each
 // wrapping the cause in its own context; the caller says it once, with the
 // file's name, so their dialogs are only kept: the first in `reported`.
-// Whatever thread reads, the program's dialog is left as it is.
 int ReadDataFile(TDataFile& dataFile, const AnsiString& path,
                  std::unique_ptr<TKZExceptions>& reported) {
     TShowExceptionDialogHandler previous =
-        SetThreadExceptionDialogHandler([&reported](TKZExceptions& e, bool) {
+        SetShowExceptionDialogHandler([&reported](TKZExceptions& e, bool) {
             if (reported == nullptr) {
                 reported = std::make_unique<TKZExceptions>(e);
             }
         });
     struct Restore {
         TShowExceptionDialogHandler& handler;
-        ~Restore() { SetThreadExceptionDialogHandler(std::move(handler)); }
+        ~Restore() { SetShowExceptionDialogHandler(std::move(handler)); }
     } restore{previous};
     return dataFile.Load(path, true);
 }
@@ -402,26 +398,15 @@ std::unique_ptr<TFileAhead>& FileAhead() {
     return *ahead;
 }
 
-// A read under way on a thread of its own; what it read is the UI thread's
-// once the thread is joined.
-struct TReadAhead {
-    std::thread thread;
-    std::unique_ptr<TFileAhead> read;
-};
+} // namespace
 
-std::unique_ptr<TReadAhead>& PendingRead() {
-    static auto* pending = new std::unique_ptr<TReadAhead>();
-    return *pending;
-}
-
-// Reads a regular file of at most `largest` bytes; null when it cannot, or
-// when a reader had anything to say. Silent: the window's own read meets
-// the failure again and tells it.
-std::unique_ptr<TFileAhead> ReadAhead(const AnsiString& path, off_t largest) {
+const TDataFile* ReadFileAhead(const AnsiString& path) {
+    std::unique_ptr<TFileAhead>& kept = FileAhead();
+    kept.reset();
     // Taken before the read: a file changed while it is read differs from
     // it when the window asks.
     const std::optional<TFileIdentity> identity = TFileIdentity::Of(path);
-    if (!identity || identity->size > largest) {
+    if (!identity) {
         return nullptr;
     }
     try {
@@ -430,63 +415,15 @@ std::unique_ptr<TFileAhead> ReadAhead(const AnsiString& path, off_t largest) {
         if (ReadDataFile(*dataFile, path, reported) != 0 || reported != nullptr) {
             return nullptr;
         }
-        return std::make_unique<TFileAhead>(TFileAhead{path, *identity, std::move(dataFile)});
+        kept = std::make_unique<TFileAhead>(TFileAhead{path, *identity, std::move(dataFile)});
     } catch (...) {
+        // The window's own read meets the failure again and tells it.
         return nullptr;
     }
-}
-
-} // namespace
-
-void WaitForFileAhead() {
-    std::unique_ptr<TReadAhead>& pending = PendingRead();
-    if (pending == nullptr) {
-        return;
-    }
-    // No pumping while it waits: the wait is at most the rest of a read the
-    // UI thread would otherwise make itself, and a window half loaded must
-    // not see its queue meanwhile.
-    pending->thread.join();
-    FileAhead() = std::move(pending->read);
-    pending.reset();
-}
-
-const TDataFile* ReadFileAhead(const AnsiString& path) {
-    WaitForFileAhead();
-    std::unique_ptr<TFileAhead>& kept = FileAhead();
-    kept.reset();
-    kept = ReadAhead(path, std::numeric_limits<off_t>::max());
-    return kept != nullptr ? kept->data.get() : nullptr;
-}
-
-void StartFileAhead(const AnsiString& path, off_t largest,
-                    std::function<void(const TDataFile&)> then) {
-    WaitForFileAhead();
-    FileAhead().reset();
-    auto pending = std::make_unique<TReadAhead>();
-    TReadAhead* job = pending.get();
-    try {
-        job->thread = std::thread([job, path, largest, then = std::move(then)] {
-            job->read = ReadAhead(path, largest);
-            if (job->read == nullptr || !then) {
-                return;
-            }
-            try {
-                then(*job->read->data);
-            } catch (...) {
-                // What was read is kept all the same; only `then`'s work is
-                // lost.
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: the window reads the file itself.
-        return;
-    }
-    PendingRead() = std::move(pending);
+    return kept->data.get();
 }
 
 std::unique_ptr<TDataFile> TakeFileAhead(const AnsiString& path) {
-    WaitForFileAhead();
     const std::unique_ptr<TFileAhead> kept = std::move(FileAhead());
     if (kept == nullptr || kept->path != path || TFileIdentity::Of(path) != kept->identity) {
         return nullptr;

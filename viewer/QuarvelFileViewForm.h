@@ -17,8 +17,6 @@
 #include <functional>
 #include <memory>
 
-#include <sys/types.h>
-
 class TDataFile;
 class TKZExceptions;
 
@@ -175,16 +173,6 @@ AnsiString LoadFailureMessage(const AnsiString& path, int code, const TKZExcepti
 // answers null and keeps nothing when the file cannot be read or a reader
 // had anything to say, so that the window reads it and says it. UI thread.
 const TDataFile* ReadFileAhead(const AnsiString& path);
-// As ReadFileAhead, for a regular file of at most `largest` bytes, on a
-// thread of its own, so that the UI thread goes on meanwhile. After a clean
-// read `then` runs on that thread with what was read, which it may only
-// read; it must leave every window alone. UI thread.
-void StartFileAhead(const AnsiString& path, off_t largest,
-                    std::function<void(const TDataFile&)> then = {});
-// Waits for the thread StartFileAhead started, if any; what it read is kept
-// then as ReadFileAhead keeps it. ReadFileAhead, StartFileAhead and
-// TakeFileAhead wait first. UI thread.
-void WaitForFileAhead();
 // What ReadFileAhead kept, when `path` is the path it read and the file is
 // still the one it read (same file, size and modification time); null
 // otherwise. It is read for one window: what was kept is let go either way.

@@ -27,7 +27,7 @@
 #include <string>
 #include <thread>
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -134,25 +134,29 @@ void RegisterToolbarTextTargets() {
 }
 
 void PrepareFirstGraphAhead(const std::vector<AnsiString>& paths) {
-    if (paths.empty()) {
+    // Past this size the read alone could outlast the fonts' and add to the
+    // start rather than fill its wait.
+    constexpr off_t kLargestAhead = 4 << 20;
+    struct stat file {};
+    if (paths.empty() || stat(paths[0].c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_size > kLargestAhead) {
         return;
     }
-    // Past this size the read alone could outlast the main window's making
-    // and keep the first file's window waiting for it.
-    constexpr off_t kLargestAhead = 4 << 20;
     // The file's window takes what is read here when it opens the same
     // file; where this read fails, the window reads the file again and says
     // what is wrong with it: this read says nothing.
-    StartFileAhead(paths[0], kLargestAhead, [](const TDataFile& data) {
-        const TShowExceptionDialogHandler previous =
-            SetThreadExceptionDialogHandler([](TKZExceptions&, bool) {});
-        try {
-            TKZMultiGraph::PrepareAhead(data.GetDataArray(DST_FinalData));
-        } catch (...) {
-            // Nothing is kept: the window makes its grid itself.
-        }
-        SetThreadExceptionDialogHandler(previous);
-    });
+    const TDataFile* data = ReadFileAhead(paths[0]);
+    if (data == nullptr) {
+        return;
+    }
+    TShowExceptionDialogHandler previous =
+        SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
+    try {
+        TKZMultiGraph::PrepareAhead(data->GetDataArray(DST_FinalData));
+    } catch (...) {
+        // Nothing is kept: the window makes its grid itself.
+    }
+    SetShowExceptionDialogHandler(std::move(previous));
 }
 
 void PrepareViewerStart() {
@@ -178,8 +182,9 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
         // The first file's window and its graph show them.
         PrepareToolbarPicturesAhead();
     }
-    // The first file is read and its first graph's 3-D grid made on a
-    // thread of their own while the UI thread makes the main window.
+    // While the fonts are read on their thread, before the first text needs
+    // them, the UI thread would only wait: the first file's graph makes its
+    // 3-D grid meanwhile rather than after the main window is up.
     PrepareFirstGraphAhead(paths);
     InitVCLInterface();
     RegisterToolbarTextTargets();
@@ -192,8 +197,6 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
     TMainForm* mainForm = nullptr;
     Application->CreateForm(mainForm);
     Application->Run();
-    // A read no window waited for ends before the statics go.
-    WaitForFileAhead();
 }
 
 TStartUpResult StartQuarvelViewer(int argc, const char* const* argv) {

@@ -40,12 +40,11 @@ std::size_t HandOverFiles(HWND running, const std::vector<AnsiString>& paths);
 // fill. Runs first in RunQuarvelViewer; a caller that starts the toolkit
 // itself before it calls RunQuarvelViewer calls it before that.
 void PrepareViewerStart();
-// Starts reading the first of the paths (a file of at most 4 MB) on a thread
-// of its own, kept for the window that opens it (see StartFileAhead), and
-// making there the 3-D grid that window's first graph will show, kept for
-// that graph (see TGraph::PlotAhead); silent about a file it cannot read.
-// The window's TakeFileAhead waits for the thread. UI thread, once the
-// application is initialized; RunQuarvelViewer calls it.
+// Reads the first of the paths (a file of at most 4 MB), kept for the window
+// that opens it (see ReadFileAhead), and makes the 3-D grid that window's
+// first graph will show, kept for that graph (see TGraph::PlotAhead); silent
+// about a file it cannot read. UI thread, once the application is
+// initialized; RunQuarvelViewer calls it.
 void PrepareFirstGraphAhead(const std::vector<AnsiString>& paths);
 // Runs the instance: records the paths as the command line, starts the
 // application with the marshalling window, the office servers and the

@@ -45,10 +45,6 @@ TTraceInfo TGraph::TraceAt(int n) const {
 
 void TGraph::Plot(const TXYZArray& a) {
     CheckVCLThread("Plot called from non-VCL thread.");
-    PlotData(a);
-}
-
-void TGraph::PlotData(const TXYZArray& a) {
     if (!a.IsPartiallyGraphable()) {
         FDataArray.ClearAll();
         FTransposed.ClearAll();

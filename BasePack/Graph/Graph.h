@@ -225,8 +225,7 @@ struct TGraphHeader : TGraphSettings {
 // was given (reference counts that are plain integers). Two members refuse
 // any other thread before they change or draw anything, with TKZExceptions:
 // Plot ("Plot called from non-VCL thread.") and every form of Paint ("Paint
-// called from non-VCL thread."); PlotAhead, on a graph of its own, may run on
-// any thread. No other member checks: the rest of the
+// called from non-VCL thread."). No other member checks: the rest of the
 // pipeline, the setters, the mouse operations and the 3-D view changes, the
 // settings stream and the legends are the UI thread's by contract alone. A
 // worker hands the UI thread a finished array (ZUnique first, so that no body
@@ -344,9 +343,7 @@ public:
     // Plots the array and keeps the 3-D grid this makes for the next
     // preparation of one: a graph that then plots equal data with equal
     // settings takes the grid instead of making it again. One grid is kept,
-    // and the next preparation takes or drops it. Any thread, on a graph of
-    // its own that paints nothing; the grid kept shares the array's bodies,
-    // so no graph may plot on another thread until this one's is joined.
+    // and the next preparation takes or drops it. UI thread only.
     void PlotAhead(const TXYZArray& a);
     void InterpolatePlotSurface();
     void AnimateRotationStep();
@@ -429,8 +426,6 @@ private:
     // Takes the grid PlotAhead kept when it was made of data and settings
     // equal to this graph's; drops it either way.
     bool TakeGridAhead();
-    // Plot without the thread's check: PlotAhead's graph is no window's.
-    void PlotData(const TXYZArray& a);
     // Trace n's attributes; a trace the list does not hold yet has a new
     // trace's defaults.
     TTraceInfo TraceAt(int n) const;

@@ -549,7 +549,7 @@ std::unique_ptr<TGridAhead>& GridAhead() {
 } // namespace
 
 void TGraph::PlotAhead(const TXYZArray& a) {
-    PlotData(a);
+    Plot(a);
     if (!GridPrepared) {
         return;
     }

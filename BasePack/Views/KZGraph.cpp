@@ -259,6 +259,9 @@ void TKZGraph::Plot(const TXYZArray& array) {
 }
 
 void TKZGraph::PrepareAhead(const TXYZArray& array, bool autoReduce) {
+    if (!IsVCLThread()) {
+        return;
+    }
     TGraph graph;
     ReducePath(graph, array, autoReduce);
     graph.PlotAhead(array);

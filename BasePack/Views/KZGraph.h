@@ -138,8 +138,7 @@ public:
     // UI thread only (the engine refuses any other).
     virtual void Plot(const TXYZArray& array);
     // Makes now the 3-D grid a new graph's Plot of the array would make, for
-    // the next graph that plots it (a file's window opened next). Any thread,
-    // as TGraph::PlotAhead.
+    // the next graph that plots it (a file's window opened next). UI thread.
     static void PrepareAhead(const TXYZArray& array, bool autoReduce);
     // Why the plotted data show nothing, written in the empty plot; ""
     // when there is nothing to say. Plot sets it from its array.

@@ -67,7 +67,7 @@ public:
     virtual void Plot(const TXYZArray& array, const TKZMultiGraphView* view);
     // Makes now the 3-D grid that a new multigraph's first graph would make
     // for the array, so that the next one to plot it takes it ready (see
-    // TGraph::PlotAhead). Any thread, as TGraph::PlotAhead.
+    // TGraph::PlotAhead). UI thread.
     static void PrepareAhead(const TXYZArray& array);
     void Clear();
     // Any thread.

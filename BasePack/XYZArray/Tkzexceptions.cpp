@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <utility>
 
 // Codes 54 to 60 were never given a text of their own; they stay empty so that
 // their message alone is shown.
@@ -219,17 +218,9 @@ TShowExceptionDialogHandler& ExceptionDialogHandler() {
     static TShowExceptionDialogHandler handler = DefaultShowExceptionDialog;
     return handler;
 }
-TShowExceptionDialogHandler& ThreadExceptionDialogHandler() {
-    thread_local TShowExceptionDialogHandler handler;
-    return handler;
-}
 } // namespace
 
 void ShowExceptionDialog(TKZExceptions& e, bool filter) {
-    if (const TShowExceptionDialogHandler& own = ThreadExceptionDialogHandler()) {
-        own(e, filter);
-        return;
-    }
     ExceptionDialogHandler()(e, filter);
 }
 
@@ -238,8 +229,4 @@ TShowExceptionDialogHandler SetShowExceptionDialogHandler(TShowExceptionDialogHa
     ExceptionDialogHandler() =
         handler ? std::move(handler) : TShowExceptionDialogHandler(DefaultShowExceptionDialog);
     return previous;
-}
-
-TShowExceptionDialogHandler SetThreadExceptionDialogHandler(TShowExceptionDialogHandler handler) {
-    return std::exchange(ThreadExceptionDialogHandler(), std::move(handler));
 }

@@ -89,9 +89,3 @@ using TShowExceptionDialogHandler = std::function<void(TKZExceptions&, bool)>;
 // Installs a handler and returns the previous one. An empty handler restores
 // the default, which writes the error list to standard error.
 TShowExceptionDialogHandler SetShowExceptionDialogHandler(TShowExceptionDialogHandler handler);
-// Installs a handler for the calling thread alone: that thread's
-// ShowExceptionDialog calls it in place of the installed one, so that a
-// reader that keeps its own reports quiet leaves the program's dialog and
-// the other threads' reports alone. An empty handler hands the thread back
-// to the installed one. Returns the thread's previous handler.
-TShowExceptionDialogHandler SetThreadExceptionDialogHandler(TShowExceptionDialogHandler handler);

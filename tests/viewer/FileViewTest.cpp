@@ -11,13 +11,11 @@
 #include "viewer/StartUp.h"
 
 #include "platform/rtl/Utf8.h"
-#include "tests/support/PixelTools.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -518,7 +516,6 @@ TEST_F(FileView, TheWindowOfTheFirstFileShowsWhatTheStartReadAhead) {
     ASSERT_EQ(loss.size(), gain.size());
     ASSERT_TRUE(qvtest::WriteFile(path, loss));
     PrepareFirstGraphAhead({path.c_str()});
-    WaitForFileAhead();
     // The same file, of the same size and time, holds other bytes now: the
     // window shows what was read ahead, so it did not read the file again.
     const timespec read = Modified(path);
@@ -535,35 +532,6 @@ TEST_F(FileView, TheWindowOfTheFirstFileShowsWhatTheStartReadAhead) {
     EXPECT_EQ(next->RichEdit1->GetLines()->Get(0), "Return Gain");
     delete next;
     delete view;
-}
-
-// The start reads the first file and makes its graph's 3-D grid on a thread
-// of its own while the UI thread makes a window; the window that loads the
-// file then shows what it would have made itself.
-TEST_F(FileView, TheFirstGraphMadeOnTheStartsThreadIsTheOneTheWindowWouldMake) {
-    const std::string path = std::string(QV_SAMPLES_DIR) + "/dipole_pattern.pat";
-    PrepareFirstGraphAhead({path.c_str()});
-    auto* ahead = NewForm<TQuarvelFileViewForm>(Application, AnsiString(path.c_str()));
-    ahead->LoadFile();
-    TQuarvelFileViewForm* itself = Load(path);
-    ASSERT_EQ(FileViews().size(), 2u);
-    EXPECT_TRUE(dialogs.messages.empty());
-
-    TKZGraph* got = ahead->GetMultiGraph()->GetGraph(0);
-    TKZGraph* want = itself->GetMultiGraph()->GetGraph(0);
-    ASSERT_EQ(want->GetGraph().GetActualGraphType(), GT_Spherical);
-    ASSERT_TRUE(want->GetGraph().GridReady);
-    EXPECT_TRUE(got->GetGraph().GetPreparedGrid() == want->GetGraph().GetPreparedGrid());
-    EXPECT_TRUE(got->GetGraph().GetSurfaceGrid() == want->GetGraph().GetSurfaceGrid());
-    // Drawn alike, spans and view included.
-    ASSERT_EQ(got->GetCache()->GetWidth(), want->GetCache()->GetWidth());
-    ASSERT_EQ(got->GetCache()->GetHeight(), want->GetCache()->GetHeight());
-    const std::vector<TColor> drawn = Snapshot(*want->GetCache());
-    EXPECT_GT(std::set<TColor>(drawn.begin(), drawn.end()).size(), 8u) << "a surface is drawn";
-    EXPECT_TRUE(Snapshot(*got->GetCache()) == drawn);
-    EXPECT_EQ(ahead->RichEdit1->GetLines()->GetText(), itself->RichEdit1->GetLines()->GetText());
-    delete itself;
-    delete ahead;
 }
 
 TEST_F(FileView, TheWindowReadsTheFileItselfWhenWhatWasReadAheadIsNotThatFile) {
@@ -599,14 +567,6 @@ TEST_F(FileView, TheWindowReadsTheFileItselfWhenWhatWasReadAheadIsNotThatFile) {
              ASSERT_TRUE(qvtest::WriteFile(other, loss));
              ASSERT_NE(ReadFileAhead(other.c_str()), nullptr);
              ASSERT_TRUE(qvtest::WriteFile(path, gain));
-         }},
-        {"larger than the read on a thread takes",
-         [&] {
-             StartFileAhead(path.c_str(), static_cast<off_t>(loss.size()) - 1);
-             WaitForFileAhead();
-             const timespec read = Modified(path);
-             ASSERT_TRUE(qvtest::WriteFile(path, gain));
-             SetModified(path, read);
          }},
     };
     for (const Case& c : cases) {

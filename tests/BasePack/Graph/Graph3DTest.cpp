@@ -12,7 +12,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -272,30 +271,22 @@ TXYZArray Ramp() {
 
 // A graph that plots the data a graph plotted ahead, with its settings, takes
 // that grid as it is and ends as if it had made it; another graph makes its
-// own. The grid may be made on a thread of its own, joined before the plot.
+// own.
 TEST(Graph3DPrep, GridPlottedAheadIsTakenForEqualDataAndSettings) {
     struct Case {
         const char* name;
         TGraphType type;
         TXYZArray (*data)();
-        bool onThread;
     };
     const Case cases[] = {
-        {"spherical, levels exchanged", GT_Spherical, PhiOuter, false},
-        {"Cartesian", GT_Cartesian3D, Ramp, false},
-        {"spherical, made on another thread", GT_Spherical, PhiOuter, true},
-        {"Cartesian, made on another thread", GT_Cartesian3D, Ramp, true},
+        {"spherical, levels exchanged", GT_Spherical, PhiOuter},
+        {"Cartesian", GT_Cartesian3D, Ramp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TGraph ahead;
         ahead.SetGraphType(c.type);
-        if (c.onThread) {
-            std::thread worker([&] { EXPECT_NO_THROW(ahead.PlotAhead(c.data())); });
-            worker.join();
-        } else {
-            ahead.PlotAhead(c.data());
-        }
+        ahead.PlotAhead(c.data());
         ASSERT_TRUE(ahead.GridReady);
 
         TGraph taker;

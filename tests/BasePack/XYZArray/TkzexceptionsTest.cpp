@@ -6,7 +6,6 @@
 
 #include <exception>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -212,31 +211,4 @@ TEST(ShowExceptionDialogTest, InstalledHandlerSeesTheChainAndTheFlag) {
     EXPECT_FALSE(shown[0].second);
     EXPECT_EQ(shown[1].first, AnsiString("inner"));
     EXPECT_TRUE(shown[1].second);
-}
-
-// A thread's own handler takes that thread's reports only; the installed
-// handler keeps the other threads', and takes the thread's again once its
-// own is removed.
-TEST(ShowExceptionDialogTest, AThreadsOwnHandlerTakesOnlyThatThreadsReports) {
-    std::vector<AnsiString> installed;
-    auto previous = SetShowExceptionDialogHandler(
-        [&](TKZExceptions& e, bool) { installed.push_back(e.GetErrorMessage()); });
-    std::vector<AnsiString> own;
-    std::thread worker([&] {
-        const auto before = SetThreadExceptionDialogHandler(
-            [&](TKZExceptions& e, bool) { own.push_back(e.GetErrorMessage()); });
-        EXPECT_FALSE(before);
-        TKZExceptions quiet(AnsiString("worker, kept"));
-        ShowExceptionDialog(quiet, false);
-        SetThreadExceptionDialogHandler({});
-        TKZExceptions told(AnsiString("worker, told"));
-        ShowExceptionDialog(told, false);
-    });
-    worker.join();
-    TKZExceptions ui(AnsiString("UI thread"));
-    ShowExceptionDialog(ui, false);
-    SetShowExceptionDialogHandler(previous);
-    EXPECT_EQ(own, std::vector<AnsiString>{AnsiString("worker, kept")});
-    EXPECT_EQ(installed,
-              (std::vector<AnsiString>{AnsiString("worker, told"), AnsiString("UI thread")}));
 }
