@@ -443,6 +443,20 @@ QWindow* HostQWindow(HWND top) {
     return static_cast<QWindow*>(winlayer::HostWindowOf(top));
 }
 
+// The X server answers a map or a focus request when it gets to it: on a
+// loaded machine that is later than any number of empty event rounds, so
+// the wait is bounded by time, not by rounds. Answers whether it came.
+template <class Done> bool WaitForTheServer(Done done) {
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!done()) {
+            QThread::msleep(2);
+        }
+    }
+    return done();
+}
+
 int QtKeyOf(UINT vk) {
     if (vk >= 'A' && vk <= 'Z') {
         return Qt::Key_A + static_cast<int>(vk - 'A');
@@ -706,6 +720,12 @@ bool LayerTest::MenuBarUntouchedByAlt(HWND top) {
     file->addAction(QStringLiteral("&Open"));
     bar->setGeometry(0, 0, 120, 20);
     bar->show();
+    // The host's activation is settled first: one arriving from the server
+    // during the keys would move the focus whatever the keys do.
+    if (QWindow* qw = host->windowHandle()) {
+        qw->requestActivate();
+        WaitForTheServer([qw] { return QGuiApplication::focusWindow() == qw; });
+    }
     QCoreApplication::processEvents();
     QWidget* focusBefore = QApplication::focusWidget();
     QtKey(top, true, VK_MENU);
@@ -830,6 +850,11 @@ COLORREF LayerTest::ScreenPixel(HWND top, int x, int y) {
     if (qw == nullptr || qw->screen() == nullptr) {
         return CLR_INVALID;
     }
+    // A window just shown holds nothing on the screen until the server has
+    // mapped it and its first paint has followed the exposure.
+    if (qw->isVisible() && !qw->isExposed() && WaitForTheServer([qw] { return qw->isExposed(); })) {
+        Pump();
+    }
     const double s = qw->devicePixelRatio();
     const POINT at = winlayer::ClientOriginOnSurface(top);
     const QPixmap shot = qw->screen()->grabWindow(qw->winId(), static_cast<int>((x + at.x) / s),
@@ -875,17 +900,7 @@ bool LayerTest::HostHoldsKeyboardFocus(HWND top) {
     if (qw == nullptr) {
         return false;
     }
-    // The X server answers a focus request when it gets to it: on a loaded
-    // machine that is later than any number of empty event rounds, so the
-    // wait is bounded by time, not by rounds.
-    QDeadlineTimer deadline(5000);
-    while (QGuiApplication::focusWindow() != qw && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (QGuiApplication::focusWindow() != qw) {
-            QThread::msleep(2);
-        }
-    }
-    return QGuiApplication::focusWindow() == qw;
+    return WaitForTheServer([qw] { return QGuiApplication::focusWindow() == qw; });
 }
 
 void LayerTest::SetWorkArea(RECT area) {
