@@ -9,8 +9,10 @@
 #include "XYZArray.h"
 
 #include <algorithm>
+#include <complex>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -217,21 +219,40 @@ int TXYZArray::TransposeFast(TXYZArray& target) {
     TXYZArray result(first);
     result.SetArrayType(XYZ_X_AXIS | XYZ_Z_AXIS);
     const unsigned int n = result.size();
-    for (unsigned int i = 0; i < n; ++i)
-        result.Z[i] = all;
     const unsigned int m = all.size();
+    // Every new curve starts as the same shape, the old level's positions
+    // with an empty value axis, made once: made from the whole level for
+    // each curve, every curve would copy and drop the level's children.
+    TXYZArray shape(all);
+    if (real) {
+        shape.SetArrayType(XYZ_X_AXIS | XYZ_Y_AXIS);
+        shape.Y.SetAxisInfo(dataType, unitType, multiplier, flags, format);
+    } else {
+        shape.SetArrayType(XYZ_X_AXIS | XYZ_C_AXIS);
+        shape.C.SetAxisInfo(dataType, unitType, multiplier, flags, format);
+    }
+    // Each new curve gathers one value from every old one: the old curves'
+    // values are found once, not through the tree again for every value,
+    // and each new curve is unshared once rather than asked at every write.
+    std::vector<const double*> ys;
+    std::vector<const std::complex<double>*> cs;
+    for (unsigned int j = 0; j < m; ++j) {
+        if (real)
+            ys.push_back(all.Z[j].Y.begin());
+        else
+            cs.push_back(all.Z[j].C.begin());
+    }
     for (unsigned int i = 0; i < n; ++i) {
         TXYZArray& child = result.Z[i];
+        child = shape;
         if (real) {
-            child.SetArrayType(XYZ_X_AXIS | XYZ_Y_AXIS);
-            child.Y.SetAxisInfo(dataType, unitType, multiplier, flags, format);
+            double* to = child.Y.begin();
             for (unsigned int j = 0; j < m; ++j)
-                child.Y[j] = all.Z[j].Y[i];
+                to[j] = ys[j][i];
         } else {
-            child.SetArrayType(XYZ_X_AXIS | XYZ_C_AXIS);
-            child.C.SetAxisInfo(dataType, unitType, multiplier, flags, format);
+            std::complex<double>* to = child.C.begin();
             for (unsigned int j = 0; j < m; ++j)
-                child.C[j] = all.Z[j].C[i];
+                to[j] = cs[j][i];
         }
     }
     target = result;

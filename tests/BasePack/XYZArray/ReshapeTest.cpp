@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -326,6 +327,49 @@ TEST(TransposePair, IndexExchangeTakesTheFirstChildsValues) {
     const TXYZArray& second = std::as_const(tree.Z)[1];
     EXPECT_EQ(second.Y[0], 3);
     EXPECT_EQ(second.Y[1], 6);
+}
+
+// Complex values are exchanged as the real ones are, with their
+// description; and the exchanged curves are each their own, whatever they
+// were made from.
+TEST(TransposePair, ComplexLevelsExchangeByIndexIntoCurvesOfTheirOwn) {
+    using C = std::complex<double>;
+    TXYZArray first = xyztest::typed::ComplexCurve({10, 20, 30}, {C(1, -1), C(2, -2), C(3, -3)});
+    first.C.SetFormat("%.3f");
+    const TXYZArray second =
+        xyztest::typed::ComplexCurve({10, 20, 30}, {C(4, -4), C(5, -5), C(6, -6)});
+    TXYZArray tree = Level({1, 2}, {first, second});
+    ASSERT_EQ(tree.Transpose(0, 1), 0);
+    ASSERT_EQ(tree.size(), 3u);
+    const std::vector<std::vector<C>> expected = {
+        {C(1, -1), C(4, -4)}, {C(2, -2), C(5, -5)}, {C(3, -3), C(6, -6)}};
+    for (unsigned int i = 0; i < 3; ++i) {
+        const TXYZArray& curve = std::as_const(tree.Z)[i];
+        EXPECT_EQ(curve.GetArrayType(), XYZ_X_AXIS | XYZ_C_AXIS) << "curve " << i;
+        EXPECT_EQ(curve.C.GetFormat(), AnsiString("%.3f")) << "curve " << i;
+        ASSERT_EQ(curve.size(), 2u) << "curve " << i;
+        EXPECT_EQ(curve.X[0], 1);
+        EXPECT_EQ(curve.X[1], 2);
+        EXPECT_EQ(curve.C[0], expected[i][0]) << "curve " << i;
+        EXPECT_EQ(curve.C[1], expected[i][1]) << "curve " << i;
+    }
+    tree.Z[0].C[0] = C(9, 9);
+    tree.Z[0].C.SetFormat("%.1f");
+    EXPECT_EQ(std::as_const(tree.Z)[1].C[0], C(2, -2));
+    EXPECT_EQ(std::as_const(tree.Z)[2].C.GetFormat(), AnsiString("%.3f"));
+}
+
+TEST(TransposePair, RealCurvesExchangedByIndexAreEachTheirOwn) {
+    TXYZArray tree =
+        Level({1, 2}, {Curve({10, 20, 30}, {1, 2, 3}), Curve({10, 20, 30}, {4, 5, 6})});
+    ASSERT_EQ(tree.Transpose(0, 1), 0);
+    tree.Z[0].Y[1] = 99;
+    tree.Z[0].Y.SetFormat("%.4f");
+    const TXYZArray& middle = std::as_const(tree.Z)[1];
+    EXPECT_EQ(middle.Y[0], 2);
+    EXPECT_EQ(middle.Y[1], 5);
+    EXPECT_NE(middle.Y.GetFormat(), AnsiString("%.4f"));
+    EXPECT_EQ(std::as_const(tree.Z)[2].Y[1], 6);
 }
 
 // A child shorter than the first cannot be paired by index: the level is
