@@ -15,6 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QV_SHUFFLED_ROWS 1
+#else
+#define QV_SHUFFLED_ROWS 0
+#endif
+
 namespace {
 
 using namespace gdi;
@@ -220,10 +227,39 @@ void CombineRow(uint32_t table, const uint32_t* p, const uint32_t* s, uint32_t* 
 // in one loop per pair of layouts rather than a layout asked at each pixel,
 // four pixels (three 24-bit words) a step where words are little-endian:
 // the splash picture moves its 150,000 pixels this way twice.
+#if QV_SHUFFLED_ROWS
+// Four pixels to a step, their three bytes each spread to four with the
+// fourth opaque. Each load reads four bytes past the twelve it uses: the
+// caller leaves at least six pixels' bytes from the first.
+[[gnu::target("ssse3")]] size_t SpreadRgbRow(const uchar* from, uchar* to, size_t n) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    size_t i = 0;
+    for (; i + 6 <= n; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i),
+                         _mm_or_si128(_mm_shuffle_epi8(bytes, spread), opaque));
+    }
+    return i;
+}
+
+bool ShuffledRows() {
+    static const bool has = __builtin_cpu_supports("ssse3") != 0;
+    return has;
+}
+#endif
+
 void MoveRgbRow(const uchar* from, int fromBpp, uchar* to, int toBpp, size_t n) {
     constexpr bool kLittle = std::endian::native == std::endian::little;
     size_t i = 0;
     if (fromBpp == 24 && toBpp == 32) {
+#if QV_SHUFFLED_ROWS
+        // A picture of 24 bits drawn into a window passes here for every
+        // row at every paint.
+        if (ShuffledRows()) {
+            i = SpreadRgbRow(from, to, n);
+        }
+#endif
         if constexpr (kLittle) {
             for (; i + 4 <= n; i += 4) {
                 uint32_t w[3];
