@@ -250,12 +250,14 @@ TQuarvelFileViewForm::TQuarvelFileViewForm(TComponent* owner, AnsiString path,
 
     FMultiGraph = makers.MultiGraph ? makers.MultiGraph(this) : new TKZMultiGraph(this);
     FMultiGraph->SetName("MultiGraph");
+    // The size before the window: a graph with a window draws its empty
+    // frame again at each change of its font, and the plot draws over it.
+    FMultiGraph->SetFontSize(12);
     FMultiGraph->SetParent(TabSheet2);
     FMultiGraph->SetBounds(154, 1, 145, 200);
     FMultiGraph->SetAlign(alClient);
     FMultiGraph->SetTabOrder(1);
     FMultiGraph->SetTabStop(false);
-    FMultiGraph->SetFontSize(12);
     FMultiGraph->SetGraphCount(1);
 }
 
