@@ -60,6 +60,10 @@ void TGraph::Plot(const TXYZArray& a) {
         return;
     }
     FIFOCounter = a.GetFIFOCounter();
+    if (TakeArraysAhead(a)) {
+        ApplyPathAndPlot(FTransposed);
+        return;
+    }
     FDataArray = a.MakeGraphable();
     ApplyTransposeAndPlot(FDataArray);
 }

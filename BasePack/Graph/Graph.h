@@ -426,6 +426,10 @@ private:
     // Takes the grid PlotAhead kept when it was made of data and settings
     // equal to this graph's; drops it either way.
     bool TakeGridAhead();
+    // Takes the graphable and reordered arrays PlotAhead made of these very
+    // data with this graph's level order, leaving the grid for
+    // TakeGridAhead; false, taking nothing, when they were made of others.
+    bool TakeArraysAhead(const TXYZArray& a);
     // Trace n's attributes; a trace the list does not hold yet has a new
     // trace's defaults.
     TTraceInfo TraceAt(int n) const;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 using namespace GraphPaint;
 
@@ -528,6 +529,12 @@ auto CartesianState(TGraph& g) {
 
 // What a preparation made of the 3-D grid, with what it was made of.
 struct TGridAhead {
+    // What Plot made of the data before the path: the data as given, made
+    // graphable, and reordered by the level order, with that order.
+    TXYZArray source;
+    TXYZArray data;
+    TXYZArray transposed;
+    std::vector<unsigned int> order;
     TXYZArray plotted;
     TGraphType type = GT_Default;
     int32_t step = 0;
@@ -538,6 +545,13 @@ struct TGridAhead {
     std::tuple<int, int, int, int, bool, bool, bool> spherical;
     std::tuple<float, float, float, float> cartesian;
 };
+
+std::vector<unsigned int> LevelOrder(const TTranspositionBridge& bridge) {
+    std::vector<unsigned int> order;
+    for (unsigned int i = 0; i < bridge.size(); ++i)
+        order.push_back(bridge[i]);
+    return order;
+}
 
 std::unique_ptr<TGridAhead>& GridAhead() {
     // Kept for the whole run: a grid no graph took would otherwise be freed
@@ -554,6 +568,10 @@ void TGraph::PlotAhead(const TXYZArray& a) {
         return;
     }
     auto ahead = std::make_unique<TGridAhead>();
+    ahead->source = a;
+    ahead->data = FDataArray;
+    ahead->transposed = FTransposed;
+    ahead->order = LevelOrder(FTranspose);
     ahead->plotted = FPlotted;
     ahead->type = ActualGraphType;
     ahead->step = GridStepSize;
@@ -564,6 +582,17 @@ void TGraph::PlotAhead(const TXYZArray& a) {
     ahead->spherical = SphericalState(*this);
     ahead->cartesian = CartesianState(*this);
     GridAhead() = std::move(ahead);
+}
+
+bool TGraph::TakeArraysAhead(const TXYZArray& a) {
+    const std::unique_ptr<TGridAhead>& ahead = GridAhead();
+    if (!ahead || !(ahead->source == a) || !ahead->source.IsGLLSame(a) ||
+        ahead->order != LevelOrder(FTranspose)) {
+        return false;
+    }
+    FDataArray = ahead->data;
+    FTransposed = ahead->transposed;
+    return true;
 }
 
 bool TGraph::TakeGridAhead() {

@@ -299,6 +299,7 @@ TEST(Graph3DPrep, GridPlottedAheadIsTakenForEqualDataAndSettings) {
         fresh.Plot(c.data());
         EXPECT_FALSE(SameGrid(fresh, ahead));
         ExpectSamePreparation(taker, fresh);
+        EXPECT_TRUE(taker.GetTransposedArray() == fresh.GetTransposedArray());
     }
 }
 
@@ -324,6 +325,14 @@ TEST(Graph3DPrep, GridPlottedAheadIsNotTakenForOtherDataOrSettings) {
          }},
         {"other Cartesian limits", GT_Cartesian3D, Ramp,
          [](TGraph& g) { g.SetScale(60, 1e9, 10, -1e9); }, Ramp},
+        {"another level order", GT_Spherical, PhiOuter,
+         [](TGraph& g) {
+             TTranspositionBridge order;
+             order.push_back(1);
+             order.push_back(0);
+             g.SetTranspose(order);
+         },
+         PhiOuter},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,6 +353,7 @@ TEST(Graph3DPrep, GridPlottedAheadIsNotTakenForOtherDataOrSettings) {
         configured(reference);
         reference.Plot(c.data());
         ExpectSamePreparation(other, reference);
+        EXPECT_TRUE(other.GetTransposedArray() == reference.GetTransposedArray());
     }
 
     // A graph that did not take the grid drops it for the ones after it.
