@@ -117,9 +117,6 @@ private:
 
 TReferrerTable referrers;
 std::unordered_map<uint64_t, TZuroRova*> grids;
-// Counts the changes of the table of readers, so that a copy of part of it
-// is known to be current.
-uint64_t referrersVersion = 0;
 
 TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
     if (!cell->Calc) {
@@ -156,7 +153,6 @@ TReferrerList* HeldReaders(const TCellKey& key, TZuroRovaCell* reader) {
 
 void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
     if (TReferrerList* held = HeldReaders(key, cell)) {
-        ++referrersVersion;
         held->Remove(cell);
         return;
     }
@@ -164,7 +160,6 @@ void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
     if (!list) {
         return;
     }
-    ++referrersVersion;
     list->Remove(cell);
     if (list->empty()) {
         referrers.Erase(key);
@@ -172,7 +167,6 @@ void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
 }
 
 void AddReferrer(const TCellKey& key, TZuroRovaCell* cell) {
-    ++referrersVersion;
     if (TReferrerList* held = HeldReaders(key, cell)) {
         held->Add(cell);
         return;
@@ -541,25 +535,6 @@ void MarkReferrersDirty(TZuroRovaCell* cell, uint64_t pass) {
     }
 }
 
-// The readers of each cell of a propagation's set, copied from the table as
-// the set was gathered, by the cell's place in the set: a change is passed
-// on from the copy, which saves a look-up in a table too large for the
-// cache, for as long as the table has not changed since and no other pass
-// has begun (one that renumbers the cells of its own set).
-struct TSetReaders {
-    uint64_t pass = 0;
-    uint64_t version = 0;
-    // By place in the set: where its readers begin and end in cells.
-    std::vector<std::pair<uint32_t, uint32_t>> ranges;
-    std::vector<TZuroRovaCell*> cells;
-
-    bool Current() const { return pass == recalcCounter && version == referrersVersion; }
-    std::span<TZuroRovaCell* const> Of(uint32_t place) const {
-        const auto [begin, end] = ranges[place];
-        return {cells.data() + begin, cells.data() + end};
-    }
-};
-
 struct TPassResult {
     std::vector<TZuroRova*> changedGrids;
     // The start cells of a propagation: whether one of them changed is all
@@ -575,15 +550,8 @@ struct TPassResult {
 // the next set; each thread has its own.
 struct TPropagationScratch {
     std::vector<TZuroRovaCell*> set;
-    TSetReaders readers;
-    std::vector<uint32_t> places;
 
-    void Clear() {
-        set.clear();
-        readers.ranges.clear();
-        readers.cells.clear();
-        places.clear();
-    }
+    void Clear() { set.clear(); }
 };
 
 class TLentPropagationScratch {
@@ -624,9 +592,7 @@ thread_local std::size_t TLentPropagationScratch::depth_ = 0;
 // given the list of formula cells itself, whose members it takes in as it
 // meets them; the list may grow while a report runs.
 void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult& result,
-             bool allDirty, const TSetReaders* setReaders = nullptr,
-             std::vector<uint32_t>* placesScratch = nullptr, bool ordered = false,
-             const TFullPass* full = nullptr) {
+             bool allDirty, bool ordered = false, const TFullPass* full = nullptr) {
     const std::size_t members = full ? full->members : set.size();
     // The frames' edges live on one stack of their own: a frame's edges are
     // dropped when the frame is.
@@ -642,18 +608,11 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
     std::vector<Frame> frames;
     std::vector<TZuroRovaCell*> edges;
     std::vector<TZuroRovaCell*> component;
-    // By the order cells are opened in: their places in the set, which the
-    // gathering left in their index.
-    std::vector<uint32_t> ownPlaces;
-    std::vector<uint32_t>& places = placesScratch ? *placesScratch : ownPlaces;
     // Kept within the search's loop, which the compiler otherwise leaves
     // for a call per cell opened.
     auto open = [&](TZuroRovaCell * v) __attribute__((always_inline)) {
         TZuroRovaCell::TCalcData& d = Data(v);
         d.visited = true;
-        if (setReaders) {
-            places.push_back(d.index);
-        }
         d.index = d.low = counter++;
         d.onStack = true;
         stack.push_back(v);
@@ -663,8 +622,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         }
         frames.push_back(Frame{v, begin, begin, edges.size(), false});
     };
-    // place: the cell's place in the set, asked only with setReaders.
-    auto finish = [&](TZuroRovaCell* cell, bool circular, auto place) {
+    auto finish = [&](TZuroRovaCell* cell, bool circular) {
         if (!circular && !cell->Calc->dirty) {
             return;
         }
@@ -674,11 +632,9 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
                 result.changedGrids.end()) {
                 result.changedGrids.push_back(grid);
             }
-            if (allDirty) {
-                // Nothing to mark.
-            } else if (setReaders && setReaders->Current()) {
-                MarkDirty(setReaders->Of(place()), pass);
-            } else {
+            // A cell of the set keeps its readers in its own bookkeeping,
+            // which its calculation has just brought in: no table is asked.
+            if (!allDirty) {
                 MarkReferrersDirty(cell, pass);
             }
             if (!result.startChanged &&
@@ -691,7 +647,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         for (std::size_t i = 0; i < set.size(); ++i) {
             PrefetchCells(set.data(), set.size(), i);
             set[i]->Calc->visited = true;
-            finish(set[i], false, [i] { return static_cast<uint32_t>(i); });
+            finish(set[i], false);
         }
         return;
     }
@@ -742,7 +698,7 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
             const bool circular = component.size() > 1 || selfLoop;
             for (auto it = component.rbegin(); it != component.rend(); ++it) {
                 TZuroRovaCell* cell = *it;
-                finish(cell, circular, [&] { return places[cell->Calc->index]; });
+                finish(cell, circular);
             }
         }
     }
@@ -915,7 +871,6 @@ void ClearCellReferences() {
             RemoveCellReferences(c);
         }
     }
-    ++referrersVersion;
     referrers.Clear();
 }
 
@@ -923,7 +878,6 @@ void CellLeavesPlace(TZuroRovaCell* cell, int32_t col, int32_t row) {
     if (!cell->Calc || cell->Calc->readers.empty()) {
         return;
     }
-    ++referrersVersion;
     MergeReaders(cell->Calc->readers,
                  referrers[TCellKey{cell->GetCollection()->Grid->GetSerial(), col, row}]);
 }
@@ -937,7 +891,6 @@ void CellTakesPlace(TZuroRovaCell* cell) {
     if (!list) {
         return;
     }
-    ++referrersVersion;
     MergeReaders(*list, cell->Calc->readers);
     referrers.Erase(key);
 }
@@ -953,7 +906,6 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     const TLentPropagationScratch lent;
     TPropagationScratch& scratch = lent.Get();
     std::vector<TZuroRovaCell*>& set = scratch.set;
-    TSetReaders& readers = scratch.readers;
     // Whether the set, as it is gathered, already has every cell after the
     // cells of the set it reads: so while each reader found is new, or comes
     // after the cell it reads, and every cell's references are those its
@@ -978,36 +930,20 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
         }
     }
     // The readers of each start cell, and then of each cell of the set in the
-    // order it was taken in; the set grows behind the walk. A cell's place in
-    // the set is its turn among the set's cells walked, so its readers' range
-    // is mostly appended.
+    // order it was taken in; the set grows behind the walk.
     auto visit = [&](TZuroRovaCell* x) {
         const TReferrerList* list = ReadersOf(x);
-        const auto begin = static_cast<uint32_t>(readers.cells.size());
-        const bool inSet = x->Calc && x->Calc->setPass == pass;
-        if (list) {
-            for (TZuroRovaCell* r : *list) {
-                readers.cells.push_back(r);
-                if (!r->Calc || r->Calc->setPass != pass) {
-                    if (EnabledFormula(r)) {
-                        add(r);
-                    }
-                } else if (inSet && r->Calc->index <= x->Calc->index) {
-                    ordered = false;
-                }
-            }
+        if (!list) {
+            return;
         }
-        if (inSet) {
-            const uint32_t place = x->Calc->index;
-            const std::pair<uint32_t, uint32_t> range{begin,
-                                                      static_cast<uint32_t>(readers.cells.size())};
-            if (place == readers.ranges.size()) {
-                readers.ranges.push_back(range);
-            } else {
-                if (place > readers.ranges.size()) {
-                    readers.ranges.resize(place + 1);
+        const bool inSet = x->Calc && x->Calc->setPass == pass;
+        for (TZuroRovaCell* r : *list) {
+            if (!r->Calc || r->Calc->setPass != pass) {
+                if (EnabledFormula(r)) {
+                    add(r);
                 }
-                readers.ranges[place] = range;
+            } else if (inSet && r->Calc->index <= x->Calc->index) {
+                ordered = false;
             }
         }
     };
@@ -1018,9 +954,6 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     for (; walked < set.size(); ++walked) {
         visit(set[walked]);
     }
-    readers.ranges.resize(set.size());
-    readers.pass = pass;
-    readers.version = referrersVersion;
     if (!evaluateStart) {
         for (TZuroRovaCell* s : start) {
             MarkReferrersDirty(s, pass);
@@ -1028,7 +961,7 @@ bool PropagateChange(const std::vector<TZuroRovaCell*>& start, bool evaluateStar
     }
     TPassResult result;
     result.start = start;
-    RunPass(set, pass, result, false, &readers, &scratch.places, ordered);
+    RunPass(set, pass, result, false, ordered);
     return result.startChanged;
 }
 
@@ -1045,7 +978,7 @@ void RecalculateFormulas(TZuroRovaCell* changed) {
     TPassResult result;
     ++fullPasses;
     try {
-        RunPass(formulaCells, pass, result, true, nullptr, nullptr, false, &full);
+        RunPass(formulaCells, pass, result, true, false, &full);
     } catch (...) {
         --fullPasses;
         throw;
