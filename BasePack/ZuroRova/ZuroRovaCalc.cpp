@@ -622,7 +622,8 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         }
         frames.push_back(Frame{v, begin, begin, edges.size(), false});
     };
-    auto finish = [&](TZuroRovaCell* cell, bool circular) {
+    // Inlined at both its places for the same reason.
+    auto finish = [&](TZuroRovaCell * cell, bool circular) __attribute__((always_inline)) {
         if (!circular && !cell->Calc->dirty) {
             return;
         }
