@@ -4,11 +4,10 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinUser.h"
+#include "platform/rtl/WorkAhead.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -55,55 +54,29 @@ void SetPictureFont(TFont& font) {
 // viewer shows: loading it, measuring the lines and rendering their glyphs
 // is done on a thread of its own while the main window is built. The font
 // layer keeps what it made for the UI thread's labels of the same face.
-class LinesAhead {
-public:
-    ~LinesAhead() { Wait(); }
-    void Start() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (started_) {
-            return;
-        }
-        started_ = true;
-        worker_ = std::thread([] { LayOut(); });
+void LayOutLines() {
+    TFont font;
+    SetPictureFont(font);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(1, 1, 1, 32, nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, font.GetHandle());
+    SetBkMode(dc, TRANSPARENT);
+    // An empty caption is measured as a space.
+    const AnsiString version = VersionLine();
+    for (const char* line : {" ", version.c_str(), kOrigin, kSuite}) {
+        RECT r{0, 0, 1, 1};
+        DrawTextA(dc, line, -1, &r, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
     }
-    // Waits for the worker, if one was started, so that the labels use the
-    // face it made and never the same face alongside it.
-    void Wait() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (worker_.joinable()) {
-            worker_.join();
-        }
-    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
 
-private:
-    static void LayOut() {
-        TFont font;
-        SetPictureFont(font);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP bitmap = CreateBitmap(1, 1, 1, 32, nullptr);
-        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-        HGDIOBJ oldFont = SelectObject(dc, font.GetHandle());
-        SetBkMode(dc, TRANSPARENT);
-        // An empty caption is measured as a space.
-        const AnsiString version = VersionLine();
-        for (const char* line : {" ", version.c_str(), kOrigin, kSuite}) {
-            RECT r{0, 0, 1, 1};
-            DrawTextA(dc, line, -1, &r, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
-        }
-        SelectObject(dc, oldFont);
-        SelectObject(dc, oldBitmap);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-
-    std::mutex mutex_;
-    std::thread worker_;
-    bool started_ = false;
-};
-
-LinesAhead& Lines() {
+TWorkAhead& Lines() {
     // Destroyed at exit, where it waits for a worker still running.
-    static LinesAhead lines;
+    static TWorkAhead lines;
     return lines;
 }
 
@@ -227,7 +200,7 @@ void TViewerAboutBox::FormClose(TObject*, TCloseAction& action) {
 }
 
 void PrepareViewerAboutBoxPicture() {
-    Lines().Start();
+    Lines().Start(LayOutLines);
     std::string png;
     if (LoadResourceBitmapPng(kPicture, png)) {
         DecodeBitmapAhead(png.data(), png.size());

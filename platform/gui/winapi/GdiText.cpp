@@ -4,6 +4,7 @@
 #include "GuiToolkit.h"
 #include "Raster.h"
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/WorkAhead.h"
 
 #include <QColor>
 #include <QFontDatabase>
@@ -16,7 +17,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +26,6 @@
 #include <numbers>
 #include <string>
 #include <strings.h>
-#include <thread>
 
 namespace {
 
@@ -146,46 +145,9 @@ RealizedFonts& Realized() {
 // program builds its first windows (PrepareFontsAhead). Reading it is the
 // largest part of a first font; the first font made waits for the reader
 // rather than reading it a second time beside it.
-class FontsAhead {
-public:
-    ~FontsAhead() { Wait(); }
-    void Start() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (started_) {
-            return;
-        }
-        started_ = true;
-        // The toolkit reads the configuration through this library; where it
-        // does not (another font back end), there is nothing to read ahead.
-        using Init = int (*)();
-        const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
-        if (init == nullptr) {
-            return;
-        }
-        pending_.store(true, std::memory_order_release);
-        reader_ = std::thread([init] { init(); });
-    }
-    void Wait() {
-        if (!pending_.load(std::memory_order_acquire)) {
-            return;
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (reader_.joinable()) {
-            reader_.join();
-        }
-        pending_.store(false, std::memory_order_release);
-    }
-
-private:
-    std::mutex mutex_;
-    std::thread reader_;
-    bool started_ = false;
-    std::atomic<bool> pending_{false};
-};
-
-FontsAhead& Ahead() {
+TWorkAhead& Ahead() {
     // Destroyed at exit, where it waits for a reader still running.
-    static FontsAhead ahead;
+    static TWorkAhead ahead;
     return ahead;
 }
 
@@ -201,7 +163,13 @@ std::string RealizationKey(const LOGFONTA& lf) {
 } // namespace
 
 void PrepareFontsAhead() {
-    Ahead().Start();
+    // The toolkit reads the configuration through this library; where it
+    // does not (another font back end), there is nothing to read ahead.
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (init != nullptr) {
+        Ahead().Start([init] { init(); });
+    }
 }
 
 namespace gdi {
