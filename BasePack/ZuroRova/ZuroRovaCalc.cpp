@@ -652,8 +652,11 @@ void RunPass(const std::vector<TZuroRovaCell*>& set, uint64_t pass, TPassResult&
         }
         return;
     }
-    for (std::size_t i = 0; i < (full ? std::min(full->listed, set.size()) : set.size()); ++i) {
-        PrefetchCells(set.data(), full ? std::min(full->listed, set.size()) : set.size(), i);
+    // Asked anew at each turn: a report may grow the list a full pass walks,
+    // and the cells listed since it began are not its roots.
+    const auto roots = [&] { return full ? std::min(full->listed, set.size()) : set.size(); };
+    for (std::size_t i = 0; i < roots(); ++i) {
+        PrefetchCells(set.data(), roots(), i);
         TZuroRovaCell* root = set[i];
         if (full && !FullPassRoot(root, pass, *full)) {
             continue;
