@@ -4,15 +4,15 @@
 //
 //   - the time from the process's start to the first painted graph of
 //     samples/dipole_pattern.pat, the Graph page chosen once the file is in
-//     (qvprobe --page 1 --first-paint), the median of 10 starts, against a
+//     (qvprobe --page 1 --first-paint), the median of 25 starts, against a
 //     bare toolkit process that reads the sample's traces from a plain dump
 //     and paints them as polylines into one window (bare_toolkit_window
 //     --traces), measured the same way in the same run; target at most 1.2
 //     times; and, reported, against a bare process of the window layer
 //     showing one empty form (bare_window_probe);
 //   - the bare layer process's first paint against a bare toolkit process
-//     showing one window (bare_toolkit_window), medians of 10 starts each;
-//     target at most 1.1 times (the starts of these four run in 10 rounds of
+//     showing one window (bare_toolkit_window), medians of 25 starts each;
+//     target at most 1.1 times (the starts of these four run in 25 rounds of
 //     one of each, so that the machine's load weighs on all of them alike);
 //   - the peak memory (VmHWM) of the same start (qvprobe --page 1
 //     --peak-rss), against the bare process's; target under 100 MB;
@@ -184,7 +184,10 @@ struct TStartRuns {
     std::string failure;
 };
 TStartRuns startRuns;
-constexpr int kStartRounds = 10;
+// A start's time moves by a tenth from one start to the next even on a quiet
+// machine, and the clock the figures start from has a tick of 10 ms: the
+// ratios are of medians of 25 starts, so that this spread does not decide them.
+constexpr int kStartRounds = 25;
 
 // A yardstick process's first paint, as it reports it; 0 when it reported none.
 double FirstPaintOf(const std::string& command) {
@@ -256,6 +259,12 @@ void BM_BareToolkitTracesFirstPaint(benchmark::State& state) {
     ReportRuns(state, startRuns.toolkitTraces);
 }
 
+// The name the benchmark library reports a first-paint benchmark's runs by.
+std::string RunsName(const char* benchmark) {
+    return std::string(benchmark) + "/iterations:1/repeats:" + std::to_string(kStartRounds) +
+           "/manual_time";
+}
+
 void FirstPaintRuns(benchmark::internal::Benchmark* b) {
     b->Iterations(1)->Repetitions(kStartRounds)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
@@ -299,20 +308,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const std::string viewer = "BM_ViewerFirstGraphPaint/iterations:1/repeats:10/manual_time";
-    const std::string bare = "BM_BareWindowFirstPaint/iterations:1/repeats:10/manual_time";
-    qvbench::PrintRatio(reporter, "bare layer process's first paint of one form (median of 10)",
-                        bare, "bare toolkit process's first paint of one window",
-                        "BM_BareToolkitWindowFirstPaint/iterations:1/repeats:10/manual_time", "ms",
-                        1.1);
+    const std::string median = " (median of " + std::to_string(kStartRounds) + ")";
+    const std::string viewer = RunsName("BM_ViewerFirstGraphPaint");
+    const std::string bare = RunsName("BM_BareWindowFirstPaint");
+    qvbench::PrintRatio(reporter, "bare layer process's first paint of one form" + median, bare,
+                        "bare toolkit process's first paint of one window",
+                        RunsName("BM_BareToolkitWindowFirstPaint"), "ms", 1.1);
     const double graphMs = reporter.Time(viewer);
     if (graphMs > 0) {
         const std::string label =
-            "process start to first painted graph of dipole_pattern.pat (median of 10)";
+            "process start to first painted graph of dipole_pattern.pat" + median;
         qvbench::PrintRatio(
             reporter, label, viewer,
             ("bare toolkit process painting its " + std::to_string(traceCount) + " traces").c_str(),
-            "BM_BareToolkitTracesFirstPaint/iterations:1/repeats:10/manual_time", "ms", 1.2);
+            RunsName("BM_BareToolkitTracesFirstPaint"), "ms", 1.2);
         qvbench::PrintRatio(reporter, label, viewer, "bare layer process's first paint of one form",
                             bare, "ms", 0);
         std::printf("  the main window's first paint: median %.0f ms\n", Median(startRuns.main));
