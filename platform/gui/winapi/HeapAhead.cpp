@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -22,6 +24,31 @@
 
 namespace winlayer {
 
+#if defined(__GLIBC__)
+namespace {
+
+// While the filler writes to the heap's pages the heap must not be trimmed
+// under it: the allocator's trimming waits until the filler is done.
+std::mutex& ThresholdsLock() {
+    static std::mutex lock;
+    return lock;
+}
+bool filling = false; // under ThresholdsLock
+
+void SetTrimThreshold() {
+    // -1: never trimmed.
+    mallopt(M_TRIM_THRESHOLD, filling ? -1 : 64 << 20);
+}
+
+void SetFilling(bool now) {
+    std::lock_guard<std::mutex> lock(ThresholdsLock());
+    filling = now;
+    SetTrimThreshold();
+}
+
+} // namespace
+#endif
+
 // From the first window surface on, windows are resized and repainted, and
 // every size makes a new surface here and a new backing store in the toolkit,
 // a few MB each. The C library's allocator moves its thresholds with the
@@ -33,14 +60,33 @@ namespace winlayer {
 // tools that draw no window keep the allocator's defaults.
 void FixAllocatorThresholds() {
 #if defined(__GLIBC__)
+    std::lock_guard<std::mutex> lock(ThresholdsLock());
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    SetTrimThreshold();
 #endif
 }
 
 } // namespace winlayer
 
 namespace {
+
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// A page the kernel has faulted in may not yet be backed by the machine
+// beneath it: under a hypervisor that backs a guest's memory as it is first
+// written, that first write costs several microseconds a page, and it would
+// be the UI thread's. Each page is written here once, leaving its bytes as
+// they are: a compare-and-swap of a byte with itself, atomic, since the UI
+// thread may already have taken and be writing that very page (a plain
+// read and write could undo its write). The swap writes whether it succeeds
+// or not, and its result is not needed.
+void WriteEachPage(std::uintptr_t from, std::uintptr_t size, std::uintptr_t page) {
+    for (std::uintptr_t at = from; at < from + size; at += page) {
+        auto* byte = reinterpret_cast<unsigned char*>(at);
+        unsigned char seen = __atomic_load_n(byte, __ATOMIC_RELAXED);
+        __atomic_compare_exchange_n(byte, &seen, seen, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+    }
+}
+#endif
 
 // A program fills megabytes of heap before its first windows are painted
 // (the toolkit's set-up, the forms, the surfaces, its first data), each page
@@ -51,7 +97,8 @@ namespace {
 // made ready.
 class HeapAhead {
 public:
-    ~HeapAhead() {
+    ~HeapAhead() { Wait(); }
+    void Wait() {
         if (filler_.joinable()) {
             filler_.join();
         }
@@ -82,17 +129,26 @@ public:
         const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
         const std::uintptr_t start = at & ~(page - 1);
         const std::uintptr_t end = to & ~(page - 1);
-        filler_ = std::thread([start, end] {
-            // A quarter of a megabyte a call, from the bottom up, as the heap
-            // is taken: the call holds the process's map of memory, which the
-            // UI thread needs meanwhile to load the toolkit's libraries. A
-            // heap trimmed meanwhile fails the call, which changes nothing.
-            constexpr std::uintptr_t kStep = 256 << 10;
-            for (std::uintptr_t at = start; at < end; at += kStep) {
-                madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at),
-                        MADV_POPULATE_WRITE);
-            }
-        });
+        winlayer::SetFilling(true);
+        try {
+            filler_ = std::thread([start, end, page] {
+                // A quarter of a megabyte a call, from the bottom up, as the
+                // heap is taken: the call holds the process's map of memory,
+                // which the UI thread needs meanwhile to load the toolkit's
+                // libraries.
+                constexpr std::uintptr_t kStep = 256 << 10;
+                for (std::uintptr_t at = start; at < end; at += kStep) {
+                    const std::uintptr_t size = std::min(kStep, end - at);
+                    if (madvise(reinterpret_cast<void*>(at), size, MADV_POPULATE_WRITE) == 0) {
+                        WriteEachPage(at, size, page);
+                    }
+                }
+                winlayer::SetFilling(false);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the UI thread faults the heap in itself.
+            winlayer::SetFilling(false);
+        }
 #else
         (void)bytes;
 #endif
@@ -105,9 +161,21 @@ private:
 
 } // namespace
 
-void PrepareHeapAhead(std::size_t bytes) {
-    winlayer::FixAllocatorThresholds();
+namespace {
+
+HeapAhead& Ahead() {
     // Destroyed at exit, where it waits for a filler still running.
     static HeapAhead ahead;
-    ahead.Start(bytes);
+    return ahead;
+}
+
+} // namespace
+
+void winlayer::WaitForHeapAhead() {
+    Ahead().Wait();
+}
+
+void PrepareHeapAhead(std::size_t bytes) {
+    winlayer::FixAllocatorThresholds();
+    Ahead().Start(bytes);
 }

@@ -9,4 +9,8 @@ namespace winlayer {
 // or given back as the allocator's history would have it.
 void FixAllocatorThresholds();
 
+// Returns once the heap PrepareHeapAhead makes ready is ready (at once where
+// nothing is being made ready). UI thread only, as PrepareHeapAhead.
+void WaitForHeapAhead();
+
 } // namespace winlayer
