@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -1130,7 +1132,8 @@ Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row
     if (row >= grid->GetAbsoluteRowCount()) {
         return row > h + 65535 ? ErrorName : Variant(0.0);
     }
-    const TZuroRovaCell* cell = grid->UsedCells->FindCell(col, row);
+    TZuroRovaCell* cell = grid->UsedCells->FindCell(col, row);
+    lastRead_ = TLastRead{refs_.back(), grid->UsedCells.get(), cell};
     if (!cell) {
         return Variant();
     }
@@ -1166,6 +1169,7 @@ void TZuroRovaExpression::EvaluateReading(const WideString& formula, WideString&
     mode_ = Mode::Evaluate;
     circular_ = false;
     refs_.clear();
+    lastRead_ = TLastRead();
     if (formula.IsEmpty()) {
         value = Variant();
         text = WideString();
@@ -1218,6 +1222,7 @@ void TZuroRovaExpression::Evaluate(const TFormulaProgram& program, TFormulaOrigi
     origin_ = origin;
     circular_ = false;
     refs_.clear();
+    lastRead_ = TLastRead();
     if (formula.IsEmpty()) {
         value = Variant();
         text = WideString();
@@ -1235,6 +1240,7 @@ void TZuroRovaExpression::EvaluateValue(const TFormulaProgram& program, TFormula
     origin_ = origin;
     circular_ = false;
     refs_.clear();
+    lastRead_ = TLastRead();
     if (program.blank) {
         value = Variant();
     } else {
@@ -1567,8 +1573,25 @@ void TZuroRovaExpression::Compile(const WideString& formula, TFormulaProgram& pr
 
 namespace {
 
-// Grids may be filled from more than one thread; the table is shared.
-std::mutex programsMutex;
+// Grids may be filled from more than one thread; the table is shared. Its
+// holds are short and seldom contended, and a pass reading formulas for the
+// first time takes one for each: a flag taken by one exchange and given back
+// by a store costs a fraction of a mutex's two calls.
+class TProgramsLock {
+public:
+    void lock() {
+        while (taken_.exchange(true, std::memory_order_acquire)) {
+            while (taken_.load(std::memory_order_relaxed)) {
+                std::this_thread::yield();
+            }
+        }
+    }
+    void unlock() { taken_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> taken_{false};
+};
+TProgramsLock programsLock;
 std::unordered_map<std::string_view, TFormulaProgram*> programs;
 // Programs by the relative key of a text they were read from (RelativeFormulaKey).
 std::unordered_map<std::u16string_view, TFormulaProgram*> shortcuts;
@@ -1638,7 +1661,7 @@ bool ProgramKey(const TFormulaProgram& p, std::string& key) {
 
 TFormulaProgramRef::TFormulaProgramRef(const TFormulaProgramRef& other) : program_(other.program_) {
     if (program_) {
-        const std::lock_guard<std::mutex> lock(programsMutex);
+        const std::lock_guard<TProgramsLock> lock(programsLock);
         ++program_->users;
     }
 }
@@ -1647,7 +1670,7 @@ TFormulaProgramRef::~TFormulaProgramRef() {
     if (!program_) {
         return;
     }
-    const std::lock_guard<std::mutex> lock(programsMutex);
+    const std::lock_guard<TProgramsLock> lock(programsLock);
     if (--program_->users == 0) {
         programs.erase(program_->key);
         if (!program_->shortcut.empty()) {
@@ -1988,7 +2011,7 @@ bool WriteRelativeKey(std::u16string_view text, TFormulaOrigin origin, std::u16s
 // with the references its key made relative: a formula filled down a column
 // or along a row is the one before it moved on by a cell, and is known to
 // have that key by comparing its text with this one moved to its origin,
-// which costs less than writing its key. Guarded by programsMutex, and
+// which costs less than writing its key. Guarded by programsLock, and
 // meaningful while movedProgram is set.
 struct TMovedText {
     std::u16string text;
@@ -2138,7 +2161,7 @@ TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin or
     // A text that reads like one read before, relative to its origin, is
     // that program: the full reading is only for a text of a new shape.
     {
-        const std::lock_guard<std::mutex> lock(programsMutex);
+        const std::lock_guard<TProgramsLock> lock(programsLock);
         if (movedProgram && movedProgram->decimalSeparator == DecimalSeparatorWide() &&
             movedProgram->listSeparator == ListSeparatorWide() &&
             ReadsAsMovedText(formula, origin)) {
@@ -2150,7 +2173,7 @@ TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin or
     std::u16string_view relative;
     const bool keyed = WriteRelativeKey(formula, origin, relative, &references);
     if (keyed) {
-        const std::lock_guard<std::mutex> lock(programsMutex);
+        const std::lock_guard<TProgramsLock> lock(programsLock);
         if (lastShortcut && SameUnits(lastShortcut->shortcut, relative)) {
             ++lastShortcut->users;
             RememberMovedText(lastShortcut, formula, origin, references);
@@ -2169,7 +2192,7 @@ TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin or
     const std::u16string kept = keyed ? std::u16string(relative) : std::u16string();
     relative = kept;
     std::unique_ptr<TFormulaProgram> program = ReadFormulaProgram(formula, origin);
-    const std::lock_guard<std::mutex> lock(programsMutex);
+    const std::lock_guard<TProgramsLock> lock(programsLock);
     auto [it, added] = programs.emplace(program->key, program.get());
     if (added) {
         program.release();
@@ -2198,7 +2221,7 @@ std::string FormulaProgramKey(const WideString& formula, TFormulaOrigin origin) 
 }
 
 std::size_t InternedFormulaPrograms() {
-    const std::lock_guard<std::mutex> lock(programsMutex);
+    const std::lock_guard<TProgramsLock> lock(programsLock);
     return programs.size();
 }
 
