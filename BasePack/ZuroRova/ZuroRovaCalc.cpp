@@ -118,19 +118,12 @@ private:
 TReferrerTable referrers;
 std::unordered_map<uint64_t, TZuroRova*> grids;
 
-[[gnu::noinline]] TZuroRovaCell::TCalcData& NewData(TZuroRovaCell* cell) {
-    cell->Calc = std::make_unique<TZuroRovaCell::TCalcData>();
-    CellGotCalcData(cell);
-    return *cell->Calc;
-}
-
-// Asked several times for every cell a pass calculates, which nearly always
-// has its bookkeeping: the test stays in line, the making of it does not.
-inline TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
-    if (cell->Calc) [[likely]] {
-        return *cell->Calc;
+TZuroRovaCell::TCalcData& Data(TZuroRovaCell* cell) {
+    if (!cell->Calc) {
+        cell->Calc = std::make_unique<TZuroRovaCell::TCalcData>();
+        CellGotCalcData(cell);
     }
-    return NewData(cell);
+    return *cell->Calc;
 }
 
 bool HasFormula(const TZuroRovaCell* cell) {
@@ -176,22 +169,6 @@ void RemoveReferrer(const TCellKey& key, TZuroRovaCell* cell) {
 void AddReferrer(const TCellKey& key, TZuroRovaCell* cell) {
     if (TReferrerList* held = HeldReaders(key, cell)) {
         held->Add(cell);
-        return;
-    }
-    referrers[key].Add(cell);
-}
-
-// The same, where the evaluation that recorded the key found the cell at it
-// (lastRead) in the list HeldReaders would search: a formula reading one
-// cell has it found once rather than again.
-void AddReferrer(const TCellKey& key, TZuroRovaCell* cell, const TLastRead* lastRead) {
-    if (!lastRead || lastRead->cells != cell->Dual() || !(lastRead->key == key) ||
-        lastRead->cells->Grid->GetSerial() != key.grid) {
-        AddReferrer(key, cell);
-        return;
-    }
-    if (TZuroRovaCell* found = lastRead->cell; found && found->Calc) {
-        found->Calc->readers.Add(cell);
         return;
     }
     referrers[key].Add(cell);
@@ -301,7 +278,7 @@ bool Calculate(TZuroRovaCell* cell, bool circular) {
                 cell->Calc->formula.View() != std::u16string_view(program.output)) {
                 cell->Calc->formula.Set(std::u16string_view(program.output));
             }
-            CommitReferences(cell, expression.References(), &expression.LastRead());
+            CommitReferences(cell, expression.References());
         } else if (!doCalculate) {
             result = value;
         }
@@ -826,8 +803,7 @@ int FormulaCellCount() {
     return static_cast<int>(formulaCells.size() - formulaHoles);
 }
 
-void CommitReferences(TZuroRovaCell* cell, const std::vector<TCellKey>& refs,
-                      const TLastRead* lastRead) {
+void CommitReferences(TZuroRovaCell* cell, const std::vector<TCellKey>& refs) {
     TZuroRovaCell::TCalcData& d = Data(cell);
     d.refsStale = false;
     if (d.refs == refs) {
@@ -836,7 +812,7 @@ void CommitReferences(TZuroRovaCell* cell, const std::vector<TCellKey>& refs,
     if (d.refs.empty()) {
         // The first references the formula records: nothing goes.
         for (const TCellKey& k : refs) {
-            AddReferrer(k, cell, lastRead);
+            AddReferrer(k, cell);
         }
         d.refs.Assign(refs);
         return;
@@ -851,7 +827,7 @@ void CommitReferences(TZuroRovaCell* cell, const std::vector<TCellKey>& refs,
         RemoveReferrer(k, cell);
     }
     for (const TCellKey& k : added) {
-        AddReferrer(k, cell, lastRead);
+        AddReferrer(k, cell);
     }
     d.refs.Assign(refs);
 }

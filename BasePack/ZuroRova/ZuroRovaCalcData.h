@@ -207,17 +207,15 @@ public:
         cell_ = nullptr;
     }
     // Appends cell unless it is there.
-    // Each formula a pass records for the first time adds itself to the
-    // list of each cell it reads, mostly an empty one or one of a reader.
     void Add(TZuroRovaCell* cell) {
+        if (std::find(begin(), end(), cell) != end()) {
+            return;
+        }
         if (!cell_) {
             cell_ = cell;
         } else if (IsList()) {
-            std::vector<TZuroRovaCell*>& list = *List();
-            if (std::find(list.begin(), list.end(), cell) == list.end()) {
-                list.push_back(cell);
-            }
-        } else if (cell_ != cell) {
+            List()->push_back(cell);
+        } else {
             cell_ = Tag(new std::vector<TZuroRovaCell*>{cell_, cell});
         }
     }
@@ -301,10 +299,7 @@ void UnregisterGrid(TZuroRova* grid);
 // from the cell's text when that was written since or the separators
 // changed.
 const TFormulaProgram& CellProgram(TZuroRovaCell* cell);
-struct TLastRead;
-// Replaces the references a cell's evaluation recorded; lastRead, when
-// given, is what that evaluation found at the position it read last.
-void CommitReferences(TZuroRovaCell* cell, const std::vector<TCellKey>& refs,
-                      const TLastRead* lastRead = nullptr);
+// Replaces the references a cell's evaluation recorded.
+void CommitReferences(TZuroRovaCell* cell, const std::vector<TCellKey>& refs);
 // Largest range a formula may name (cells); "#NUM!" beyond.
 extern std::size_t MaxRangeCells;

@@ -10,14 +10,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -1132,8 +1130,7 @@ Variant TZuroRovaExpression::CellValue(TZuroRova* grid, int32_t col, int32_t row
     if (row >= grid->GetAbsoluteRowCount()) {
         return row > h + 65535 ? ErrorName : Variant(0.0);
     }
-    TZuroRovaCell* cell = grid->UsedCells->FindCell(col, row);
-    lastRead_ = TLastRead{refs_.back(), grid->UsedCells.get(), cell};
+    const TZuroRovaCell* cell = grid->UsedCells->FindCell(col, row);
     if (!cell) {
         return Variant();
     }
@@ -1169,7 +1166,6 @@ void TZuroRovaExpression::EvaluateReading(const WideString& formula, WideString&
     mode_ = Mode::Evaluate;
     circular_ = false;
     refs_.clear();
-    lastRead_ = TLastRead();
     if (formula.IsEmpty()) {
         value = Variant();
         text = WideString();
@@ -1222,7 +1218,6 @@ void TZuroRovaExpression::Evaluate(const TFormulaProgram& program, TFormulaOrigi
     origin_ = origin;
     circular_ = false;
     refs_.clear();
-    lastRead_ = TLastRead();
     if (formula.IsEmpty()) {
         value = Variant();
         text = WideString();
@@ -1240,7 +1235,6 @@ void TZuroRovaExpression::EvaluateValue(const TFormulaProgram& program, TFormula
     origin_ = origin;
     circular_ = false;
     refs_.clear();
-    lastRead_ = TLastRead();
     if (program.blank) {
         value = Variant();
     } else {
@@ -1573,25 +1567,8 @@ void TZuroRovaExpression::Compile(const WideString& formula, TFormulaProgram& pr
 
 namespace {
 
-// Grids may be filled from more than one thread; the table is shared. Its
-// holds are short and seldom contended, and a pass reading formulas for the
-// first time takes one for each: a flag taken by one exchange and given back
-// by a store costs a fraction of a mutex's two calls.
-class TProgramsLock {
-public:
-    void lock() {
-        while (taken_.exchange(true, std::memory_order_acquire)) {
-            while (taken_.load(std::memory_order_relaxed)) {
-                std::this_thread::yield();
-            }
-        }
-    }
-    void unlock() { taken_.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> taken_{false};
-};
-TProgramsLock programsLock;
+// Grids may be filled from more than one thread; the table is shared.
+std::mutex programsMutex;
 std::unordered_map<std::string_view, TFormulaProgram*> programs;
 // Programs by the relative key of a text they were read from (RelativeFormulaKey).
 std::unordered_map<std::u16string_view, TFormulaProgram*> shortcuts;
@@ -1661,7 +1638,7 @@ bool ProgramKey(const TFormulaProgram& p, std::string& key) {
 
 TFormulaProgramRef::TFormulaProgramRef(const TFormulaProgramRef& other) : program_(other.program_) {
     if (program_) {
-        const std::lock_guard<TProgramsLock> lock(programsLock);
+        const std::lock_guard<std::mutex> lock(programsMutex);
         ++program_->users;
     }
 }
@@ -1670,7 +1647,7 @@ TFormulaProgramRef::~TFormulaProgramRef() {
     if (!program_) {
         return;
     }
-    const std::lock_guard<TProgramsLock> lock(programsLock);
+    const std::lock_guard<std::mutex> lock(programsMutex);
     if (--program_->users == 0) {
         programs.erase(program_->key);
         if (!program_->shortcut.empty()) {
@@ -2011,7 +1988,7 @@ bool WriteRelativeKey(std::u16string_view text, TFormulaOrigin origin, std::u16s
 // with the references its key made relative: a formula filled down a column
 // or along a row is the one before it moved on by a cell, and is known to
 // have that key by comparing its text with this one moved to its origin,
-// which costs less than writing its key. Guarded by programsLock, and
+// which costs less than writing its key. Guarded by programsMutex, and
 // meaningful while movedProgram is set.
 struct TMovedText {
     std::u16string text;
@@ -2161,7 +2138,7 @@ TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin or
     // A text that reads like one read before, relative to its origin, is
     // that program: the full reading is only for a text of a new shape.
     {
-        const std::lock_guard<TProgramsLock> lock(programsLock);
+        const std::lock_guard<std::mutex> lock(programsMutex);
         if (movedProgram && movedProgram->decimalSeparator == DecimalSeparatorWide() &&
             movedProgram->listSeparator == ListSeparatorWide() &&
             ReadsAsMovedText(formula, origin)) {
@@ -2173,7 +2150,7 @@ TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin or
     std::u16string_view relative;
     const bool keyed = WriteRelativeKey(formula, origin, relative, &references);
     if (keyed) {
-        const std::lock_guard<TProgramsLock> lock(programsLock);
+        const std::lock_guard<std::mutex> lock(programsMutex);
         if (lastShortcut && SameUnits(lastShortcut->shortcut, relative)) {
             ++lastShortcut->users;
             RememberMovedText(lastShortcut, formula, origin, references);
@@ -2192,7 +2169,7 @@ TFormulaProgramRef FormulaProgram(std::u16string_view formula, TFormulaOrigin or
     const std::u16string kept = keyed ? std::u16string(relative) : std::u16string();
     relative = kept;
     std::unique_ptr<TFormulaProgram> program = ReadFormulaProgram(formula, origin);
-    const std::lock_guard<TProgramsLock> lock(programsLock);
+    const std::lock_guard<std::mutex> lock(programsMutex);
     auto [it, added] = programs.emplace(program->key, program.get());
     if (added) {
         program.release();
@@ -2221,7 +2198,7 @@ std::string FormulaProgramKey(const WideString& formula, TFormulaOrigin origin) 
 }
 
 std::size_t InternedFormulaPrograms() {
-    const std::lock_guard<TProgramsLock> lock(programsLock);
+    const std::lock_guard<std::mutex> lock(programsMutex);
     return programs.size();
 }
 

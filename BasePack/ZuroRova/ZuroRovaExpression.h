@@ -20,16 +20,6 @@
 
 class TZuroRova;
 class TZuroRovaCell;
-class TZuroRovaDualCollection;
-
-// The position an evaluation read last and the cell it found there (null
-// for none) in the list of cells it searched (null before any read): the
-// cell a reference's bookkeeping goes to, without searching for it again.
-struct TLastRead {
-    TCellKey key;
-    TZuroRovaDualCollection* cells = nullptr;
-    TZuroRovaCell* cell = nullptr;
-};
 
 enum TZuroRovaToken {
     tokenStart,
@@ -107,8 +97,6 @@ public:
     // The positions the evaluation read.
     std::vector<TCellKey> TakeReferences() { return std::move(refs_); }
     const std::vector<TCellKey>& References() const { return refs_; }
-    // Valid until the cells change after the evaluation.
-    const TLastRead& LastRead() const { return lastRead_; }
     // Evaluates for another cell from now on, keeping the storage of the
     // value stack and of the references for the next evaluation.
     void Retarget(TZuroRova* grid, TZuroRovaCell* cell) {
@@ -182,7 +170,6 @@ private:
     int depth_ = 0;
     bool tooDeep_ = false;
     std::vector<TCellKey> refs_;
-    TLastRead lastRead_;
     // The program being built in Compile mode.
     TFormulaProgram* program_ = nullptr;
     // The origin of the program being run.

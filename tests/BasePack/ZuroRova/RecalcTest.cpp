@@ -1262,21 +1262,6 @@ TEST_F(RecalcTest, AHeadChangeGivesWhatACalculationFromScratchGives) {
 // of two grids, A1 among them (column and row 0), pass a change only to the
 // formulas that read that grid's cell, and a grid whose readers all went
 // leaves the other's as they were.
-// A formula reading a place past the last column finds no cell there: its
-// reader waits in the table for the place, not in the list of a cell that an
-// earlier evaluation found there and that went with the column.
-TEST_F(RecalcTest, AReaderOfAPlacePastTheColumnsWaitsForItsCell) {
-    SetF("C1", "5");
-    SetF("A1", "C1+1");
-    ASSERT_EQ(Get("A1").AsDouble(), 6);
-    grid_->SetColCount(2);
-    SetF("A2", "C1");
-    EXPECT_EQ(Get("A2").AsDouble(), 0);
-    grid_->SetColCount(3);
-    Set("C1", Variant(7.0));
-    EXPECT_EQ(Get("A2").AsDouble(), 7);
-}
-
 TEST_F(RecalcTest, ReadersOfTheSamePositionInTwoGridsStayApart) {
     TZuroRova* second = MakeGrid("Grid2", 5, 5);
     SetF("B1", "A1+Grid2!A1");
