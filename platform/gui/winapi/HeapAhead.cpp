@@ -6,13 +6,13 @@
 #include "HeapAhead_p.h"
 
 #include "GuiToolkit.h"
+#include "platform/rtl/WorkAhead.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -97,12 +97,7 @@ void WriteEachPage(std::uintptr_t from, std::uintptr_t size, std::uintptr_t page
 // made ready.
 class HeapAhead {
 public:
-    ~HeapAhead() { Wait(); }
-    void Wait() {
-        if (filler_.joinable()) {
-            filler_.join();
-        }
-    }
+    void Wait() { filler_.Wait(); }
     void Start(std::uintptr_t bytes) {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_POPULATE_WRITE)
         if (started_ || bytes == 0) {
@@ -131,7 +126,7 @@ public:
         const std::uintptr_t end = to & ~(page - 1);
         winlayer::SetFilling(true);
         try {
-            filler_ = std::thread([start, end, page] {
+            filler_.Start([start, end, page] {
                 // A quarter of a megabyte a call, from the bottom up, as the
                 // heap is taken: the call holds the process's map of memory,
                 // which the UI thread needs meanwhile to load the toolkit's
@@ -156,7 +151,7 @@ public:
 
 private:
     bool started_ = false;
-    std::thread filler_;
+    TWorkAhead filler_;
 };
 
 } // namespace
