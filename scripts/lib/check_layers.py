@@ -1,11 +1,13 @@
 """Fails when a file includes a header it may not use.
 
-Every quoted include is resolved to the file it names, the way the compiler
-finds it (the including file's folder, the repository's root, the window
-layer's forwarding names "platform/gui/X.h", then the include folders of the
-module and of the window layer), so that no spelling walks around a rule:
-"../classlib/X.h" and "platform/gui/classlib/X.h" are the same header as
-"X.h". Then:
+Every include is resolved to the file it names, the way the compiler finds
+it (for a quoted one the including file's folder first, then for both
+spellings the repository's root, the window layer's forwarding names
+"platform/gui/X.h", then the include folders of the module and of the window
+layer), so that no spelling walks around a rule: "../classlib/X.h",
+"platform/gui/classlib/X.h" and <platform/gui/classlib/X.h> are the same
+header as "X.h". An angle-bracket include that reaches no file of ours is a
+system or library header and is left alone. Then:
 
 - the modules use only the modules listed before them in QV_MODULES of the
   top-level CMakeLists.txt; a few use fewer (NARROWER below), and the tests,
@@ -112,15 +114,22 @@ class Tree:
         unit = self.unit(path)
         return unit if unit in self.modules else None
 
-    def resolve(self, path, name):
-        """The file an include "name" of `path` reaches, or None outside ours."""
-        candidates = [os.path.join(os.path.dirname(path), name), name]
+    def resolve(self, path, name, quoted=True):
+        """The file an include of `name` in `path` reaches, or None outside
+        ours. The compiler looks in the including file's folder only for a
+        quoted name; every other folder it searches for both spellings."""
+        candidates = [os.path.join(os.path.dirname(path), name)] if quoted else []
+        candidates.append(name)
         if name.startswith(GUI + "/") and name.count("/") == 2:
             forwarded = self.layer_headers.get(os.path.basename(name))
             if forwarded:
                 candidates.append(forwarded)
         if "/" not in name:
             own = self.module_dir(path)
+            if own is None and self.unit(path).startswith((GUI + "/", TEST_KIT)):
+                # Each layer and the test kit put their own folder on the
+                # include path of what they build.
+                own = self.unit(path)
             if own:
                 candidates.append(os.path.join(own, name))
             forwarded = self.layer_headers.get(name)
@@ -217,11 +226,11 @@ def check(root):
         )
         for number, bracket, name in includes(os.path.join(root, path)):
             where = f"{path}:{number}"
-            if bracket == "<":
-                if re.match(r"Q[A-Za-z]*(/|$)", name) and not qt_allowed:
+            if bracket == "<" and re.match(r"Q[A-Za-z]*(/|$)", name):
+                if not qt_allowed:
                     refusals.append(f"{where}: includes {name}, Qt outside the window layer")
                 continue
-            target = tree.resolve(path, name)
+            target = tree.resolve(path, name, quoted=bracket == '"')
             if target is None:
                 continue
             target_unit = tree.unit(target)
@@ -238,8 +247,9 @@ def check(root):
                 and target_unit.startswith(GUI + "/")
                 and name != f"{GUI}/{os.path.basename(target)}"
             ):
+                spelled = f'"{name}"' if bracket == '"' else f"<{name}>"
                 refusals.append(
-                    f'{where}: names {target} as "{name}"; outside the window layer it is '
+                    f"{where}: names {target} as {spelled}; outside the window layer it is "
                     f'"{GUI}/{os.path.basename(target)}"'
                 )
             if (
@@ -259,12 +269,17 @@ PLANTS = [
     ("platform/gui/winapi/WinUser.h", '#include "platform/gui/classlib/Forms.h"', "above winapi"),
     ("platform/gui/winapi/WinUser.h", '#include "../classlib/Forms.h"', "above winapi"),
     ("platform/gui/winapi/WinUser.h", '#include "platform/gui/Forms.h"', "above winapi"),
+    ("platform/gui/winapi/WinUser.h", "#include <platform/gui/classlib/Forms.h>", "above winapi"),
+    ("platform/gui/winapi/WinUser.h", "#include <platform/gui/Forms.h>", "above winapi"),
     ("platform/gui/toolkit/Natives_p.h", '#include "../classlib/Controls.h"', "above toolkit"),
+    ("platform/gui/toolkit/Natives_p.h", "#include <Controls.h>", "above toolkit"),
     ("platform/gui/classlib/Forms.h", '#include "platform/gui/BenchKit.h"', "above classlib"),
     ("platform/gui/classlib/Forms.h", '#include "xml/RiVEVNode.h"', "window layer does not use"),
     ("platform/gui/classlib/Forms.h", '#include "LayerTest.h"', "does not use"),
     ("platform/rtl/SysUtils.h", '#include "platform/gui/Forms.h"', "listed after platform/rtl"),
     ("xml/RiVEVNode.h", '#include "../BasePack/XYZArray/XYZArray.h"', "listed after xml"),
+    ("xml/RiVEVNode.h", "#include <BasePack/XYZArray/XYZArray.h>", "listed after xml"),
+    ("platform/rtl/SysUtils.h", "#include <platform/gui/Forms.h>", "listed after platform/rtl"),
     ("BasePack/Graph/Graph.h", '#include "BasePack/ZuroRova/ZuroRova.h"', "listed after"),
     ("BasePack/Graph/Graph.h", '#include "../ZuroRova/ZuroRova.h"', "listed after"),
     ("controls/VelaListView.h", '#include "BasePack/Views/Label3D.h"', "listed after controls"),
@@ -277,6 +292,10 @@ PLANTS = [
     ("BasePack/Graph/Graph.h", '#include "tests/support/TestTrees.h"', "test helpers"),
     ("BasePack/Graph/Graph.h", '#include "Forms.h"', 'it is "platform/gui/Forms.h"'),
     ("controls/VelaListView.h", '#include "../bars/Qbbar.h"', "toolbar library"),
+    ("controls/VelaListView.h", "#include <bars/Qbbar.h>", "toolbar library"),
+    ("BasePack/Graph/Graph.h", "#include <tests/support/TestTrees.h>", "test helpers"),
+    ("BasePack/Graph/Graph.h", "#include <Forms.h>", 'it is "platform/gui/Forms.h"'),
+    ("BasePack/Graph/Graph.h", "#include <platform/gui/Natives_p.h>", "private header"),
     ("controls/VelaListView.h", '#include "platform/gui/LayerTest.h"', "test kit"),
     ("bench/planted.cpp", '#include "platform/gui/classlib/Forms.h"', 'it is "platform/gui/Forms.h"'),
     ("tests/planted.cpp", '#include "Forms.h"', 'it is "platform/gui/Forms.h"'),
