@@ -586,10 +586,10 @@ private:
     void RefreshFont(bool fixedRows);
     std::unique_ptr<TFont> fonts_[2];
 };
-
-// ---------------------------------------------------------------------------
-// Cells
-
+// Cells. A compiler that leaves sized deallocation out is told of the library's.
+#if !defined(__cpp_sized_deallocation)
+void operator delete(void* p, std::size_t size) noexcept;
+#endif
 struct TZuroRovaCellProperties {
     Variant CustomData;
     // (The formula's text lives in the cell's formula bookkeeping, Calc; the
