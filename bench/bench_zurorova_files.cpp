@@ -36,11 +36,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef QV_BENCH_SOURCE_DIR
@@ -98,6 +100,26 @@ std::string TempPath(const char* name) {
     return (std::filesystem::temp_directory_path() /
             (std::string("bench_zurorova_files_") + std::to_string(::getpid()) + "_" + name))
         .string();
+}
+
+// A file's bytes read the way a plain reader reads a file it means to keep
+// whole: the buffer sized once from the file's size and filled by one read,
+// rather than grown piece by piece (which copies and faults in each piece
+// twice). Empty when the file could not be read.
+std::string ReadWhole(const std::string& path) {
+    std::string bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return bytes;
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) {
+        bytes.resize(static_cast<std::size_t>(size));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    }
+    std::fclose(file);
+    return bytes;
 }
 
 // A headless grid owned by its own form: one fixed column and row, the
@@ -160,17 +182,10 @@ void PlainWrite(const std::vector<double>& values, const std::string& path) {
 // the Value section split at "=", the key's two numbers and the value's real
 // (after its three kind digits) read by from_chars into a table.
 std::size_t PlainRead(const std::string& path, std::vector<double>& table) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const std::string bytes = ReadWhole(path);
+    if (bytes.empty()) {
         return 0;
     }
-    std::string bytes;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, got);
-    }
-    std::fclose(file);
     table.assign(static_cast<std::size_t>(kCols + 1) * (kRows + 1), 0.0);
     std::size_t read = 0;
     bool inValues = false;
@@ -345,17 +360,10 @@ void WriteCsv(const std::string& path) {
 // by from_chars when it reads as one, else a text; answers the records.
 std::size_t PlainReadCsv(const std::string& path, std::vector<double>& reals,
                          std::vector<std::string>& texts) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const std::string bytes = ReadWhole(path);
+    if (bytes.empty()) {
         return 0;
     }
-    std::string bytes;
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, got);
-    }
-    std::fclose(file);
     reals.clear();
     texts.clear();
     std::size_t records = 0;
@@ -486,19 +494,6 @@ bool WriteRealsCsv(const std::vector<double>& values, const std::string& path) {
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written;
-}
-
-std::string ReadWhole(const std::string& path) {
-    std::string bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[1 << 16];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-            bytes.append(buffer, got);
-        }
-        std::fclose(file);
-    }
-    return bytes;
 }
 
 // The yardstick reader: the file read whole, each field a real by
@@ -739,6 +734,130 @@ void BM_LoadCsvReals(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCsvReals)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- the first CSV load of a process ----
+// A user opens a file once: the load that counts is the first of a fresh
+// process, whose heap holds nothing yet that a previous load left behind.
+// Each round starts three processes in turn (the order moved on by one each
+// round, so that the machine's drift falls on all three alike): this program
+// again, loading the reals file once into an empty grid; this program again,
+// reading it once with the from_chars reader; and python3 timing one
+// pandas.read_csv after its import (bench/csv_peers.py --once). Each process
+// reports its own load's milliseconds, so that the start of a process (and
+// pandas's import) weighs on none of them.
+constexpr int kFreshRounds = 7;
+const char* const kFirstLoadFlag = "--qv_first_csv_load=";
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
+// The milliseconds the last line `command` printed gives; -1 when it did not
+// run, failed or printed no positive time.
+double ReportedMs(const std::string& command) {
+    std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    char line[128] = {};
+    double ms = -1;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        if (std::sscanf(line, "%lf", &ms) != 1) {
+            ms = -1;
+        }
+    }
+    return pclose(pipe) == 0 && ms > 0 ? ms : -1;
+}
+
+// The child's side: one load of `path` by `kind` ("grid" or "plain"), its
+// milliseconds printed; exit status 1 when the load did not give every real.
+int FirstLoadOfProcess(const std::string& kind, const std::string& path) {
+    SetFormatSettingsPreset("en");
+    const std::size_t reals = static_cast<std::size_t>(kRealRecords) * kRealFields;
+    bool loaded = false;
+    double ms = 0;
+    if (kind == "grid") {
+        auto sheet = std::make_unique<Sheet>();
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            loaded = sheet->grid->LoadFromCSV(AnsiString(path));
+        } catch (const EReadError& refused) {
+            std::fprintf(stderr, "%s\n", refused.Message.c_str());
+        }
+        ms = Ms(std::chrono::steady_clock::now() - start);
+        const TZuroRovaCell* last =
+            sheet->grid->ReadAbsoluteCell(kRealFields - 1, kRealRecords - 1);
+        loaded = loaded && last != nullptr && last->Value.VType() == varDouble;
+    } else if (kind == "plain") {
+        std::vector<double> table;
+        const auto start = std::chrono::steady_clock::now();
+        loaded = PlainReadReals(path, table) == reals;
+        ms = Ms(std::chrono::steady_clock::now() - start);
+    }
+    if (!loaded) {
+        return 1;
+    }
+    std::printf("%.3f\n", ms);
+    return 0;
+}
+
+void BM_FirstCsvLoadOfProcess(benchmark::State& state) {
+    const std::string path = TempPath("first_reals.csv");
+    if (!WriteRealsCsv(CsvReals(), path)) {
+        state.SkipWithError("the CSV file was not written");
+        return;
+    }
+    std::string python = "/usr/bin/python3";
+    if (const char* chosen = std::getenv("QV_PYTHON")) {
+        python = chosen;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string commands[3] = {
+        Quoted(self) + " " + kFirstLoadFlag + "grid " + Quoted(path),
+        Quoted(self) + " " + kFirstLoadFlag + "plain " + Quoted(path),
+        Quoted(python) + " " + Quoted(QV_BENCH_SOURCE_DIR "/csv_peers.py") + " --once pandas " +
+            Quoted(path),
+    };
+    std::vector<double> runs[3];
+    bool failed = false;
+    for (auto _ : state) {
+        for (int round = 0; round < kFreshRounds && !failed; ++round) {
+            for (int k = 0; k < 3; ++k) {
+                const int which = (round + k) % 3;
+                const double ms = ReportedMs(commands[which]);
+                if (ms > 0) {
+                    runs[which].push_back(ms);
+                } else if (which != 2) {
+                    failed = true;
+                }
+            }
+        }
+        state.SetIterationTime(Median(runs[0]) / 1e3);
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (failed || runs[0].empty()) {
+        state.SkipWithError("a process did not load the reals");
+        return;
+    }
+    state.counters["plain_ms"] = Median(runs[1]);
+    const std::string label = "first CSV load of a fresh process, 100,000 x 10 reals (median of " +
+                              std::to_string(runs[0].size()) + " processes)";
+    NoteRatio(label, Median(runs[0]), "from_chars reader's first load", Median(runs[1]), 8.0);
+    if (runs[2].empty()) {
+        std::printf(
+            "note: pandas did not run (Debian: python3-pandas); no first-load pandas ratio\n");
+        return;
+    }
+    state.counters["pandas_ms"] = Median(runs[2]);
+    NoteRatio(label, Median(runs[0]), "pandas read_csv in a fresh python3 after its import",
+              Median(runs[2]), 1.0);
+}
+BENCHMARK(BM_FirstCsvLoadOfProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 void BM_SaveCsvReals(benchmark::State& state) {
     SetFormatSettingsPreset("en");
     const std::vector<double> values = CsvReals();
@@ -857,6 +976,9 @@ BENCHMARK(BM_CsvOfShortFields)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]).starts_with(kFirstLoadFlag)) {
+        return FirstLoadOfProcess(argv[1] + std::strlen(kFirstLoadFlag), argv[2]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -9,7 +9,12 @@ names one load, "csv" or "pandas"; the answer is one line on stdout, the
 load's milliseconds, or -1 when pandas is missing. The first line written,
 before any request, is "ready".
 
+With --once LOAD, the script instead times that one load in its fresh
+process, after its imports, prints its milliseconds (or -1 when pandas is
+missing) and ends: the first load of a process, as a user meets it.
+
 usage: csv_peers.py FILE
+       csv_peers.py --once LOAD FILE
 """
 import csv
 import sys
@@ -31,18 +36,26 @@ except ImportError:
     pandas = None
 
 
+def timed(load, path):
+    start = time.perf_counter()
+    load(path)
+    return (time.perf_counter() - start) * 1e3
+
+
 def main():
-    path = sys.argv[1]
     loads = {"csv": with_csv, "pandas": with_pandas if pandas is not None else None}
+    if len(sys.argv) == 4 and sys.argv[1] == "--once":
+        load = loads.get(sys.argv[2], None)
+        print("-1" if load is None else "%.3f" % timed(load, sys.argv[3]), flush=True)
+        return
+    path = sys.argv[1]
     print("ready", flush=True)
     for request in sys.stdin:
         load = loads.get(request.strip(), None)
         if load is None:
             print("-1", flush=True)
             continue
-        start = time.perf_counter()
-        load(path)
-        print("%.3f" % ((time.perf_counter() - start) * 1e3), flush=True)
+        print("%.3f" % timed(load, path), flush=True)
 
 
 if __name__ == "__main__":

@@ -51,6 +51,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <thread>
 
@@ -972,6 +973,35 @@ int ToolbarStateStore::VisibleToolbars() const {
         visible += toolbar->isVisible() ? 1 : 0;
     }
     return visible;
+}
+
+struct StandardItemTable::Impl {
+    std::unique_ptr<QStandardItemModel> model;
+};
+
+StandardItemTable::StandardItemTable() : impl_(std::make_unique<Impl>()) {}
+
+StandardItemTable::~StandardItemTable() = default;
+
+void StandardItemTable::Fill(const double* values, int rows, int columns) {
+    impl_->model = std::make_unique<QStandardItemModel>(rows, columns);
+    for (int c = 0; c < columns; ++c) {
+        const double* column = values + static_cast<std::ptrdiff_t>(c) * rows;
+        for (int r = 0; r < rows; ++r) {
+            auto* item = new QStandardItem;
+            item->setData(column[r], Qt::DisplayRole);
+            impl_->model->setItem(r, c, item);
+        }
+    }
+}
+
+void StandardItemTable::Clear() {
+    impl_->model.reset();
+}
+
+double StandardItemTable::Value(int row, int column) const {
+    const QStandardItem* item = impl_->model ? impl_->model->item(row, column) : nullptr;
+    return item != nullptr ? item->data(Qt::DisplayRole).toDouble() : std::nan("");
 }
 
 } // namespace benchkit

@@ -360,4 +360,28 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A table filled the plain toolkit way, the yardstick of the table view's
+// fill: a standard item model of `rows` x `columns` items, each item made and
+// given its real as display data (a view formats it when it draws the item),
+// column by column from `values` (column c's rows at values[c * rows]). No
+// view is attached. The model stays until Clear or the object goes, so that
+// a timed Fill does not include freeing the last one.
+class StandardItemTable {
+public:
+    StandardItemTable();
+    ~StandardItemTable();
+    StandardItemTable(const StandardItemTable&) = delete;
+    StandardItemTable& operator=(const StandardItemTable&) = delete;
+
+    void Fill(const double* values, int rows, int columns);
+    void Clear();
+    // The display data of the item at (row, column) as a real; NaN when the
+    // model has no such item.
+    double Value(int row, int column) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 } // namespace benchkit
