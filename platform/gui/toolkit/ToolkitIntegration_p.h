@@ -1,6 +1,6 @@
 #pragma once
 // The toolkit's side of the Windows interface's seams (Integration.h): what
-// Host.cpp, Natives.cpp and WindowScrollBars.cpp do for the calls the
+// the host files, Natives.cpp and WindowScrollBars.cpp do for the calls the
 // Windows interface makes into the toolkit, and the binding that installs
 // them. Internal to the toolkit.
 
@@ -15,8 +15,9 @@ namespace winlayer {
 // BindLayers.cpp calls it before main()).
 void BindToolkit();
 
-// Host.cpp: the application object, and the hosts of top-level windows.
+// HostApplication.cpp: the application object.
 void CreateApplication(int& argc, char** argv);
+// Host.cpp: the hosts of top-level windows.
 void TopLevelChanged(HWND top);
 void SurfaceDrawn(HWND top, const RECT& box);
 void RepaintHostNow(HWND top);
