@@ -234,6 +234,15 @@ public:
                 QWidget* target = popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
                 return QCoreApplication::sendEvent(target, e);
             }
+            if (it == Hosts().byQWindow.end() && IsVCLThread() && e->type() == QEvent::KeyRelease) {
+                // A toolkit window of the program's own holds the keyboard
+                // (an open menu, a toolkit dialog): a key that went down in
+                // a layer window and is let go here is let go in the layer
+                // as well, or the layer would keep it held (Alt of Alt+H
+                // when the menu opens before Alt is let go) and take every
+                // later key with it.
+                Barrier([&] { ReleaseKeyHeldByLayer(*static_cast<QKeyEvent*>(e)); });
+            }
             if (it != Hosts().byQWindow.end() && IsVCLThread()) {
                 const HWND top = it->second;
                 bool eaten = false;

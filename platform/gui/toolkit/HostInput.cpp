@@ -295,6 +295,13 @@ bool ChooseByMnemonic(QMenu& menu, const QKeyEvent& e) {
     return true;
 }
 
+void ReleaseKeyHeldByLayer(QKeyEvent& e) {
+    const UINT vk = VirtualKeyOf(e);
+    if (vk != 0 && GetAsyncKeyState(static_cast<int>(vk)) < 0) {
+        ToRawInput(GetActiveWindow(), &e);
+    }
+}
+
 bool KeyForOpenPopup(const QEvent* e) {
     return (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
            QApplication::activePopupWidget() != nullptr;

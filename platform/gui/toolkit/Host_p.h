@@ -240,6 +240,10 @@ bool ToRawInput(HWND top, QEvent* e);
 // opens), several take the highlight in turn; other keys are the menu's.
 bool ChooseByMnemonic(QMenu& menu, const QKeyEvent& e);
 
+// A key let go in a toolkit window outside the layer that the layer holds
+// down: the layer's windows hear its release.
+void ReleaseKeyHeldByLayer(QKeyEvent& e);
+
 // A key pressed or released while a toolkit pop-up is open.
 bool KeyForOpenPopup(const QEvent* e);
 
