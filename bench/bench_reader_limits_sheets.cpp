@@ -6,9 +6,11 @@
 // a fresh child process through the server, as the grid's import opens it,
 // and the child reports its resident set before and its peak after; a
 // child that grows past a hard cap is stopped. Targets: a peak at most 16
-// times the file's size above the process's own, or the budget's floor for
+// times the file's size above the process's own, or the floor of 32 MB for
 // a small file, and time in proportion to the file's size: a refusal is
-// expected of every file whose content would cost more.
+// expected of every file whose content would cost more. Then workbooks whose
+// sheets all name one part, at n and 4n sheets: time within 5 times from n
+// to 4n, memory growing no faster than the sheets.
 
 #include "office/OfficeServers.h"
 #include "platform/rtl/ComObj.h"
@@ -95,6 +97,80 @@ TMeasured MeasureInChild(const std::string& path) {
     return m;
 }
 
+// A workbook of `sheets` sheets that all name one part of `rows` rows of
+// ten numbers each.
+bool MakeSharedPart(const std::string& path, int sheets, int rows) {
+    const std::string script = R"PY(
+import sys, zipfile
+path, sheets, rows = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+P = 'http://schemas.openxmlformats.org/package/2006/relationships'
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('xl/workbook.xml', '<workbook xmlns="%s" xmlns:r="%s"><sheets>' % (M, R) +
+               ''.join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i + 1)
+                       for i in range(sheets)) + '</sheets></workbook>')
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="%s"><Relationship '
+               'Id="rId1" Target="worksheets/sheet1.xml" Type="ws"/></Relationships>' % P)
+    z.writestr('xl/worksheets/sheet1.xml', '<worksheet xmlns="%s"><sheetData>' % M + ''.join(
+        '<row>' + ''.join('<c><v>%d</v></c>' % ((r * 10 + c) % 97) for c in range(10)) +
+        '</row>' for r in range(rows)) + '</sheetData></worksheet>')
+)PY";
+    const std::string file = path + ".py";
+    std::ofstream(file) << script;
+    const int status = std::system(("/usr/bin/python3 " + file + " " + path + " " +
+                                    std::to_string(sheets) + " " + std::to_string(rows))
+                                       .c_str());
+    std::filesystem::remove(file);
+    return status == 0;
+}
+
+// Sheets naming one part at n and 4n sheets: each reading of the part counts
+// against what the file may inflate to, so that time goes within 5 times
+// from n to 4n and memory no faster than the sheets.
+bool SharedPartRows(const std::filesystem::path& folder) {
+    struct TRow {
+        const char* name;
+        int sheets, rows;
+    };
+    bool all = true;
+    std::printf("\n%-36s %7s %9s %9s %9s  %s\n", "sheets naming one part", "sheets", "file kB",
+                "peak MB", "seconds", "verdict");
+    for (const TRow& row :
+         {TRow{"a part of 3 rows", 2000, 3}, TRow{"a part of 20,000 rows", 25, 20000}}) {
+        TMeasured m[2];
+        for (int k = 0; k < 2; ++k) {
+            const int sheets = row.sheets * (k == 0 ? 1 : 4);
+            const std::string path = (folder / ("shared_" + std::to_string(sheets) + "_" +
+                                                std::to_string(row.rows) + ".xlsx"))
+                                         .string();
+            if (!MakeSharedPart(path, sheets, row.rows)) {
+                std::printf("%-36s the file could not be made\n", row.name);
+                return false;
+            }
+            m[k] = MeasureInChild(path);
+            if (!m[k].ok) {
+                std::printf("%-36s %7d stopped past %ld MB\n", row.name, sheets, kHardCapKb >> 10);
+                return false;
+            }
+            std::printf("%-36s %7d %9.1f %9.1f %9.3f  %s\n", row.name, sheets,
+                        static_cast<double>(std::filesystem::file_size(path)) / 1024.0,
+                        static_cast<double>(m[k].peak - m[k].before) / 1024.0, m[k].seconds,
+                        m[k].opened ? "opened" : "refused");
+        }
+        // Below a few milliseconds the clock says nothing of growth.
+        const double time = std::max(m[1].seconds, 0.005) / std::max(m[0].seconds, 0.005);
+        const double memory = static_cast<double>(std::max(m[1].peak - m[1].before, 1024l)) /
+                              static_cast<double>(std::max(m[0].peak - m[0].before, 1024l));
+        const bool met = time <= 5.0 && memory <= 4.5;
+        all = all && met;
+        std::printf("%-36s 4n/n time %.2fx (target at most 5x), memory %.2fx (target at most "
+                    "4.5x): %s\n",
+                    row.name, time, memory, met ? "met" : "missed");
+    }
+    return all;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +208,7 @@ int main(int argc, char** argv) {
                     peakMb / budgetMb, m.seconds, m.seconds / fileMb,
                     m.opened ? "opened" : "refused", met ? "meets the budget" : "over the budget");
     }
+    all = SharedPartRows(folder) && all;
     std::filesystem::remove_all(folder);
     return all ? 0 : 1;
 }

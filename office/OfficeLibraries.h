@@ -33,10 +33,12 @@ template <typename F, typename Tag> F Entry(TLibrary library, const char* symbol
 
 #define zip_close(...) QV_OFFICE_CALL(Zip, zip_close)(__VA_ARGS__)
 #define zip_discard(...) QV_OFFICE_CALL(Zip, zip_discard)(__VA_ARGS__)
+#define zip_error_code_zip(...) QV_OFFICE_CALL(Zip, zip_error_code_zip)(__VA_ARGS__)
 #define zip_error_fini(...) QV_OFFICE_CALL(Zip, zip_error_fini)(__VA_ARGS__)
 #define zip_error_init_with_code(...) QV_OFFICE_CALL(Zip, zip_error_init_with_code)(__VA_ARGS__)
 #define zip_error_strerror(...) QV_OFFICE_CALL(Zip, zip_error_strerror)(__VA_ARGS__)
 #define zip_fclose(...) QV_OFFICE_CALL(Zip, zip_fclose)(__VA_ARGS__)
+#define zip_file_get_error(...) QV_OFFICE_CALL(Zip, zip_file_get_error)(__VA_ARGS__)
 #define zip_file_add(...) QV_OFFICE_CALL(Zip, zip_file_add)(__VA_ARGS__)
 #define zip_fopen_index(...) QV_OFFICE_CALL(Zip, zip_fopen_index)(__VA_ARGS__)
 #define zip_fread(...) QV_OFFICE_CALL(Zip, zip_fread)(__VA_ARGS__)

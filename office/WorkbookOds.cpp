@@ -479,8 +479,11 @@ private:
 // charged for every position it fills before one is stored.
 class TOdsContent : public TSax {
 public:
-    TOdsContent(TBudget& budget, TWorkbook& book, TOdsStyles& styles)
-        : budget_(budget), book_(book), styles_(styles) {}
+    TOdsContent(TBudget& budget, TWorkbook& book, TOdsStyles& styles, std::uint64_t fileBytes)
+        : budget_(budget), book_(book), styles_(styles),
+          copiesLeft_(std::max(kRepeatFloor, fileBytes > UINT64_MAX / kRepeatFactor
+                                                 ? UINT64_MAX
+                                                 : fileBytes * kRepeatFactor)) {}
 
     void Start(const std::string& local, const char** a) override {
         ++depth_;
@@ -755,6 +758,13 @@ private:
         if (row_ + rows_ - 1 > kMaxRows || c + columns_ - 1 > kMaxColumns)
             Bad("cells lie outside the sheet");
         if (hasContent) {
+            // A repeat makes cells the file does not store: they are bounded
+            // by the file's size, whatever the machine could hold.
+            const std::uint64_t copies =
+                static_cast<std::uint64_t>(rows_) * static_cast<std::uint64_t>(columns_) - 1;
+            if (copies > copiesLeft_)
+                Bad("it repeats its cells to more than a file of its size may make");
+            copiesLeft_ -= copies;
             // Every copy is charged before the first is stored; the copies
             // share the text.
             budget_.ChargeMany(static_cast<std::uint64_t>(rows_) *
@@ -785,6 +795,7 @@ private:
     TBudget& budget_;
     TWorkbook& book_;
     TOdsStyles& styles_;
+    std::uint64_t copiesLeft_;
     std::vector<TColumnStyle> cellStyles_;
     std::string rowStyle_;
     bool inBody_ = false, styled_ = false;
@@ -808,7 +819,7 @@ std::shared_ptr<TWorkbook> ReadOds(TZip& zip) {
     // The common styles first: the content's automatic styles rest on them.
     TOdsStyles styles(zip.Budget());
     ParseEntry(zip, "styles.xml", styles);
-    TOdsContent handler(zip.Budget(), *book, styles);
+    TOdsContent handler(zip.Budget(), *book, styles, zip.Size());
     if (!ParseEntry(zip, "content.xml", handler))
         Bad("the document has no content");
     std::size_t total = 0;

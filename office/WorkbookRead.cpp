@@ -1,12 +1,14 @@
 // Reading workbooks: .xlsx and .ods from their zip archives, .xls through
-// its own reader. A file read is outside input and costs memory in
-// proportion to its own size: every reader charges what it keeps (cells,
-// texts, pictures) to one budget of 16 times the file's size (with a floor
-// for small files), and a zip entry is inflated piece by piece into a
-// streaming parser, never whole, its inflated bytes held to the same budget.
-// Passing it, XML nested too deep, a count or a position beyond what the
-// file can hold raise EOleException before anything of the file reaches a
-// workbook.
+// its own reader. A file read is outside input. What a reader keeps (cells,
+// texts, pictures) is charged to one budget, the load's memory ceiling,
+// which ordinary content meets whatever the file's size; what a small file
+// can make of itself is bounded apart from that: a zip entry is inflated
+// piece by piece into a streaming parser, never whole, and all of an
+// archive's entries together inflate to a bounded multiple of its size;
+// repeats and declared counts are limits, never allocations. Passing a
+// bound, XML nested too deep, a count or a position beyond what the file can
+// hold, or damage, raise EOleException naming the file and the cause before
+// anything of the file reaches a workbook.
 
 #include "office/WorkbookRead_p.h"
 
@@ -21,19 +23,38 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
 namespace office {
 
-std::uint64_t ReadBudget(std::uint64_t fileBytes) {
-    return std::max<std::uint64_t>(kBudgetFactor * fileBytes, kBudgetFloor);
+std::uint64_t ReadBudget(std::uint64_t) {
+    return static_cast<std::uint64_t>(std::max<int64_t>(LoadMemoryCeiling(), 0));
 }
 
 namespace reading {
 
-[[noreturn]] void Bad(const std::string& message) {
-    throw EOleException(AnsiString("the workbook cannot be read: " + message));
+[[noreturn]] void Bad(const std::string& cause) {
+    throw TRefusal{cause};
+}
+
+TBudget::TBudget() : limit_(ReadBudget(0)) {}
+
+void TBudget::Refuse(std::uint64_t need) const {
+    // What is kept so far, scaled to the whole of what the file holds, says
+    // better than the amount that failed what the file would need.
+    if (done_ > 0 && total_ > done_) {
+        const double whole =
+            static_cast<double>(used_) * static_cast<double>(total_) / static_cast<double>(done_);
+        if (whole > static_cast<double>(need))
+            need = whole >= 9e18 ? UINT64_MAX : static_cast<std::uint64_t>(whole);
+    }
+    const auto text = [](std::uint64_t bytes) {
+        return MemorySizeText(static_cast<int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX)));
+    };
+    Bad("it would need about " + text(need) + " of memory, more than the " + text(limit_) +
+        " this machine can give it now");
 }
 
 std::string Narrow(const WideString& text) {
@@ -144,22 +165,30 @@ bool ParseEntry(TZip& zip, const std::string& name, TSax& handler) {
                 s->Fail(std::current_exception());
             }
         });
+    // Damage shows first as bytes the parser cannot take; the entry is read
+    // to its end then, so that the archive's own check of it names the cause
+    // when it is damage. A handler's refusal ends the reading at once.
+    std::string malformed;
     const auto feed = [&](const char* bytes, std::size_t n, bool last) {
-        if (state.error)
+        if (!malformed.empty())
             return;
-        if (XML_Parse(parser, bytes, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
-                XML_STATUS_OK &&
-            !state.error) {
-            Bad(name + " is not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(parser)));
-        }
+        const bool parsed = XML_Parse(parser, bytes, static_cast<int>(n),
+                                      last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+        if (state.error)
+            std::rethrow_exception(state.error);
+        if (!parsed)
+            malformed =
+                name + " is not well-formed XML: " + XML_ErrorString(XML_GetErrorCode(parser));
     };
-    const bool present = zip.Stream(name, zip.Budget().Limit(),
-                                    [&](const char* p, std::size_t n) { feed(p, n, false); });
+    // The parse keeps nothing of the bytes: what the archive may inflate to
+    // bounds them.
+    const bool present =
+        zip.Stream(name, UINT64_MAX, [&](const char* p, std::size_t n) { feed(p, n, false); });
     if (!present)
         return false;
     feed("", 0, true);
-    if (state.error)
-        std::rethrow_exception(state.error);
+    if (!malformed.empty())
+        Bad(malformed);
     return true;
 }
 
@@ -219,18 +248,20 @@ bool ParseIsoDate(const std::string& text, double& serial) {
 
 } // namespace reading
 
-std::shared_ptr<TWorkbook> ReadWorkbook(const std::string& path) {
+namespace {
+
+std::shared_ptr<TWorkbook> Read(const std::string& path) {
     using namespace reading;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
-        Bad("no file " + path);
+        Bad("there is no file of that name, or it cannot be opened");
     unsigned char head[8] = {};
     const std::size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
-        Bad("no file " + path);
-    TBudget budget(static_cast<std::uint64_t>(info.st_size));
+        Bad("there is no file of that name");
+    TBudget budget;
     std::shared_ptr<TWorkbook> book;
     if (n >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0) {
         TZip zip(path, budget);
@@ -239,14 +270,32 @@ std::shared_ptr<TWorkbook> ReadWorkbook(const std::string& path) {
         else if (zip.Has("content.xml"))
             book = ReadOds(zip);
         else
-            Bad("a zip archive that holds no workbook");
+            Bad("it is a zip archive that holds no workbook");
     } else if (n == 8 && std::memcmp(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0) {
         book = ReadXls(path, budget);
     } else {
-        Bad("not a workbook file");
+        Bad("it is not a workbook file");
     }
     book->path = path;
     return book;
+}
+
+} // namespace
+
+std::shared_ptr<TWorkbook> ReadWorkbook(const std::string& path) {
+    const auto refuse = [&](const std::string& cause) {
+        return EOleException(
+            AnsiString("The workbook " + path + " cannot be read: " + cause + "."));
+    };
+    try {
+        return Read(path);
+    } catch (const reading::TRefusal& refusal) {
+        throw refuse(refusal.cause);
+    } catch (const std::bad_alloc&) {
+        // The ceiling is taken when the load starts; the machine may have
+        // given its memory to others since.
+        throw refuse("this machine has not the memory it needs now");
+    }
 }
 
 } // namespace office

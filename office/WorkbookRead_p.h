@@ -8,6 +8,7 @@
 #include "office/Workbook_p.h"
 
 #include "platform/rtl/ComObj.h"
+#include "platform/rtl/MemoryCeiling.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,8 +20,18 @@
 
 namespace office::reading {
 
-// No entry inflates past this, whatever the file's size.
-constexpr std::uint64_t kEntryCeiling = 1ull << 30;
+// Ordinary content inflates 10 to 100 times from its zip archive, plain
+// numbers written tersely some 150 times; deflate's limit is about 1000,
+// reached by repetition made on purpose. What the entries of one archive
+// inflate to, all readings together, is held to this many times the
+// archive's size, and to the floor for a small one, so that reading time
+// stays in proportion to the file.
+constexpr std::uint64_t kInflateFactor = 256;
+constexpr std::uint64_t kInflateFloor = 1ull << 20;
+// Cells an .ods makes by repeating one it stores: as many as this per byte
+// of the file, and the floor for a small one.
+constexpr std::uint64_t kRepeatFactor = 256;
+constexpr std::uint64_t kRepeatFloor = 262144;
 // Elements nest at most this deep.
 constexpr int kMaxDepth = 256;
 constexpr int kMaxRows = 1048576;
@@ -32,39 +43,51 @@ constexpr std::uint64_t kCellCost = sizeof(std::pair<const std::pair<int, int>, 
 // text (measured over 100,000 texts).
 constexpr std::uint64_t kTextCost = 160;
 
-[[noreturn]] void Bad(const std::string& message);
+// Refuses the file for the cause given; ReadWorkbook names the file.
+[[noreturn]] void Bad(const std::string& cause);
+
+// The cause of a refusal, before the file's name is put to it.
+struct TRefusal {
+    std::string cause;
+};
 
 std::string Narrow(const WideString& text);
 
-// What a file's reading may keep, charged as it goes.
+// What a file's reading keeps in memory, charged as it goes, against the
+// load's ceiling: the machine's, not the file's size.
 class TBudget {
 public:
-    explicit TBudget(std::uint64_t fileBytes) : limit_(ReadBudget(fileBytes)) {}
+    TBudget();
     std::uint64_t Limit() const { return limit_; }
     void Charge(std::uint64_t bytes) {
         used_ += bytes;
-        if (used_ > limit_) {
-            Bad("it needs more memory than a file of its size may take (" +
-                std::to_string(limit_ >> 20) + " MiB)");
-        }
+        if (used_ > limit_)
+            Refuse(used_);
     }
     // Refuses a passing need of bytes that would not fit beside what is kept.
     void Check(std::uint64_t transient) const {
-        if (transient > limit_ - std::min(used_, limit_)) {
-            Bad("it needs more memory than a file of its size may take (" +
-                std::to_string(limit_ >> 20) + " MiB)");
-        }
+        if (transient > limit_ - std::min(used_, limit_))
+            Refuse(used_ + transient);
     }
     // Charges n things of a cost each, refusing before the product overflows.
     void ChargeMany(std::uint64_t n, std::uint64_t each) {
         if (each != 0 && n > (limit_ - std::min(used_, limit_)) / each + 1)
-            Charge(limit_ + 1);
+            Refuse(n > UINT64_MAX / each ? UINT64_MAX : used_ + n * each);
         Charge(n * each);
+    }
+    // How much of what the file holds has been read, so that a refusal can
+    // tell what the whole would need.
+    void Progress(std::uint64_t done, std::uint64_t total) {
+        done_ = done;
+        total_ = total;
     }
 
 private:
+    [[noreturn]] void Refuse(std::uint64_t need) const;
+
     std::uint64_t limit_;
     std::uint64_t used_ = 0;
+    std::uint64_t done_ = 0, total_ = 0;
 };
 
 std::uint64_t TextCost(std::size_t utf8Bytes);
@@ -84,6 +107,8 @@ public:
 
     bool Has(const std::string& name);
     TBudget& Budget() { return budget_; }
+    // The archive's size in bytes.
+    std::uint64_t Size() const;
 
     using TSink = std::function<void(const char*, std::size_t)>;
     // Hands the entry's bytes to sink piece by piece, at most limit of them;
@@ -98,6 +123,9 @@ private:
     struct TArchive;
     TBudget& budget_;
     std::unique_ptr<TArchive> archive_;
+    // What the archive's entries may inflate to, all readings together, and
+    // what they have; what its directory says they hold.
+    std::uint64_t allowance_ = 0, inflated_ = 0, declared_ = 0;
 };
 
 // Events of a streaming parse; names arrive without their namespace prefix,

@@ -772,6 +772,7 @@ private:
 
 std::shared_ptr<TSheet> ReadXlsxSheet(TZip& zip, const std::string& part, const std::string& name,
                                       const TStyles& styles, const std::vector<Variant>& strings) {
+    zip.Budget().Charge(sizeof(TSheet) + name.size());
     auto sheet = std::make_shared<TSheet>();
     sheet->name = name;
     TXlsxSheet handler(zip.Budget(), *sheet, styles, strings);

@@ -234,14 +234,22 @@ TZip::TZip(const std::string& path, TBudget& budget)
     // The consistency check holds each local header to its entry in the
     // central directory before anything is read.
     archive_->zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive_->zip)
-        Bad(error == ZIP_ER_INCONS ? "the zip archive's directory and entries disagree"
-                                   : "not a zip archive");
+    if (!archive_->zip) {
+        Bad(error == ZIP_ER_INCONS  ? "the zip archive's directory and entries disagree"
+            : error == ZIP_ER_NOZIP ? "it is not a zip archive, or one cut short"
+            : error == ZIP_ER_READ || error == ZIP_ER_OPEN
+                ? "its zip archive cannot be read from the disk"
+                : "its zip archive cannot be opened");
+    }
     try {
         archive_->directory = ReadDirectory(archive_->bytes, budget_);
         if (zip_get_num_entries(archive_->zip, 0) !=
             static_cast<zip_int64_t>(archive_->directory.size()))
             Disagree();
+        const std::uint64_t size = archive_->bytes.Size();
+        allowance_ = size > kInflateFloor / kInflateFactor ? size * kInflateFactor : kInflateFloor;
+        for (const TDirectoryEntry& e : archive_->directory)
+            declared_ += std::min<std::uint64_t>(e.size, allowance_);
     } catch (...) {
         zip_discard(archive_->zip);
         archive_->zip = nullptr;
@@ -254,6 +262,10 @@ TZip::~TZip() {
         zip_discard(archive_->zip);
 }
 
+std::uint64_t TZip::Size() const {
+    return archive_->bytes.Size();
+}
+
 bool TZip::Has(const std::string& name) {
     return zip_name_locate(archive_->zip, name.c_str(), 0) >= 0;
 }
@@ -263,15 +275,18 @@ bool TZip::Stream(const std::string& name, std::uint64_t limit, const TSink& sin
     const zip_int64_t index = zip_name_locate(handle, name.c_str(), 0);
     if (index < 0)
         return false;
-    limit = std::min({limit, budget_.Limit(), kEntryCeiling});
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(handle, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
         !(stat.valid & ZIP_STAT_SIZE)) {
-        Bad("the entry " + name + " cannot be read");
+        Bad("its entry " + name + " cannot be read");
     }
+    // Every reading of an entry counts, so that a part that many others
+    // name is read at the cost of the file's own size too.
+    if (stat.size > allowance_ - std::min(inflated_, allowance_))
+        Bad("its entry " + name + " unpacks to more than a file of its size may");
     if (stat.size > limit)
-        Bad("the entry " + name + " unpacks to more than a file of its size may");
+        Bad("its entry " + name + " is larger than such a part may be");
     const TDirectoryEntry& entry = archive_->directory[static_cast<std::size_t>(index)];
     const char* raw = zip_get_name(handle, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
     if (!raw || entry.name != raw || entry.size != stat.size)
@@ -279,7 +294,7 @@ bool TZip::Stream(const std::string& name, std::uint64_t limit, const TSink& sin
     CheckLocalRecords(archive_->bytes, entry);
     zip_file_t* file = zip_fopen_index(handle, static_cast<zip_uint64_t>(index), 0);
     if (!file)
-        Bad("the entry " + name + " cannot be opened");
+        Bad("its entry " + name + " cannot be opened");
     struct TClose {
         zip_file_t* f;
         ~TClose() { zip_fclose(f); }
@@ -288,18 +303,29 @@ bool TZip::Stream(const std::string& name, std::uint64_t limit, const TSink& sin
     std::uint64_t total = 0;
     while (true) {
         const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
-        if (n < 0)
-            Bad("the entry " + name + " is damaged");
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_file_get_error(file));
+            Bad("its entry " + name + " is damaged" +
+                (code == ZIP_ER_CRC ? ": its bytes do not match their checksum"
+                 : code == ZIP_ER_EOF || code == ZIP_ER_READ ? ": it is cut short"
+                 : code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA
+                     ? ": its compressed bytes cannot be unpacked"
+                     : ""));
+        }
         if (n == 0)
             break;
         total += static_cast<std::uint64_t>(n);
+        inflated_ += static_cast<std::uint64_t>(n);
         // The size the archive states may lie; the bytes count.
         if (total > stat.size)
-            Bad("the entry " + name + " unpacks to more than its directory says");
+            Bad("its entry " + name + " is damaged: it unpacks to more than its directory says");
+        if (inflated_ > allowance_)
+            Bad("its entry " + name + " unpacks to more than a file of its size may");
+        budget_.Progress(inflated_, declared_);
         sink(buffer.data(), static_cast<std::size_t>(n));
     }
     if (total != stat.size)
-        Bad("the entry " + name + " unpacks to less than its directory says");
+        Bad("its entry " + name + " is damaged: it unpacks to less than its directory says");
     return true;
 }
 

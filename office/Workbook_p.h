@@ -156,15 +156,15 @@ bool ParseCellName(std::string_view text, int& row, int& column);
 
 // Writes the workbook as .xlsx; raises EOleException when it cannot.
 void WriteXlsx(const TWorkbook& book, const std::string& path);
-// A file read may keep at most this many bytes: 16 times its size, and as
-// much as the floor for a small file. The grid's import holds itself to the
-// same budget.
-constexpr std::uint64_t kBudgetFactor = 16;
-constexpr std::uint64_t kBudgetFloor = 32ull << 20;
+// What reading a file may keep in memory: the load's ceiling
+// (LoadMemoryCeiling), whatever the file's size, so that ordinary content
+// opens while it fits the machine. What a small file can make of itself is
+// bounded apart from this, by the readers.
 std::uint64_t ReadBudget(std::uint64_t fileBytes);
 
-// Reads an .xlsx, .ods or .xls file by its content; raises EOleException
-// when it is not one or breaks the limits on outside input.
+// Reads an .xlsx, .ods or .xls file by its content; raises EOleException,
+// its message naming the file and the cause, when it is not one, is damaged
+// or breaks the limits on outside input.
 std::shared_ptr<TWorkbook> ReadWorkbook(const std::string& path);
 
 // Text of a cell as its number format shows it.

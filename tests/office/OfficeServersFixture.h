@@ -59,6 +59,21 @@ protected:
         }
     }
 
+    // Expects opening the workbook at `path` to raise EOleException whose
+    // message names the file first and then holds `cause`.
+    template <typename Call>
+    void ExpectWorkbookRefused(Call call, const std::string& path, const std::string& cause) {
+        try {
+            call();
+            ADD_FAILURE() << "no error; expected one about " << cause;
+        } catch (const EOleException& e) {
+            const std::string message = e.Message.c_str();
+            EXPECT_EQ(message.rfind("The workbook " + path + " cannot be read: ", 0), 0u)
+                << message;
+            EXPECT_NE(message.find(cause), std::string::npos) << message;
+        }
+    }
+
     std::filesystem::path dir_;
     std::shared_ptr<ScriptedShell> shell_;
     std::shared_ptr<ShellService> previousShell_;

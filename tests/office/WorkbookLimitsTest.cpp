@@ -1,17 +1,24 @@
-// What a workbook file may cost the spreadsheet server: the files of
+// What a workbook file may cost the spreadsheet server: ordinary workbooks
+// open whatever their size while they fit the load's memory ceiling, and past
+// it are refused with what they would need; the files of
 // tests/data/office/make_hostile_workbooks.py, small on disk and large in
-// what a careless reader makes of them, either open at a cost in proportion
-// to their size or are refused by the file's budget; zip archives whose
-// directory, local headers and sizes disagree, and parts that declare a
-// document type, are refused.
+// what a careless reader makes of them, are refused for what they make of
+// their size; zip archives whose directory, local headers and sizes
+// disagree, damaged entries and parts that declare a document type are
+// refused, each refusal naming the file and its cause.
 
 #include "OfficeServersFixture.h"
 
 #include "platform/rtl/ComObj.h"
+#include "platform/rtl/MemoryCeiling.h"
+#include "platform/rtl/Utf8.h"
+#include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,19 +94,23 @@ TEST_F(OfficeServers, HostileWorkbooksCostWhatTheirSizeAllows) {
         const char* file;
         const char* message;
     };
+    // Refused for what they make of their size, however much memory the
+    // machine has.
+    const TLoadCeilingScope ceiling(int64_t{8} << 30);
     const Case refused[] = {
         {"many one-letter shared texts", "many_texts.xlsx",
-         "needs more memory than a file of its size"},
-        {"many one-digit cells", "many_cells.xlsx", "needs more memory than a file of its size"},
-        {"a sheet of blanks", "blank_sheet.xlsx", "unpacks to more than a file of its size"},
+         "unpacks to more than a file of its size may"},
+        {"many one-digit cells", "many_cells.xlsx", "unpacks to more than a file of its size may"},
+        {"a sheet of blanks", "blank_sheet.xlsx", "unpacks to more than a file of its size may"},
         {"a cell repeated down a million rows", "repeat_cell.ods",
-         "needs more memory than a file of its size"},
+         "repeats its cells to more than a file of its size may make"},
         {"a row of cells repeated down the rows", "repeat_to_cap.ods",
-         "needs more memory than a file of its size"},
+         "repeats its cells to more than a file of its size may make"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        ExpectRefused([&] { books.OleFunction("Open", Path(c.file)); }, c.message);
+        ExpectWorkbookRefused([&] { books.OleFunction("Open", Path(c.file)); }, Path(c.file),
+                              c.message);
         EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 0);
     }
     app.OleProcedure("Quit");
@@ -329,5 +340,247 @@ TEST_F(OfficeServers, DataDescriptorsAreHeldToTheDirectory) {
         ExpectRefused([&] { books.OleFunction("Open", Path("bad.xlsx")); }, "disagree");
         EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 0);
     }
+    app.OleProcedure("Quit");
+}
+
+namespace {
+
+// Ordinary workbooks of many numbers: 16,000 rows of 10 integers written by
+// openpyxl (.xlsx) and the same numbers as an .ods written as an office
+// suite writes them, and 160,000 plain numbers written tersely in some
+// 30 kB. Each holds r * 10 + c - 11 at row r, column c (400 columns of
+// (r * 400 + c) % 199 for the terse one).
+std::string MakeOrdinaryBooks(const std::string& dir) {
+    return qvtest::RunPython3(R"PY(
+import os, sys, zipfile, openpyxl
+d = r')PY" + dir + R"PY('
+wb = openpyxl.Workbook()
+ws = wb.active
+for r in range(16000):
+    ws.append([r * 10 + c for c in range(10)])
+wb.save(os.path.join(d, 'ints.xlsx'))
+
+NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+      'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+      'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
+rows = ''.join('<table:table-row>' + ''.join(
+    '<table:table-cell office:value-type="float" office:value="%d"><text:p>%d</text:p>'
+    '</table:table-cell>' % (r * 10 + c, r * 10 + c) for c in range(10)) + '</table:table-row>'
+    for r in range(16000))
+with zipfile.ZipFile(os.path.join(d, 'ints.ods'), 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('mimetype', 'application/vnd.oasis.opendocument.spreadsheet',
+               compress_type=zipfile.ZIP_STORED)
+    z.writestr('content.xml', '<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+               + NS + '><office:body><office:spreadsheet><table:table table:name="Sheet1">'
+               + rows + '</table:table></office:spreadsheet></office:body>'
+               '</office:document-content>')
+
+M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+P = 'http://schemas.openxmlformats.org/package/2006/relationships'
+rows = ''.join('<row>' + ''.join('<c><v>%d</v></c>' % ((r * 400 + c) % 199) for c in range(400))
+               + '</row>' for r in range(400))
+with zipfile.ZipFile(os.path.join(d, 'plain.xlsx'), 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('xl/workbook.xml', '<workbook xmlns="%s" xmlns:r="%s"><sheets>'
+               '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (M, R))
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="%s"><Relationship '
+               'Id="rId1" Target="worksheets/sheet1.xml" Type="ws"/></Relationships>' % P)
+    z.writestr('xl/worksheets/sheet1.xml',
+               '<worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (M, rows))
+)PY");
+}
+
+std::string Text(const Variant& v) {
+    return Utf8EncodeWide(v.TextValue()).c_str();
+}
+
+double CellNumber(const Variant& sheet, int row, int column) {
+    return sheet.OlePropertyGet("Cells", row, column).OlePropertyGet("Value").AsDouble();
+}
+
+} // namespace
+
+// Workbooks of plain numbers cost some hundreds of bytes a cell whatever
+// their files spend on them: they open while they fit the load's ceiling,
+// and past it are refused with the memory they would need.
+TEST_F(OfficeServers, OrdinaryWorkbooksOpenWhileTheyFitTheCeiling) {
+    ASSERT_EQ(MakeOrdinaryBooks(dir_.string()), "");
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* used; // the used range's address
+        int row, column;  // a cell and its number
+        double number;
+    };
+    const Case cases[] = {
+        {"16,000 rows of ten integers from openpyxl", "ints.xlsx", "A1:J16000", 16000, 10, 159999},
+        {"the same numbers as .ods", "ints.ods", "A1:J16000", 9000, 3, 89992},
+        {"160,000 plain numbers in some 30 kB", "plain.xlsx", "A1:OJ400", 400, 400,
+         (399 * 400 + 399) % 199},
+    };
+    Variant app = CreateOleObject("Excel.Application");
+    Variant books = app.OlePropertyGet("Workbooks");
+    {
+        // A small machine's ceiling.
+        const TLoadCeilingScope ceiling(int64_t{256} << 20);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            books.OleFunction("Open", Path(c.file));
+            ASSERT_EQ(books.OlePropertyGet("Count").AsInt(), 1);
+            const Variant sheet = app.OlePropertyGet("ActiveSheet");
+            EXPECT_EQ(
+                Text(sheet.OlePropertyGet("UsedRange").OlePropertyGet("Address", false, false)),
+                c.used);
+            EXPECT_EQ(CellNumber(sheet, 1, 1), 0);
+            EXPECT_EQ(CellNumber(sheet, c.row, c.column), c.number);
+            app.OlePropertyGet("ActiveWorkbook").OleProcedure("Close");
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("past the ceiling: ") + c.name);
+        const TLoadCeilingScope ceiling(8000000);
+        try {
+            books.OleFunction("Open", Path(c.file));
+            ADD_FAILURE() << "opened past the ceiling";
+        } catch (const EOleException& e) {
+            const std::string message = e.Message.c_str();
+            EXPECT_EQ(message.rfind("The workbook " + Path(c.file) + " cannot be read: ", 0), 0u)
+                << message;
+            // The need is told from what was read so far, scaled to the
+            // whole: more than the ceiling, and of the order the cells take.
+            const std::size_t about = message.find("it would need about ");
+            ASSERT_NE(about, std::string::npos) << message;
+            char* end = nullptr;
+            const double need = std::strtod(message.c_str() + about + 20, &end);
+            const std::string unit(end, std::min<std::size_t>(3, std::strlen(end)));
+            ASSERT_TRUE(unit == " MB" || unit == " GB") << message;
+            const double megabytes = unit == " GB" ? need * 1000 : need;
+            EXPECT_GT(megabytes, 8) << message;
+            EXPECT_LT(megabytes, 2000) << message;
+            EXPECT_NE(message.find("of memory, more than the 8 MB this machine can give it now"),
+                      std::string::npos)
+                << message;
+        }
+        EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 0);
+    }
+    app.OleProcedure("Quit");
+}
+
+// Damaged workbooks are refused with one message that names the file and
+// the cause.
+TEST_F(OfficeServers, DamagedWorkbooksAreRefusedNamingFileAndCause) {
+    ASSERT_EQ(qvtest::RunPython3(R"PY(
+import os, zipfile
+d = r')PY" + dir_.string() + R"PY('
+M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+P = 'http://schemas.openxmlformats.org/package/2006/relationships'
+good = ('<worksheet xmlns="%s"><sheetData>' % M + ''.join(
+    '<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r * 37 % 1000) for r in range(1, 2000))
+    + '</sheetData></worksheet>')
+def book(name, sheet, method=zipfile.ZIP_STORED):
+    path = os.path.join(d, name)
+    with zipfile.ZipFile(path, 'w', method) as z:
+        z.writestr('xl/workbook.xml', '<workbook xmlns="%s" xmlns:r="%s"><sheets>'
+                   '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (M, R))
+        z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="%s"><Relationship '
+                   'Id="rId1" Target="worksheets/sheet1.xml" Type="ws"/></Relationships>' % P)
+        z.writestr('xl/worksheets/sheet1.xml', sheet)
+    return path
+def patch(path, change):
+    with zipfile.ZipFile(path) as z:
+        info = z.getinfo('xl/worksheets/sheet1.xml')
+    data = bytearray(open(path, 'rb').read())
+    start = info.header_offset + 30 + len(info.filename) + len(info.extra)
+    change(data, start, info.compress_size)
+    open(path, 'wb').write(bytes(data))
+def flip(at):
+    def change(data, start, size):
+        data[start + int(size * at)] ^= 0x55
+    return change
+patch(book('checksum.xlsx', good), flip(0.5))
+patch(book('inflate.xlsx', good, zipfile.ZIP_DEFLATED), flip(0.1))
+whole = open(book('whole.xlsx', good), 'rb').read()
+open(os.path.join(d, 'cut.xlsx'), 'wb').write(whole[:len(whole) * 2 // 3])
+book('doctype.xlsx', '<!DOCTYPE w [<!ENTITY a "aaaa">]>' + good)
+book('deep.xlsx', '<worksheet xmlns="%s">' % M + '<a>' * 300 + '</a>' * 300 +
+     '<sheetData/></worksheet>')
+)PY"),
+              "");
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"stored bytes changed after writing", "checksum.xlsx",
+         "its entry xl/worksheets/sheet1.xml is damaged: its bytes do not match their checksum"},
+        {"compressed bytes changed after writing", "inflate.xlsx",
+         "its entry xl/worksheets/sheet1.xml is damaged"},
+        {"the archive cut short inside an entry", "cut.xlsx",
+         "it is not a zip archive, or one cut short"},
+        {"a part declaring a document type", "doctype.xlsx",
+         "xl/worksheets/sheet1.xml declares a document type"},
+        {"a part nesting too deep", "deep.xlsx",
+         "xl/worksheets/sheet1.xml nests elements deeper than 256"},
+    };
+    Variant app = CreateOleObject("Excel.Application");
+    Variant books = app.OlePropertyGet("Workbooks");
+    books.OleFunction("Open", Path("whole.xlsx"));
+    EXPECT_EQ(CellNumber(app.OlePropertyGet("ActiveSheet"), 1999, 1), 1999 * 37 % 1000);
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("Close");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectWorkbookRefused([&] { books.OleFunction("Open", Path(c.file)); }, Path(c.file),
+                              c.cause);
+        EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 0);
+    }
+    app.OleProcedure("Quit");
+}
+
+// A workbook whose sheets all name one part: each reading of the part
+// counts against what the file may inflate to, so that the time spent stays
+// in proportion to the file; sheets of a small part all open, each a sheet
+// of its own.
+TEST_F(OfficeServers, SheetsNamingOnePartCostTheFileItsSize) {
+    ASSERT_EQ(qvtest::RunPython3(R"PY(
+import os, zipfile
+d = r')PY" + dir_.string() + R"PY('
+M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+P = 'http://schemas.openxmlformats.org/package/2006/relationships'
+def book(name, sheets, rows):
+    with zipfile.ZipFile(os.path.join(d, name), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('xl/workbook.xml', '<workbook xmlns="%s" xmlns:r="%s"><sheets>' % (M, R) +
+                   ''.join('<sheet name="S%d" sheetId="%d" r:id="rId1"/>' % (i, i + 1)
+                           for i in range(sheets)) + '</sheets></workbook>')
+        z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="%s"><Relationship '
+                   'Id="rId1" Target="worksheets/sheet1.xml" Type="ws"/></Relationships>' % P)
+        z.writestr('xl/worksheets/sheet1.xml', '<worksheet xmlns="%s"><sheetData>' % M + ''.join(
+            '<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r * 7919 % 10007)
+            for r in range(1, rows + 1)) + '</sheetData></worksheet>')
+book('small_part.xlsx', 300, 3)
+book('large_part.xlsx', 2000, 2000)
+)PY"),
+              "");
+    Variant app = CreateOleObject("Excel.Application");
+    Variant books = app.OlePropertyGet("Workbooks");
+    books.OleFunction("Open", Path("small_part.xlsx"));
+    const Variant sheets = app.OlePropertyGet("ActiveWorkbook").OlePropertyGet("Sheets");
+    ASSERT_EQ(sheets.OlePropertyGet("Count").AsInt(), 300);
+    const Variant first = sheets.OleFunction("Item", 1);
+    const Variant last = sheets.OleFunction("Item", 300);
+    EXPECT_EQ(Text(last.OlePropertyGet("Name")), "S299");
+    EXPECT_EQ(CellNumber(last, 3, 1), 3 * 7919 % 10007);
+    first.OlePropertyGet("Cells", 3, 1).OlePropertySet("Value", 5);
+    EXPECT_EQ(CellNumber(last, 3, 1), 3 * 7919 % 10007);
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("Close");
+
+    const TLoadCeilingScope ceiling(int64_t{8} << 30);
+    ExpectWorkbookRefused([&] { books.OleFunction("Open", Path("large_part.xlsx")); },
+                          Path("large_part.xlsx"),
+                          "its entry xl/worksheets/sheet1.xml unpacks to more than a file of "
+                          "its size may");
+    EXPECT_EQ(books.OlePropertyGet("Count").AsInt(), 0);
     app.OleProcedure("Quit");
 }

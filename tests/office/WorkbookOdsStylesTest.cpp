@@ -6,6 +6,7 @@
 #include "OfficeServersFixture.h"
 
 #include "platform/rtl/ComObj.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -103,8 +104,9 @@ TEST_F(OfficeServers, OdsCellStyles) {
     app.OleProcedure("Quit");
 }
 
-// Styles that rest on each other in a circle, and a document whose styles
-// would take more memory than its size allows, are refused;
+// Styles that rest on each other in a circle are refused, and a document
+// whose styles take more memory than the load's ceiling is refused with what
+// it would need, and opens under a machine's;
 // a picture frame naming an entry the archive lacks, or an address outside
 // it, is passed over.
 TEST_F(OfficeServers, OdsStylesBeyondReason) {
@@ -131,9 +133,8 @@ book(d + '/loop.ods',
      '<style:style style:name="a" style:family="table-cell" style:parent-style-name="b"/>'
      '<style:style style:name="b" style:family="table-cell" style:parent-style-name="a"/>',
      '<table:table-cell table:style-name="a" office:value-type="float" office:value="1"/>')
-# Four thousand cells, each naming its own style with a long data style: the
-# content unpacks to less than the file may, and what its styles make of it
-# is more.
+# Four thousand cells, each naming its own style with a long data style:
+# some megabytes of formats from a small file.
 number = ('<number:scientific-number number:decimal-places="30" number:min-integer-digits="30"'
           ' number:min-exponent-digits="30"/>')
 many = ''.join('<number:number-style style:name="N%d">%s</number:number-style>'
@@ -160,8 +161,19 @@ book(d + '/frames.ods', '',
     Variant books = app.OlePropertyGet("Workbooks");
     ExpectRefused([&] { books.OleFunction("Open", Path("loop.ods")); },
                   "cell styles that rest on each other");
-    ExpectRefused([&] { books.OleFunction("Open", Path("many_styles.ods")); },
-                  "needs more memory than a file of its size may take");
+    {
+        const TLoadCeilingScope ceiling(1000000);
+        ExpectWorkbookRefused([&] { books.OleFunction("Open", Path("many_styles.ods")); },
+                              Path("many_styles.ods"),
+                              "of memory, more than the 1 MB this machine can give it now");
+    }
+    books.OleFunction("Open", Path("many_styles.ods"));
+    EXPECT_EQ(app.OlePropertyGet("ActiveSheet")
+                  .OlePropertyGet("Cells", 1, 4000)
+                  .OlePropertyGet("Value")
+                  .AsDouble(),
+              1);
+    app.OlePropertyGet("ActiveWorkbook").OleProcedure("Close");
     books.OleFunction("Open", Path("frames.ods"));
     const Variant sheet = app.OlePropertyGet("ActiveSheet");
     EXPECT_EQ(sheet.OlePropertyGet("Shapes").OlePropertyGet("Count").AsInt(), 0);
