@@ -215,13 +215,19 @@ void CheckPosition(int r, int c) {
 }
 
 double SerialOf(int y, int m, int d) {
+    // The serial calendar has a 29 February 1900 that the civil one lacks.
+    if (y == 1900 && m == 2 && d == 29)
+        return 60;
     y -= m <= 2;
     const int era = (y >= 0 ? y : y - 399) / 400;
     const int yoe = y - era * 400;
     const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const long long days = static_cast<long long>(era) * 146097 + doe - 719468; // from 1970
-    return static_cast<double>(days + 25569);
+    const double civil = static_cast<double>(days + 25569);
+    // Before 1 March 1900 the serial calendar counts one day less, so that
+    // 1 January 1900 is its day 1.
+    return civil < 61 ? civil - 1 : civil;
 }
 
 // "2024-05-17", "2024-05-17T12:30:00" or "12:30:00" as a serial number.

@@ -156,7 +156,9 @@ void CheckPosition(int r, int c);
 constexpr std::size_t kMaxPictures = 4096;
 constexpr std::size_t kMaxPictureBytes = 64u << 20;
 
-// Days from 30 December 1899 of a civil date.
+// The day serial of a civil date as workbooks count it: days from 30
+// December 1899 from 1 March 1900 on, and before it the serial calendar's
+// (1 January 1900 is day 1, its 29 February day 60, 31 December 1899 day 0).
 double SerialOf(int y, int m, int d);
 // "2024-05-17", "2024-05-17T12:30:00" or "12:30:00" as a serial number.
 bool ParseIsoDate(const std::string& text, double& serial);
