@@ -604,8 +604,10 @@ public:
     std::vector<TPendingPicture> pictures;
 
 private:
-    // A frame's place and size on the sheet: in a cell or on the sheet's
-    // shapes alike, its position counts from the sheet's corner.
+    // A frame's place and size on the sheet. One among the sheet's shapes
+    // has its position from the sheet's corner; one in a cell is anchored
+    // to that cell, its position from the cell's top left corner, so that
+    // it moves with the cell.
     void Frame(const char** a) {
         frameDepth_ = depth_;
         frame_ = TPictureShape();
@@ -613,6 +615,12 @@ private:
         frame_.top = LengthPoints(AttrOf(a, "svg:y"));
         frame_.width = LengthPoints(AttrOf(a, "svg:width"));
         frame_.height = LengthPoints(AttrOf(a, "svg:height"));
+        if (inCell_) {
+            if (row_ > kMaxRows || cellColumn_ > kMaxColumns)
+                Bad("a picture lies outside the sheet");
+            frame_.left += ColumnLeft(*sheet_, static_cast<int>(cellColumn_));
+            frame_.top += RowTop(*sheet_, static_cast<int>(row_));
+        }
     }
 
     // The frame's image, when the archive carries it; an image given some

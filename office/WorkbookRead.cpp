@@ -214,6 +214,21 @@ void CheckPosition(int r, int c) {
     }
 }
 
+double ColumnLeft(const TSheet& sheet, int column) {
+    double left = (column - 1) * kDefaultColumnWidth;
+    for (auto it = sheet.columnWidths.begin(); it != sheet.columnWidths.end() && it->first < column;
+         ++it)
+        left += it->second - kDefaultColumnWidth;
+    return left;
+}
+
+double RowTop(const TSheet& sheet, int row) {
+    double top = (row - 1) * sheet.defaultRowHeight;
+    for (auto it = sheet.rowHeights.begin(); it != sheet.rowHeights.end() && it->first < row; ++it)
+        top += it->second - sheet.defaultRowHeight;
+    return top;
+}
+
 double SerialOf(int y, int m, int d) {
     // The serial calendar has a 29 February 1900 that the civil one lacks.
     if (y == 1900 && m == 2 && d == 29)

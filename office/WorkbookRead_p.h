@@ -152,6 +152,11 @@ double Real(const std::string& text, const std::string& what);
 
 void CheckPosition(int r, int c);
 
+// The left edge of a column and the top edge of a row of the sheet, in
+// points: the stored widths and heights, the defaults for the rest.
+double ColumnLeft(const TSheet& sheet, int column);
+double RowTop(const TSheet& sheet, int row);
+
 // Pictures a sheet may hold, and the bytes of all of them.
 constexpr std::size_t kMaxPictures = 4096;
 constexpr std::size_t kMaxPictureBytes = 64u << 20;
