@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +37,26 @@ bool OwnerForModal(HWND own, HWND candidate) {
         }
     }
     return true;
+}
+
+// Whether a shown window of the program other than `own` stays on top of the
+// others (a start-up splash): a modal window under it would leave the user
+// nothing to answer.
+BOOL NoteWindowOnTop(HWND hwnd, LPARAM param) {
+    auto* seek = reinterpret_cast<std::pair<HWND, bool>*>(param);
+    const LONG exStyle = GetWindowLongA(hwnd, GWL_EXSTYLE);
+    if (hwnd != seek->first && IsWindowVisible(hwnd) && (exStyle & WS_EX_TOPMOST) != 0 &&
+        (exStyle & WS_EX_NOACTIVATE) == 0) {
+        seek->second = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool AnotherWindowOnTop(HWND own) {
+    std::pair<HWND, bool> seek{own, false};
+    EnumWindows(NoteWindowOnTop, reinterpret_cast<LPARAM>(&seek));
+    return seek.second;
 }
 
 // Keeps a rectangle of this size inside `area` where it can.
@@ -491,12 +512,21 @@ TModalResult TCustomForm::ShowModal() {
     for (HWND w : disabled) {
         EnableWindow(w, FALSE);
     }
+    // Above a window kept on top, for the time it runs.
+    const bool onTop =
+        (GetWindowLongA(own, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0 && AnotherWindowOnTop(own);
+    if (onTop) {
+        SetWindowPos(own, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     // A handler may free the form while its loop runs.
     const std::shared_ptr<bool> alive = alive_;
     const auto guard = [alive] { return *alive; };
     modal_ = true;
     TModalResult result = mrCancel;
     const auto restore = [&] {
+        if (onTop && IsWindow(own)) {
+            SetWindowPos(own, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
         if (reowned && IsWindow(own) && (formerOwner == nullptr || IsWindow(formerOwner))) {
             SetWindowLongPtrA(own, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(formerOwner));
         }

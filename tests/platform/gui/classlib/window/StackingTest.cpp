@@ -260,3 +260,62 @@ TEST_F(Stacking, TheWindowManagerShowsAModalBoxAboveTheWindowItWasOpenedFrom) {
     EXPECT_GT(nested.place, nested.ownerPlace);
     EXPECT_EQ(nested.transientFor, std::vector<uint32_t>{uint32_t(boxId)});
 }
+
+// A modal box opened while a window is kept on top (a start-up splash over
+// the main window) comes above that window for as long as it runs, so the
+// user sees what the box asks; afterwards it is an ordinary window again.
+// On an X server with a window manager the manager's order is read as well.
+TEST_F(Stacking, AModalBoxComesAboveAWindowKeptOnTop) {
+    TForm* main = ShowMain();
+    std::unique_ptr<TForm> splash(NewForm<TForm>(main));
+    splash->SetBorderStyle(bsDialog);
+    splash->SetBorderIcons(TBorderIcons());
+    splash->SetBounds(120, 100, 300, 200);
+    splash->SetFormStyle(fsStayOnTop);
+    splash->Show();
+    LayerTest::Pump();
+    std::unique_ptr<XDesktop> x;
+    if (LayerTest::PlatformName() == "xcb" && std::getenv("QV_WINDOW_MANAGER") != nullptr) {
+        x = std::make_unique<XDesktop>();
+        ASSERT_TRUE(x->Open());
+        ASSERT_TRUE(WaitFor([&] { return x->Managed(); }));
+    }
+    std::unique_ptr<Box> box(NewForm<Box>(Application));
+    bool onTop = false;
+    bool aboveInTheLayer = false;
+    long place = -1;
+    long splashPlace = -1;
+    LayerTest::OnModalIdle([&] {
+        const HWND own = box->GetHandle();
+        onTop = (GetWindowLongA(own, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        // The layer's order, top first: the box before the splash.
+        for (HWND h = GetWindow(own, GW_HWNDFIRST); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+            if (h == splash->GetHandle()) {
+                break;
+            }
+            aboveInTheLayer = aboveInTheLayer || h == own;
+        }
+        if (x != nullptr) {
+            const uint64_t id = LayerTest::HostNativeId(own);
+            const uint64_t splashId = LayerTest::HostNativeId(splash->GetHandle());
+            WaitFor([&] {
+                const std::vector<uint32_t> order = x->StackingOrder();
+                return PlaceOf(order, id) > PlaceOf(order, splashId) &&
+                       PlaceOf(order, splashId) >= 0;
+            });
+            place = PlaceOf(x->StackingOrder(), id);
+            splashPlace = PlaceOf(x->StackingOrder(), splashId);
+        }
+        box->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(box->ShowModal(), mrOk);
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(aboveInTheLayer);
+    if (x != nullptr) {
+        ASSERT_GE(splashPlace, 0);
+        EXPECT_GT(place, splashPlace);
+    }
+    // Ended, the box is an ordinary window again; the splash stays on top.
+    EXPECT_EQ(GetWindowLongA(box->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_NE(GetWindowLongA(splash->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+}
