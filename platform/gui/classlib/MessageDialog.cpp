@@ -81,6 +81,33 @@ void DrawTypePicture(TMsgDlgType type, TBitmap& bitmap) {
     }
 }
 
+// The width a box's caption needs, at 96 pixels per inch: the title in the
+// desktop's caption font beside the window's icon and the caption's buttons,
+// so that the desktop shows the title whole, as its own message boxes do.
+int CaptionWidth(const AnsiString& title) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (title.IsEmpty() ||
+        !SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        return 0;
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE text{};
+    GetTextExtentPoint32A(dc, title.c_str(), static_cast<int>(title.Length()), &text);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    // A desktop may draw its title in a wider face than the caption font
+    // and carry more buttons than the close box: a quarter more text and
+    // room for three buttons keep the title whole there too.
+    const int device = text.cx + text.cx / 4 + GetSystemMetrics(SM_CXSMICON) +
+                       3 * GetSystemMetrics(SM_CXSIZE) + 6 * GetSystemMetrics(SM_CXEDGE);
+    const int ppi = std::max(1, Screen->GetPixelsPerInch());
+    return (device * 96 + ppi - 1) / ppi;
+}
+
 int IndexOf(const std::vector<TMsgDlgBtn>& row, TMsgDlgBtn button) {
     const auto it = std::find(row.begin(), row.end(), button);
     return it != row.end() ? static_cast<int>(it - row.begin()) : -1;
@@ -161,7 +188,8 @@ void TMessageForm::Build(const TMessageRequest& request) {
     const int textBottom =
         std::max(message->GetTop() + message->GetHeight(), pictured ? kMargin + kIconSize : 0);
     const int clientWidth =
-        std::max({textLeft + message->GetWidth() + kMargin, rowWidth + 2 * kMargin, kMinimumWidth});
+        std::max({textLeft + message->GetWidth() + kMargin, rowWidth + 2 * kMargin, kMinimumWidth,
+                  CaptionWidth(request.Title)});
     const int top = textBottom + kRowGap;
     int left = (clientWidth - rowWidth) / 2;
     for (int i = 0; i < count; ++i) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -516,6 +517,56 @@ TEST_F(Dialogs, MessageDialogTextWrapsOnlyAtItsWidth) {
             EXPECT_LT(message->GetWidth(), longLine.x);
         }
         EXPECT_LE(message->GetLeft() + message->GetWidth(), dialog->GetClientWidth());
+    }
+}
+
+// A box is at least as wide as its caption needs: the title in the caption
+// font beside the window's icon and its close button, however short the
+// text below it is.
+TEST_F(Dialogs, MessageBoxIsAsWideAsItsTitleNeeds) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    const auto titleWidth = [&metrics](const char* title) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE size{};
+        GetTextExtentPoint32A(dc, title, static_cast<int>(std::strlen(title)), &size);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        DeleteDC(dc);
+        return static_cast<int>(size.cx);
+    };
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* text;
+        UINT type;
+    };
+    const Case cases[] = {
+        {"an error over a short text", "File Open Error", "File Does Not Exist.", MB_ICONERROR},
+        {"a question whose title is longer than its text",
+         "Question about the measurement that was answered", "Go on?", MB_YESNO | MB_ICONQUESTION},
+        {"a title without a picture", "A plain box whose title is long enough to matter", "Done.",
+         MB_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TForm> box(
+            CreateMessageDialog(MessageBoxRequest(c.text, c.title, c.type)));
+        box->Show();
+        LayerTest::Pump();
+        RECT window{};
+        GetWindowRect(box->GetHandle(), &window);
+        EXPECT_GE(window.Width(), titleWidth(c.title) + GetSystemMetrics(SM_CXSMICON) +
+                                      GetSystemMetrics(SM_CXSIZE) +
+                                      4 * GetSystemMetrics(SM_CXEDGE));
+        // The text and the buttons keep their places in the wider box.
+        auto* message = dynamic_cast<TLabel*>(box->FindComponent("Message"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->GetTop(), 8);
+        EXPECT_LE(message->GetLeft() + message->GetWidth(), box->GetClientWidth());
     }
 }
 
