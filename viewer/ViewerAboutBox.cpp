@@ -143,6 +143,9 @@ void BuildViewerAboutBox(TViewerAboutBox* form) {
     form->bnOk = Place<TButton>(form, form, "bnOk", 155, 356, 79, 25);
     form->bnOk->SetCaption("OK");
     form->bnOk->SetDefault(true);
+    // The box's one button answers Escape as well, as a box with OK alone
+    // does on the desktop; hidden in the splash, it takes no key there.
+    form->bnOk->SetCancel(true);
     form->bnOk->SetModalResult(mrOk);
     form->bnOk->OnClick = [form](TObject* sender) { form->bnOkClick(sender); };
 

@@ -149,12 +149,16 @@ TEST_F(AboutBox, PictureLinesAreSizedToTheirCaptionsInTheirFace) {
     EXPECT_EQ(differing, 0);
 }
 
+// The box ends by its OK only: Return (the default button), a click on it,
+// or Escape, which a box with one button answers with it.
 TEST_F(AboutBox, AboutBoxWaitsForOk) {
     struct Case {
         const char* name;
-        bool click; // else Return
+        UINT key; // 0: a click on OK
+        const char16_t* text;
     };
-    for (const Case& c : {Case{"Return", false}, Case{"a click on OK", true}}) {
+    for (const Case& c : {Case{"Return", VK_RETURN, u"\r"}, Case{"a click on OK", 0, nullptr},
+                          Case{"Escape", VK_ESCAPE, u"\x1b"}}) {
         SCOPED_TRACE(c.name);
         auto* box = NewForm<TViewerAboutBox>(Application);
         LayerTest::OnModalIdle([&] {
@@ -169,10 +173,10 @@ TEST_F(AboutBox, AboutBoxWaitsForOk) {
         LayerTest::OnModalIdle([&] {
             EXPECT_TRUE(box->IsModal());
             EXPECT_TRUE(box->GetVisible());
-            if (c.click) {
+            if (c.key == 0) {
                 Click(box->bnOk);
             } else {
-                Key(VK_RETURN, u"\r");
+                Key(c.key, c.text);
             }
         });
         EXPECT_EQ(box->ShowModal(), 1);
