@@ -8,6 +8,8 @@
 
 #include "platform/gui/ShellAPI.h"
 #include "platform/gui/WinBase.h"
+#include "viewer/KZExceptionDlg.h"
+#include "viewer/ViewerAboutBox.h"
 
 #include <csignal>
 #include <filesystem>
@@ -179,6 +181,44 @@ TEST_F(MainWindow, OpenCommandLineFailuresAreToldOverTheShownWindowOncePerFile) 
         EXPECT_NE(dialogs.messages[i].std_str().find("FileName:  " + files[i]), std::string::npos);
     }
     EXPECT_EQ(RecentPaths(), files);
+}
+
+// The start's first error comes above the splash, which stays on top of the
+// main window while the program starts: the user sees at once what went
+// wrong, and Return ends it.
+TEST_F(MainWindow, OpenCommandLineFailureShowsAboveTheSplash) {
+    const std::string text = folder.File("notes.raw");
+    ASSERT_TRUE(qvtest::WriteFile(text, "not a data file\r\n"));
+    CommandLine line({text});
+    SetShowExceptionDialogHandler(
+        [](TKZExceptions& e, bool filter) { ShowKZExceptionDialog(e, filter); });
+    Application->CreateForm(main);
+    bool splashShown = false;
+    bool onTop = false;
+    bool aboveTheSplash = false;
+    LayerTest::OnModalIdle([&] {
+        auto* dialog = viewertest::OpenForm<TKZExceptionDlg>();
+        auto* splash = viewertest::OpenForm<TViewerAboutBox>();
+        ASSERT_NE(dialog, nullptr);
+        splashShown = splash != nullptr && splash->GetVisible();
+        const HWND own = dialog->GetHandle();
+        onTop = (GetWindowLongA(own, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        // The layer's order of top-level windows, top first.
+        for (HWND h = GetWindow(own, GW_HWNDFIRST); h != nullptr && splash != nullptr;
+             h = GetWindow(h, GW_HWNDNEXT)) {
+            if (h == splash->GetHandle()) {
+                break;
+            }
+            aboveTheSplash = aboveTheSplash || h == own;
+        }
+        viewertest::Key(VK_RETURN, u"\r");
+    });
+    main->Show();
+    LayerTest::Pump();
+    EXPECT_TRUE(splashShown);
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(aboveTheSplash);
+    EXPECT_EQ(viewertest::OpenForm<TKZExceptionDlg>(), nullptr);
 }
 
 TEST_F(MainWindow, OpenAFailedLoadStillEntersTheListAndTheNextFileOpens) {
