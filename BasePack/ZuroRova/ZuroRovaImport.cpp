@@ -14,6 +14,7 @@
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Dialogs.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/SysFormat.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -24,8 +25,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 using namespace zurorova_detail;
 
@@ -169,25 +168,18 @@ namespace {
 const char kProgId[] = "Excel.Application";
 // The largest line count the grid takes.
 constexpr int64_t kMaxGridLines = 134217725;
-// An import may build at most 16 times its file's size in the grid, and as
-// much as the floor for a small file: the budget the spreadsheet server
-// reads the file with.
-constexpr uint64_t kBudgetFactor = 16;
-constexpr uint64_t kBudgetFloor = 32ull << 20;
 // What the grid spends on one cell it makes (the cell, its places in the
 // collections and the import's note of it), and on one column or row.
 constexpr uint64_t kGridCellCost = sizeof(TZuroRovaCell) + 96;
 constexpr uint64_t kGridLineCost = 64;
 
-// The words of every refusal for what a file would cost, the spreadsheet
-// server's and the import's own.
-const char kBudgetWords[] = "than a file of its size may";
-
-uint64_t ImportBudget(const AnsiString& path) {
-    struct stat info {};
-    const uint64_t size =
-        ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    return std::max(kBudgetFactor * size, kBudgetFloor);
+// Whether the spreadsheet server refused the file for the memory reading it
+// would take, rather than for a fault of the file: the user is then told
+// that, and the grid is left as it was.
+bool RefusedForMemory(const AnsiString& message) {
+    const std::string& text = message.std_str();
+    return text.find("memory") != std::string::npos ||
+           text.find("than a file of its size may") != std::string::npos;
 }
 constexpr int kLineNone = -4142;
 
@@ -438,24 +430,26 @@ struct TZuroRovaExcelImport::TJob {
 
     int64_t positionCount = -1;
 
-    [[noreturn]] static void RefuseBudget(uint64_t budget) {
-        const std::string message =
-            "The sheet needs more memory than a file of its size may take (" +
-            std::to_string(budget >> 20) + " MiB); nothing was imported.";
-        throw EImportBudget(AnsiString(message.c_str()));
+    // The ceiling of this import, the machine's as it started.
+    uint64_t ceiling = 0;
+
+    [[noreturn]] void RefuseBudget(const AnsiString& path, uint64_t need) const {
+        throw EImportBudget(
+            LoadMemoryRefusal(path, static_cast<int64_t>(std::min<uint64_t>(need, INT64_MAX)),
+                              static_cast<int64_t>(ceiling)));
     }
 
-    // What the grid will spend on its cells and lines, against the file's
-    // budget, before anything of the grid changes or a position is listed.
+    // What the grid will spend on its cells and lines, against the import's
+    // ceiling, before anything of the grid changes or a position is listed.
     uint64_t CheckBudget(const AnsiString& path) const {
-        const uint64_t budget = ImportBudget(path);
         const uint64_t visited =
             sparse ? static_cast<uint64_t>(std::max<int64_t>(positionCount, 0))
                    : static_cast<uint64_t>((int64_t{c2} - c1 + 1) * (int64_t{r2} - r1 + 1));
         const uint64_t lines = static_cast<uint64_t>(c2) + static_cast<uint64_t>(r2);
+        // Both stay far below 2^64: at most 2^54 positions and 2^28 lines.
         const uint64_t cost = visited * kGridCellCost + lines * kGridLineCost;
-        if (visited > budget / kGridCellCost || cost > budget) {
-            RefuseBudget(budget);
+        if (cost > ceiling) {
+            RefuseBudget(path, cost);
         }
         return cost;
     }
@@ -468,7 +462,6 @@ struct TZuroRovaExcelImport::TJob {
     // budget, so that the texts measured stay within it, before the grid
     // changes.
     void CheckTexts(const AnsiString& path, uint64_t cost) const {
-        const uint64_t budget = ImportBudget(path);
         const auto charge = [&](const Variant& v, bool formulaOnly) {
             if (!v.IsText()) {
                 return;
@@ -481,8 +474,8 @@ struct TZuroRovaExcelImport::TJob {
             const auto breaks = std::count(units.begin(), units.end(), u'\n');
             cost += static_cast<uint64_t>(
                 WideTextHeap(static_cast<int64_t>(units.size()) + static_cast<int64_t>(breaks)));
-            if (cost > budget) {
-                RefuseBudget(budget);
+            if (cost > ceiling) {
+                RefuseBudget(path, cost);
             }
         };
         const auto chargeAll = [&](const Variant& answer, bool formulaOnly) {
@@ -1304,6 +1297,7 @@ bool TZuroRovaExcelImport::Import(TZuroRova& grid, const AnsiString& fileName, c
         return false;
     }
     TJob run(grid);
+    run.ceiling = static_cast<uint64_t>(LoadMemoryCeiling());
     run.importBorders = importBorders;
     try {
         run.app = CreateOleObject(kProgId);
@@ -1326,7 +1320,7 @@ bool TZuroRovaExcelImport::Import(TZuroRova& grid, const AnsiString& fileName, c
         } catch (const Exception& e) {
             // The application refused the file for what it would cost: the
             // user is told why, and the grid was not touched.
-            if (e.Message.std_str().find(kBudgetWords) == std::string::npos) {
+            if (!RefusedForMemory(e.Message)) {
                 throw;
             }
             grid.GridFileLoading = false;

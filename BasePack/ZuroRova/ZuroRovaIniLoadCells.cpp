@@ -991,7 +991,7 @@ uint64_t CellKey(int32_t col, int32_t row) {
 
 void TZuroRovaIniReader::Charge(int64_t bytes) {
     Held += bytes;
-    zurorova_detail::CheckFileMemory(Ini->SourceBytes(), EntriesRead, Held);
+    zurorova_detail::CheckLoadMemory(Ini->GetFileName(), Held, Ceiling);
 }
 
 void TZuroRovaIniReader::ChargeText() {
@@ -1009,7 +1009,6 @@ void TZuroRovaIniReader::ChargeText() {
 }
 
 void TZuroRovaIniReader::ChargeEntry(const TEntry& entry) {
-    ++EntriesRead;
     // Texts are paid twice: in the entry and in the cell that gets a copy;
     // a text value once, as the cell's copy shares the entry's body.
     int64_t text = 0;
@@ -1077,7 +1076,6 @@ void TZuroRovaIniReader::ChargeObjects() {
             keys.push_back(uint32_t(row));
         }
     });
-    EntriesRead = cells;
     Charge(cells * kCellHeap + columns * kLineHeap<TZuroRovaColumn> +
            rows * kLineHeap<TZuroRovaRow>);
 }

@@ -13,6 +13,8 @@
 
 #include "ZuroRova.h"
 
+#include "platform/rtl/MemoryCeiling.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -84,12 +86,12 @@ struct TZuroRovaIniReader {
     // Reads and checks every row, column and cell section.
     void Check();
 
-    // What the load holds so far, against what a file of its size may
-    // take: the ini text first, then each entry as it is read, and after the
-    // check the rows, columns and cells the entries will make. Passing it
-    // raises before the grid changes.
+    // What the load holds so far, against the ceiling the machine gave it as
+    // it started: the ini text first, then each entry as it is read, and
+    // after the check the rows, columns and cells the entries will make.
+    // Passing it raises before the grid changes.
+    int64_t Ceiling = LoadMemoryCeiling();
     int64_t Held = 0;
-    int64_t EntriesRead = 0;
     void ChargeText();
     void Charge(int64_t bytes);
     void ChargeEntry(const TEntry& entry);

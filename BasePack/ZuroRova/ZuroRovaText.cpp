@@ -23,6 +23,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/FloatText.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -659,20 +661,18 @@ TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separa
 
 namespace zurorova_detail {
 
-namespace {
-
-AnsiString Megabytes(int64_t bytes) {
-    return IntToStr((bytes + (1 << 20) - 1) >> 20) + " MB";
+AnsiString LoadMemoryRefusal(const AnsiString& fileName, int64_t need, int64_t ceiling) {
+    const AnsiString what =
+        fileName.IsEmpty() ? AnsiString("The grid's lines") : "The file \"" + fileName + "\"";
+    return what + " cannot be opened: it would need about " +
+           AnsiString(MemorySizeText(need).c_str()) + " of memory, more than the " +
+           AnsiString(MemorySizeText(ceiling).c_str()) +
+           " this machine can give a load now. The grid is unchanged.";
 }
 
-} // namespace
-
-void CheckFileMemory(int64_t fileBytes, int64_t cells, int64_t need) {
-    const int64_t budget = std::max(kMemoryPerFileByte * fileBytes, kMemoryFloor);
-    if (need > budget) {
-        throw EReadError("The file is too large for the grid: its " + IntToStr(cells) +
-                         " cells would take about " + Megabytes(need) + ", more than the " +
-                         Megabytes(budget) + " it may take");
+void CheckLoadMemory(const AnsiString& fileName, int64_t need, int64_t ceiling) {
+    if (need > ceiling) {
+        throw EReadError(LoadMemoryRefusal(fileName, need, ceiling));
     }
 }
 
@@ -686,6 +686,24 @@ AnsiString TZuroRovaTextWriter::Bytes() const {
     const int32_t h = cells_.HeadersOffset();
     const int32_t lastCol = cells_.AbsoluteColCount() - 1;
     const int32_t lastRow = cells_.AbsoluteRowCount() - 1;
+    // Every line has a separator between each two columns, whatever it
+    // holds: a grid of huge counts and few cells makes a text of its whole
+    // area. Such a text is refused before a byte of it is made, with what
+    // it would take, rather than grown until the memory runs out; each
+    // further cell adds its text, and reading the cells back as UTF-16
+    // takes the text again twice over.
+    const int64_t lines = std::max<int64_t>(int64_t(lastRow) - h + 1, 0);
+    const int64_t frame = lines * (std::max<int64_t>(int64_t(lastCol) - h, 0) + 2);
+    const int64_t ceiling = LoadMemoryCeiling();
+    const auto refuse = [&](int64_t need) {
+        if (need > ceiling) {
+            throw EWriteError("The grid's text cannot be written: it would take about " +
+                              AnsiString(MemorySizeText(need).c_str()) + ", more than the " +
+                              AnsiString(MemorySizeText(ceiling).c_str()) +
+                              " this machine can give it now. Nothing was written.");
+        }
+    };
+    refuse(frame + int64_t(cells_.CellCount()));
 
     // Mostly every character has its byte in the code page: the text is
     // written straight as 8-bit bytes, reals without a format from their
@@ -745,6 +763,7 @@ AnsiString TZuroRovaTextWriter::Bytes() const {
         }
     }
 
+    refuse(4 * (frame + int64_t(cells_.CellCount())));
     std::u16string text;
     std::u16string line;
     for (int32_t row = h; row <= lastRow; ++row) {
@@ -787,13 +806,22 @@ bool TZuroRovaTextWriter::SaveToFile(const AnsiString& fileName) {
         return false;
     }
     try {
+        // The text is made whole before the file is touched, so that a text
+        // that cannot be made leaves any file of that name as it was.
         const AnsiString bytes = Bytes();
-        TFileStream file(fileName, fmCreate);
-        // The stream writes at most 2 GiB at a time.
-        for (std::size_t done = 0; done < bytes.size();) {
-            const std::size_t part = std::min<std::size_t>(bytes.size() - done, 1u << 30);
-            file.WriteBuffer(bytes.data() + done, static_cast<int>(part));
-            done += part;
+        std::optional<TFileStream> file(std::in_place, fileName, fmCreate);
+        try {
+            // The stream writes at most 2 GiB at a time.
+            for (std::size_t done = 0; done < bytes.size();) {
+                const std::size_t part = std::min<std::size_t>(bytes.size() - done, 1u << 30);
+                file->WriteBuffer(bytes.data() + done, static_cast<int>(part));
+                done += part;
+            }
+        } catch (...) {
+            // No half file is left behind (a full disk).
+            file.reset();
+            std::remove(fileName.c_str());
+            throw;
         }
     } catch (...) {
         cells_.ReopenEditor();
@@ -1032,11 +1060,11 @@ WideString FieldText(std::u16string_view field, bool) {
 
 // Stores the fields of a text of 8-bit bytes (UTF-8 or the code page) or of
 // UTF-16 units from the offsets on; fileBytes is the size of the file the
-// text came from.
+// text came from, held meanwhile, and the load may take ceiling bytes.
 template <class Char>
 bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char> text,
-                         Char separator, bool utf8, int64_t fileBytes, int colOffset,
-                         int rowOffset) {
+                         Char separator, bool utf8, int64_t fileBytes, const AnsiString& fileName,
+                         int64_t ceiling, int colOffset, int rowOffset) {
     char decimal = '.';
     const bool numbersStraight = PlainNumbersReadStraight(decimal);
     // Only a load into a grid without cells (below) may be parsed ahead.
@@ -1067,7 +1095,7 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
     // when it is not scanned in place; lines without cells of their own
     // take nothing.
     const int64_t held = fileBytes + (sizeof(Char) > 1 ? int64_t(text.size() * sizeof(Char)) : 0);
-    zurorova_detail::CheckFileMemory(fileBytes, extent.cells, held + extent.cellBytes);
+    zurorova_detail::CheckLoadMemory(fileName, held + extent.cellBytes, ceiling);
     if (cells.EditorStaysOpen()) {
         return false;
     }
@@ -1197,6 +1225,11 @@ bool LoadDelimitedFields(TZuroRovaCellAccess& cells, std::basic_string_view<Char
 } // namespace
 
 bool TZuroRovaTextReader::Load(std::string_view bytes, int colOffset, int rowOffset) {
+    return LoadWithin(bytes, colOffset, rowOffset, LoadMemoryCeiling());
+}
+
+bool TZuroRovaTextReader::LoadWithin(std::string_view bytes, int colOffset, int rowOffset,
+                                     int64_t ceiling) {
     if (colOffset < 0 || rowOffset < 0) {
         return false;
     }
@@ -1222,12 +1255,15 @@ bool TZuroRovaTextReader::Load(std::string_view bytes, int colOffset, int rowOff
             }
         }
         if (sep != 0) {
-            return LoadDelimitedFields(cells_, body, sep, utf8, fileBytes, colOffset, rowOffset);
+            return LoadDelimitedFields(cells_, body, sep, utf8, fileBytes, fileName_, ceiling,
+                                       colOffset, rowOffset);
         }
     }
+    // The text decoded takes at most a unit per byte beside the bytes.
+    zurorova_detail::CheckLoadMemory(fileName_, 3 * fileBytes, ceiling);
     const WideString decoded = DecodeDelimitedText(bytes);
-    return LoadDelimitedFields(cells_, decoded.view(), separator, false, fileBytes, colOffset,
-                               rowOffset);
+    return LoadDelimitedFields(cells_, decoded.view(), separator, false, fileBytes, fileName_,
+                               ceiling, colOffset, rowOffset);
 }
 
 bool TZuroRovaTextReader::LoadFile(const AnsiString& fileName, int colOffset, int rowOffset) {
@@ -1236,6 +1272,11 @@ bool TZuroRovaTextReader::LoadFile(const AnsiString& fileName, int colOffset, in
     }
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     const auto size = static_cast<std::size_t>(file.GetSize());
+    // The ceiling is the machine's as the load starts; a file whose bytes
+    // alone pass it is refused before they are read.
+    const int64_t ceiling = LoadMemoryCeiling();
+    fileName_ = fileName;
+    zurorova_detail::CheckLoadMemory(fileName_, static_cast<int64_t>(size), ceiling);
     // Memory that is not zeroed first, as every byte is read over; the
     // stream reads at most 2 GiB at a time.
     const auto bytes = std::make_unique_for_overwrite<char[]>(size);
@@ -1244,7 +1285,7 @@ bool TZuroRovaTextReader::LoadFile(const AnsiString& fileName, int colOffset, in
         file.ReadBuffer(bytes.get() + done, static_cast<int>(part));
         done += part;
     }
-    return Load(std::string_view(bytes.get(), size), colOffset, rowOffset);
+    return LoadWithin(std::string_view(bytes.get(), size), colOffset, rowOffset, ceiling);
 }
 
 // ---------------------------------------------------------------------------

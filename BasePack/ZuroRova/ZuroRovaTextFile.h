@@ -11,6 +11,7 @@
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Classes.h"
 
+#include <cstdint>
 #include <string_view>
 
 class TZuroRovaTextWriter {
@@ -39,13 +40,18 @@ public:
 
     // The text's first field goes to the offsets behind the headings. False,
     // with nothing changed, for negative offsets, a text that needs more than
-    // the largest counts or an editor that stays open; EReadError for a text
-    // whose cells would take more memory than it may.
+    // the largest counts or an editor that stays open; EReadError, with
+    // nothing changed, for a text whose cells would take more memory than
+    // the machine gives a load (LoadMemoryCeiling).
     bool Load(std::string_view bytes, int colOffset, int rowOffset);
-    // False without a change for a missing file.
+    // False without a change for a missing file; the refusal for memory
+    // names the file.
     bool LoadFile(const AnsiString& fileName, int colOffset, int rowOffset);
 
 private:
+    bool LoadWithin(std::string_view bytes, int colOffset, int rowOffset, int64_t ceiling);
+
     TZuroRovaCellAccess cells_;
     int kind_;
+    AnsiString fileName_;
 };

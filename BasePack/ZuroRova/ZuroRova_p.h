@@ -37,13 +37,15 @@ constexpr int64_t kTextHeap = 160;
 constexpr int64_t WideTextHeap(int64_t units) {
     return kTextHeap + (units > 7 ? ((units + 1) * 2 + 8 + 15) / 16 * 16 : 0);
 }
-// A file may take this many times its size in memory, but always this much.
-constexpr int64_t kMemoryPerFileByte = 16;
-constexpr int64_t kMemoryFloor = int64_t(64) << 20;
-// Refuses, with EReadError, a file of fileBytes whose cells would take need
-// bytes in all, past what a file of its size may take: before anything of
-// the grid changes, as the whole of it could not be had.
-void CheckFileMemory(int64_t fileBytes, int64_t cells, int64_t need);
+// Refuses, with EReadError, a load whose content would take need bytes in
+// all past the ceiling the load started with (LoadMemoryCeiling): ordinary
+// content opens whatever it spends per byte of its file, as long as it fits
+// the machine. The message names the file (a caller's lines when the name is
+// empty) and what it would need; it comes before anything of the grid
+// changes, as the whole of it could not be had.
+void CheckLoadMemory(const AnsiString& fileName, int64_t need, int64_t ceiling);
+// The words of that refusal, for callers that tell it apart.
+AnsiString LoadMemoryRefusal(const AnsiString& fileName, int64_t need, int64_t ceiling);
 
 // When a delimited text read into a grid without cells has its fields
 // parsed ahead on worker threads: a text of at least minBytes, in parts of

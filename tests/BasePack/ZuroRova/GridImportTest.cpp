@@ -12,6 +12,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/SysFormat.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,7 @@ protected:
     }
     void TearDown() override {
         UnregisterAutomationServer("Excel.Application");
+        ExpectGridsConsistent(*owner_);
         owner_.reset();
         fs::remove_all(dir_);
         FormatSettings = saved_;
@@ -484,10 +486,11 @@ TEST_F(GridImport, Faults) {
         bool told; // the budget's message was shown
     };
     // An application that cannot tell where the sheet holds anything has
-    // every position of the used range visited: the file's budget (its
-    // floor, for this small file) refuses a range of too many.
+    // every position of the used range visited: the load's ceiling refuses
+    // a range whose cells would not fit in it.
+    TLoadCeilingScope ceiling(int64_t(256) << 20);
     const Case tooLarge[] = {
-        {"more positions than the budget", "A1:B8388609", true},
+        {"more positions than the ceiling", "A1:B8388609", true},
         // 16384 x 1048576 is 2^34: zero in 32 bits.
         {"a product that wraps in 32 bits", "A1:XFD1048576", true},
         {"more rows than the grid takes", "A134217726", false},
@@ -510,9 +513,10 @@ TEST_F(GridImport, Faults) {
         EXPECT_EQ(script_->live, 0);
         ASSERT_EQ(messages.shown.size(), c.told ? 1u : 0u);
         if (c.told) {
-            EXPECT_NE(messages.shown[0].std_str().find("needs more memory than a file of its size"),
-                      std::string::npos)
-                << messages.shown[0].std_str();
+            const std::string& told = messages.shown[0].std_str();
+            EXPECT_NE(told.find("would need about"), std::string::npos) << told;
+            EXPECT_NE(told.find("more than the 268 MB"), std::string::npos) << told;
+            EXPECT_NE(told.find(file_), std::string::npos) << told;
         }
     }
 
@@ -590,6 +594,7 @@ protected:
     void TearDown() override {
         SetClipboardBackend(previousClipboard_);
         UnregisterOfficeServers();
+        ExpectGridsConsistent(*owner_);
         owner_.reset();
         fs::remove_all(dir_);
         FormatSettings = saved_;
@@ -769,9 +774,10 @@ namespace {
 // Files small on disk and large in what a careless import makes of them
 // (tests/data/office/make_hostile_workbooks.py): the import visits only the
 // cells a sheet holds, charges each cell the text it shows, however many
-// cells share it in the file, and a file that would cost more than its
-// budget leaves the grid as it was, saying why.
-TEST_F(GridImportFiles, HostileFilesCostWhatTheirSizeAllows) {
+// cells share it in the file, and a file that would cost more than the
+// load's ceiling leaves the grid as it was, saying why.
+TEST_F(GridImportFiles, HostileFilesStayWithinTheCeiling) {
+    TLoadCeilingScope ceiling(int64_t(32) << 20);
     ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
                                  "sys.argv = ['make', r'" +
                                  dir_.string() +
@@ -826,8 +832,11 @@ TEST_F(GridImportFiles, HostileFilesCostWhatTheirSizeAllows) {
         EXPECT_EQ(grid->GetRowCount(), 4);
         EXPECT_EQ(grid->UsedCells->Count(), 1);
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_NE(messages.shown[0].std_str().find("a file of its size"), std::string::npos)
-            << messages.shown[0].std_str();
+        // The workbook's reader may refuse first, in its own words.
+        const std::string& told = messages.shown[0].std_str();
+        EXPECT_TRUE(told.find("memory") != std::string::npos ||
+                    told.find("a file of its size") != std::string::npos)
+            << told;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gui/Services.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Locale.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "tests/support/CommonTest.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ std::string Describe(TZuroRova* g) {
     return s.str();
 }
 
-class GridIniLoad : public GridTest {
+class GridIniLoad : public Checked<GridTest> {
 protected:
     void SetUp() override {
         GridTest::SetUp();
@@ -173,7 +174,7 @@ protected:
     }
     void TearDown() override {
         TZuroRova::MarkedEditionTexts().clear();
-        GridTest::TearDown();
+        Checked<GridTest>::TearDown();
         LayerTest::Reset();
     }
 
@@ -843,28 +844,38 @@ std::string ManyValues(int values) {
     return text;
 }
 
-TEST_F(GridIniLoad, CellsThatOutgrowTheFileAreRefusedWithTheGridAsItWas) {
-    // Lines of a dozen bytes that each make a cell would take many times
-    // the file: refused before the grid changes, with a message that says
-    // why.
+TEST_F(GridIniLoad, CellsPastTheCeilingAreRefusedWithTheGridAsItWas) {
+    // Lines of a dozen bytes that each make a cell take many times the
+    // file: past the load's ceiling they are refused before the grid
+    // changes, with a message that says what they would need.
     Populate(grid_);
     const std::string before = Describe(grid_);
     const std::string saved = Saved(grid_);
     std::string message;
-    try {
-        Load(ManyValues(300000));
-    } catch (const EReadError& e) {
-        message = e.Message.c_str();
-    }
-    EXPECT_NE(message.find("too large for the grid"), std::string::npos) << message;
-    EXPECT_EQ(Describe(grid_), before);
-    EXPECT_EQ(Saved(grid_), saved);
+    {
+        TLoadCeilingScope ceiling(int64_t(16) << 20);
+        try {
+            Load(ManyValues(300000));
+        } catch (const EReadError& e) {
+            message = e.Message.c_str();
+        }
+        EXPECT_NE(message.find("would need about"), std::string::npos) << message;
+        EXPECT_NE(message.find("more than the 16.8 MB"), std::string::npos) << message;
+        EXPECT_EQ(Describe(grid_), before);
+        EXPECT_EQ(Saved(grid_), saved);
 
-    // The same kind of file at a size its cells fit loads whole.
-    ASSERT_TRUE(Load(ManyValues(5000)));
-    EXPECT_EQ(grid_->GetAbsoluteColCount(), 134217725);
-    EXPECT_EQ(grid_->UsedCells->Count(), 5000);
-    EXPECT_EQ(grid_->GetAbsoluteCells(1, 5000)->Value.AsString(), "x");
+        // The same kind of file at a size its cells fit loads whole.
+        ASSERT_TRUE(Load(ManyValues(5000)));
+        EXPECT_EQ(grid_->GetAbsoluteColCount(), 134217725);
+        EXPECT_EQ(grid_->UsedCells->Count(), 5000);
+        EXPECT_EQ(grid_->GetAbsoluteCells(1, 5000)->Value.AsString(), "x");
+    }
+    // Under a ceiling with room the larger file opens too, whatever it
+    // spends per byte of its text.
+    TLoadCeilingScope ceiling(int64_t(1) << 30);
+    ASSERT_TRUE(Load(ManyValues(300000)));
+    EXPECT_EQ(grid_->UsedCells->Count(), 300000);
+    EXPECT_EQ(grid_->GetAbsoluteCells(1, 300000)->Value.AsString(), "x");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/LayerTest.h"
 
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/Sanitizer.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,9 @@ protected:
         grid_ = MakeGrid(5, 4);
     }
     void TearDown() override {
+        // Whatever a load did or refused, every grid it touched holds
+        // together.
+        ExpectGridsConsistent(*owner_);
         owner_.reset();
         FormatSettings = saved_;
     }
@@ -118,7 +122,7 @@ protected:
     }
     // A load refused as too large left KeepOneCell's grid as it was.
     void ExpectRefusedAsTooLarge(const std::string& message) {
-        EXPECT_NE(message.find("too large for the grid"), std::string::npos) << message;
+        EXPECT_NE(message.find("would need about"), std::string::npos) << message;
         EXPECT_EQ(grid_->sizeChanges, 0);
         EXPECT_EQ(grid_->GetColCount(), 3);
         EXPECT_EQ(grid_->GetRowCount(), 3);
@@ -1149,11 +1153,44 @@ TEST_F(GridText, LoadDelimitedKeepsItsCellsWithinSixteenTimesTheFile) {
     EXPECT_LE(after, before + 16 * text.size());
 }
 
-TEST_F(GridText, LoadDelimitedRefusesATextWhoseCellsOutgrowTheFile) {
-    // Fields of one character, in rows or on one long line, would make
-    // cells many times larger than the text: refused with a message before
-    // anything changes.
-    constexpr std::size_t kBytes = 6 << 20;
+TEST_F(GridText, SavingAnAreaPastTheCeilingIsRefusedBeforeAFileIsTouched) {
+    // A grid file of 76 bytes naming the largest counts loads; its text
+    // would hold a separator for every column of every row, far more than
+    // any machine holds: the save says so at once, makes no file and
+    // leaves one of that name as it was.
+    const std::string ini = folder_.File("counts.ini");
+    ASSERT_TRUE(qvtest::WriteFile(ini, "[Grid]\r\nAbout=v3.4.3.0\r\nAbsoluteColCount=134217725\r\n"
+                                       "AbsoluteRowCount=134217725\r\n"));
+    grid_->SetName("Grid1");
+    ASSERT_TRUE(grid_->LoadFromIniFile(AnsiString(ini.c_str())));
+    ASSERT_EQ(grid_->GetAbsoluteColCount(), 134217725);
+    Put(2, 3, "one");
+    TLoadCeilingScope ceiling(int64_t(1) << 30);
+    const std::string kept = folder_.File("kept.csv");
+    ASSERT_TRUE(qvtest::WriteFile(kept, "old\r\n"));
+    const std::string fresh = folder_.File("fresh.txt");
+    for (const auto& [kind, path] : {std::pair{0, kept}, std::pair{1, fresh}}) {
+        SCOPED_TRACE(path);
+        std::string message;
+        try {
+            const AnsiString name(path.c_str());
+            kind == 0 ? grid_->SaveToCSV(name) : grid_->SaveToTabDelimited(name);
+        } catch (const EWriteError& e) {
+            message = e.Message.c_str();
+        }
+        EXPECT_NE(message.find("would take about 18014 TB"), std::string::npos) << message;
+        EXPECT_NE(message.find("Nothing was written"), std::string::npos) << message;
+    }
+    EXPECT_EQ(qvtest::ReadFile(kept), "old\r\n");
+    EXPECT_FALSE(qvtest::PathExists(fresh));
+}
+
+TEST_F(GridText, LoadDelimitedPastTheCeilingIsRefusedWithTheGridUnchanged) {
+    // Fields of one character, in rows or on one long line, make cells many
+    // times larger than the text: past the load's ceiling they are refused
+    // with a message naming the file and what it would need, before
+    // anything changes; under a ceiling with room the same text opens.
+    constexpr std::size_t kBytes = 1 << 20;
     std::string rows;
     while (rows.size() < kBytes) {
         rows += "1,2,3,4,5,6,7,8,9,0\r\n";
@@ -1162,32 +1199,47 @@ TEST_F(GridText, LoadDelimitedRefusesATextWhoseCellsOutgrowTheFile) {
     while (line.size() < kBytes) {
         line += "a,";
     }
-    const std::pair<const char*, const std::string*> cases[] = {
-        {"rows of short numbers", &rows},
-        {"one long line of short texts", &line},
+    struct Case {
+        const char* name;
+        const std::string* bytes;
+        int cells;
     };
-    for (const auto& [name, bytes] : cases) {
+    const Case cases[] = {
+        {"rows of short numbers", &rows, int(rows.size() / 21 * 10)},
+        {"one long line of short texts", &line, int(line.size() / 2)},
+    };
+    for (const auto& [name, bytes, cells] : cases) {
         SCOPED_TRACE(name);
         KeepOneCell();
-        ExpectRefusedAsTooLarge(LoadError(*bytes));
+        {
+            TLoadCeilingScope ceiling(int64_t(8) << 20);
+            const std::string message = LoadError(*bytes);
+            ExpectRefusedAsTooLarge(message);
+            EXPECT_NE(message.find(folder_.File("in.txt")), std::string::npos) << message;
+            EXPECT_NE(message.find("more than the 8.4 MB"), std::string::npos) << message;
+        }
+        TLoadCeilingScope ceiling(int64_t(512) << 20);
+        EXPECT_EQ(LoadError(*bytes), "");
+        EXPECT_EQ(grid_->UsedCells->Count(), cells);
+        ExpectConsistent(*grid_);
     }
 }
 
 TEST_F(GridText, LoadDelimitedChargesEachTextWhatItsCellReallyHolds) {
-    // Five megabytes of texts, past the floor so that the file's size sets
-    // what it may cost. A text of 15 characters costs its cell more than 16
-    // times its 16 bytes in the file: refused, the grid as it was. Texts of
-    // 40 characters cost less than 16 times theirs: loaded, and the heap
-    // the grid then keeps stays within that.
-    constexpr std::size_t kBytes = 5 << 20;
+    // What a load is charged before it starts is what its cells then keep:
+    // a ceiling a tenth below the heap the loaded cells really take refuses
+    // the text, the grid as it was, and one twice above it lets it open.
+    // Short texts live inside their strings, long ones take blocks of their
+    // own: both are charged what they hold.
+    constexpr std::size_t kBytes = 1 << 20;
     struct Case {
         const char* name;
         std::size_t length; // characters of each text
-        bool loads;
     };
     const Case cases[] = {
-        {"short texts", 15, false},
-        {"texts of 40 characters", 40, true},
+        {"short texts", 5},
+        {"texts of 15 characters", 15},
+        {"texts of 40 characters", 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1199,18 +1251,24 @@ TEST_F(GridText, LoadDelimitedChargesEachTextWhatItsCellReallyHolds) {
             text += field;
             text += i % 20 == 19 ? '\n' : ',';
         }
-        KeepOneCell();
-        const std::size_t before = HeapInUse();
-        const std::string message = LoadError(text);
-        const std::size_t after = HeapInUse();
-        if (c.loads) {
-            EXPECT_EQ(message, "");
+        int64_t kept = 0;
+        {
+            TLoadCeilingScope ceiling(int64_t(1) << 30);
+            grid_ = MakeGrid(1, 1);
+            const std::size_t before = HeapInUse();
+            ASSERT_TRUE(Load(text));
+            kept = int64_t(HeapInUse()) - int64_t(before);
             EXPECT_EQ(grid_->UsedCells->Count(), int(text.size() / (c.length + 1)));
             EXPECT_EQ(At(0, 0), std::string(1, 'a') + 'a' + std::string(c.length - 2, 'x'));
-            EXPECT_LE(after, before + 16 * text.size());
-        } else {
-            ExpectRefusedAsTooLarge(message);
         }
+        ASSERT_GT(kept, 0);
+        KeepOneCell();
+        {
+            TLoadCeilingScope ceiling(kept * 9 / 10);
+            ExpectRefusedAsTooLarge(LoadError(text));
+        }
+        TLoadCeilingScope ceiling(2 * kept + int64_t(text.size()));
+        EXPECT_EQ(LoadError(text), "");
     }
 }
 
