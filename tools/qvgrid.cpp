@@ -302,7 +302,9 @@ int main(int argc, char** argv) {
             grid->SetSpreadsheetEnabled(true);
         }
         if (o.style != nullptr) {
-            grid->SpreadsheetStyle = std::strcmp(o.style, "xp") == 0 ? ssExcelXP : ssExcel2000;
+            // Through the setter, which also gives the style its selection
+            // colour.
+            grid->SetSpreadsheetStyle(std::strcmp(o.style, "xp") == 0 ? ssExcelXP : ssExcel2000);
         }
     } catch (Exception& e) {
         std::fprintf(stderr, "qvgrid: %s\n", e.Message.c_str());

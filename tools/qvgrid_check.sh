@@ -2,8 +2,9 @@
 # Checks qvgrid's outputs: the shown grid's counts, client area and scroll
 # bars, cell rectangles, the order of a whole-grid repaint (fixed corner,
 # fixed row, fixed column, then the cells row by row), the saved picture's
-# size and colours at five points, the scroll bars after a jump to row 500, a
-# worker's fill of a hidden grid and the refusal of bad arguments.
+# size and colours at five points and in the 2000 style, the scroll bars
+# after a jump to row 500, a worker's fill of a hidden grid and the refusal
+# of bad arguments.
 set -eu
 QVGRID="$1"
 OUT="${2:-${TMPDIR:-/tmp}}"
@@ -62,6 +63,21 @@ expected_pixels="182,202 234
 239,237 222
 193,210 238"
 [ "$pixels" = "$expected_pixels" ] || fail "pixels: $pixels"
+
+# The 2000 style shows its own selection colour and heading background.
+"$QVGRID" "$png" --headers --select 3,3,5,5 --style 2000 >/dev/null || fail "--style exit status $?"
+pixels="$(python3 - "$png" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["TOOLS_DIR"])
+from png_rows import read_png
+width, height, bpp, rows = read_png(sys.argv[1])
+for x, y in ((259, 70), (515, 2)):
+    print("%d,%d,%d" % tuple(rows[y][x * bpp:x * bpp + 3]))
+PY
+)" || fail "2000 style picture unreadable"
+expected_pixels="169,178,202
+212,208,200"
+[ "$pixels" = "$expected_pixels" ] || fail "2000 style pixels: $pixels"
 
 out="$("$QVGRID" "$png" --top 500)" || fail "--top exit status $?"
 echo "$out" | grep -qx "grid cols=50 rows=1000 top=500 left=1 client=780x580" || fail "top: $out"
