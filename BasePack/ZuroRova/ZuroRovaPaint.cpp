@@ -10,6 +10,7 @@
 #include "ZuroRova.h"
 #include "ZuroRovaA1.h"
 #include "ZuroRovaCellDraw_p.h"
+#include "ZuroRovaControl_p.h"
 #include "ZuroRovaRTF.h"
 #include "ZuroRovaSelection.h"
 #include "ZuroRova_p.h"
@@ -432,9 +433,18 @@ void TZuroRova::DrawCell(int col, int row, const TRect& rect, TGridDrawState sta
         p.cr = Shifted(p.cr, rect.Left - p.cr.Left, 0);
     }
 
-    // 7. (An application edit control lower than the cell leaves the rest
-    // of it to the grid; the host tells no such control's window yet.)
+    // 7. An application edit control lower than the cell (a combo box, a
+    // picker keeps its own height) covers only its top: the rest shows the
+    // cell's colour, as the content below may not be painted.
     p.editorHere = host_->EditorMode() && p.current;
+    if (p.editorHere) {
+        TWinControl* lent = control_->editor.editControl;
+        if (lent != nullptr && lent->HandleAllocated() &&
+            IsWindowVisible(lent->GetHandle()) != FALSE && lent->GetHeight() < p.cr.Height()) {
+            FillWith(dc, TRect(p.cr.Left, p.cr.Top + lent->GetHeight(), p.cr.Right, p.cr.Bottom),
+                     p.color);
+        }
+    }
 
     // 8. The inner border.
     PaintInnerBorder(p);

@@ -38,6 +38,18 @@ private:
     int minHeight_;
 };
 
+// An edit that keeps at most a height of its own, as a combo box does.
+class TLowEdit : public TEdit {
+public:
+    TLowEdit(TComponent* owner, int maxHeight) : TEdit(owner), maxHeight_(maxHeight) {}
+    void SetBounds(int left, int top, int width, int height) override {
+        TEdit::SetBounds(left, top, width, std::min(height, maxHeight_));
+    }
+
+private:
+    int maxHeight_;
+};
+
 // An edit that refuses to be left with a text that is not a whole number,
 // as a masked edit validates its input when it is exited.
 class TNumberEdit : public TEdit {
@@ -529,6 +541,34 @@ TEST_F(GridEditControl, Resolving) {
     EXPECT_GT(grid_->GetTopRow(), 1);
     EXPECT_TRUE(IsWindowVisible(edit->GetHandle()));
     EXPECT_LE(edit->GetTop() + edit->GetHeight(), grid_->GetTop() + 2 + grid_->GetClientHeight());
+}
+
+// A control that keeps a height of its own below its cell's (a combo box, a
+// picker) covers only the cell's top: the cell's colour shows below it,
+// painted by the grid also while the editor keeps the cell's content from
+// being painted.
+TEST_F(GridEditControl, ALowerControlLeavesTheCellsColourBelowIt) {
+    Show();
+    grid_->EditControlOptions = 0;
+    grid_->SetRowHeights(1, 60);
+    auto* edit = Lend<TLowEdit>(20);
+    Open();
+    ASSERT_TRUE(IsWindowVisible(edit->GetHandle()));
+    ASSERT_EQ(edit->GetHeight(), 20);
+    grid_->SetFocus();
+    LayerTest::Pump();
+    ASSERT_TRUE(grid_->EditorMode());
+    ASSERT_TRUE(grid_->Focused());
+    grid_->GetCells(1, 1)->SetColor(clLime);
+    grid_->Update();
+    LayerTest::Pump();
+    const TRect cell = grid_->CellRect(1, 1);
+    HDC dc = GetDC(grid_->GetHandle());
+    for (const int y : {cell.Top + 25, cell.Top + 40, cell.Bottom - 3}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(GetPixel(dc, cell.Left + 10, y), static_cast<COLORREF>(ColorToRGB(clLime)));
+    }
+    ReleaseDC(grid_->GetHandle(), dc);
 }
 
 // A user's whole edit in a list box: Down picks the next item in the box,
