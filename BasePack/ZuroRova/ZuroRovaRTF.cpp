@@ -6,6 +6,7 @@
 #include "platform/rtl/Classes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -131,11 +132,6 @@ void InitFormatRange(FORMATRANGE& fr, HDC dc, const TRect& rect) {
 void DrawRTF(TRichEdit* richEdit, TWinControl* parent, HDC dc, const AnsiString& rtf,
              const TRect& rect, TColor color, const TFont& font, TAlignment alignment,
              bool wordWrap, bool enabled, double scaleX, double scaleY) {
-    // Printing passes its zoom factors in scaleX and scaleY; the text is
-    // drawn at the context's own resolution, unscaled, and the context's
-    // map mode is left as it is.
-    (void)scaleX;
-    (void)scaleY;
     FORMATRANGE fr{};
     InitFormatRange(fr, dc, rect);
     RichEditFor rich(richEdit, parent);
@@ -151,8 +147,33 @@ void DrawRTF(TRichEdit* richEdit, TWinControl* parent, HDC dc, const AnsiString&
     rich->SelectAll();
     rich->GetParagraph()->SetAlignment(alignment);
     rich->SetWordWrap(wordWrap);
+    // Printing passes its zoom: the rectangle is in units of the unzoomed
+    // page, and an isotropic mapping makes the text, laid out at the
+    // context's resolution, land zoomed in its cell. The extents are as
+    // large as 16 bits allow for the factor, so that rounding the viewport's
+    // stays far below a pixel.
+    const bool zoomed = scaleX != 0;
+    int previousMode = 0;
+    SIZE previousWindow{};
+    SIZE previousViewport{};
+    if (zoomed) {
+        const auto extent = [](double scale) {
+            return scale >= 1 ? static_cast<int>(std::trunc(32767 / scale)) : 32767;
+        };
+        const int xe = extent(scaleX);
+        const int ye = extent(scaleY);
+        previousMode = SetMapMode(dc, MM_ISOTROPIC);
+        SetWindowExtEx(dc, xe, ye, &previousWindow);
+        SetViewportExtEx(dc, static_cast<int>(std::lround(scaleX * xe)),
+                         static_cast<int>(std::lround(scaleY * ye)), &previousViewport);
+    }
     SendMessageA(rich.Handle(), EM_FORMATRANGE, TRUE, reinterpret_cast<LPARAM>(&fr));
     ReleaseFormatCache(rich);
+    if (zoomed) {
+        SetViewportExtEx(dc, previousViewport.cx, previousViewport.cy, nullptr);
+        SetWindowExtEx(dc, previousWindow.cx, previousWindow.cy, nullptr);
+        SetMapMode(dc, previousMode);
+    }
 }
 
 int MeasureRTFHeight(TRichEdit* richEdit, TWinControl* parent, HDC measureDC, const AnsiString& rtf,

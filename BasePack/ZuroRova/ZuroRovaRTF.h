@@ -29,7 +29,9 @@ void InitFormatRange(FORMATRANGE& fr, HDC dc, const TRect& rect);
 // Draws the text into `rect` of `dc`: `color` fills the laid-out lines'
 // background, `font` gives the text's face, size and colour; disabled text
 // is drawn in the system's grey text colour. Lines that do not fit the
-// rectangle's height are left out.
+// rectangle's height are left out. A scaleX other than 0 (printing) zooms the
+// rectangle and the text by scaleX and scaleY through an isotropic mapping of
+// the context, which is the caller's again afterwards.
 void DrawRTF(TRichEdit* richEdit, TWinControl* parent, HDC dc, const AnsiString& rtf,
              const TRect& rect, TColor color, const TFont& font, TAlignment alignment,
              bool wordWrap, bool enabled, double scaleX, double scaleY);

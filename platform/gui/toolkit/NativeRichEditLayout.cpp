@@ -251,14 +251,23 @@ LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr
         const bool recording = t.dc->rec != nullptr;
         const int64_t deviceW = recording ? t.dc->printerCaps.width : t.s.w;
         const int64_t deviceH = recording ? t.dc->printerCaps.height : t.s.h;
-        // Only the part of the range on the context's device is drawn.
+        // The range's rectangle is logical: a mapping of the context (a
+        // printer's zoom) scales the text with it, as it scales any drawing.
         int64_t dx = left;
         int64_t dy = top;
-        gdi::ToDevicePoint(*t.dc, dx, dy);
+        int64_t ex = int64_t(left) + widthPx;
+        int64_t ey = int64_t(top) + usedPx;
+        gdi::ToDeviceRect(*t.dc, dx, dy, ex, ey);
+        if (ex <= dx || ey <= dy) {
+            return next;
+        }
+        const double mx = static_cast<double>(ex - dx) / widthPx;
+        const double my = static_cast<double>(ey - dy) / usedPx;
+        // Only the part of the range on the context's device is drawn.
         const int64_t x0 = std::max<int64_t>(dx, 0);
         const int64_t y0 = std::max<int64_t>(dy, 0);
-        const int64_t x1 = std::min<int64_t>(dx + widthPx, deviceW);
-        const int64_t y1 = std::min<int64_t>(dy + usedPx, deviceH);
+        const int64_t x1 = std::min<int64_t>(ex, deviceW);
+        const int64_t y1 = std::min<int64_t>(ey, deviceH);
         if (x1 <= x0 || y1 <= y0) {
             return next;
         }
@@ -269,7 +278,7 @@ LRESULT FormatRange(RichState& st, QTextEdit* edit, bool render, FORMATRANGE* fr
         {
             QPainter p(&img);
             p.translate(static_cast<qreal>(dx - x0), static_cast<qreal>(dy - y0));
-            p.scale(sx, sy);
+            p.scale(sx * mx, sy * my);
             p.translate(0, -startTop);
             QAbstractTextDocumentLayout::PaintContext ctx;
             ctx.clip = QRectF(0, startTop, widthPx / sx, used);

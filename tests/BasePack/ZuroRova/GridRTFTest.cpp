@@ -279,39 +279,52 @@ TEST_F(GridRTF, DisabledTextIsGrey) {
     EXPECT_EQ(InkBox(bmp_, grey, 0, bmp_.GetHeight()), TRect(0, 0, 0, 0));
 }
 
-// The context's mapping is the caller's before and after, and a printer's
-// zoom factors draw what the screen's drawing does.
-TEST_F(GridRTF, LeavesTheContextsMappingAsItWas) {
+// A printer's zoom draws the text zoomed inside its zoomed rectangle, and
+// the context's mapping is the caller's again afterwards; without a zoom
+// the mapping is not touched at all.
+TEST_F(GridRTF, ZoomsThroughTheContextsMappingAndRestoresIt) {
     struct Case {
         const char* name;
-        double scaleX;
-        double scaleY;
+        double scale;
     };
     const Case cases[] = {
-        {"screen", 0, 0},
-        {"printing zoomed", 2.0, 1.5},
-        {"printing shrunk", 0.5, 0.25},
+        {"screen", 0},
+        {"printing at the page's size", 1.0},
+        {"printing shrunk to half", 0.5},
+        {"printing zoomed", 1.25},
     };
     const TRect rect(10, 10, 150, 60);
-    // The unscaled drawing at the same origin.
-    Clear();
-    SetViewportOrgEx(bmp_.GetCanvas()->GetHandle(), 5, 7, nullptr);
-    Draw("{\\rtf1 Hello}", rect);
-    SetViewportOrgEx(bmp_.GetCanvas()->GetHandle(), 0, 0, nullptr);
-    const std::vector<TColor> screen = Snapshot(bmp_);
-    EXPECT_EQ(InkBox(bmp_, clYellow), TRect(15, 17, 155, 17 + line_));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Clear();
         HDC dc = bmp_.GetCanvas()->GetHandle();
         SetViewportOrgEx(dc, 5, 7, nullptr);
-        Draw("{\\rtf1 Hello}", rect, taLeftJustify, true, c.scaleX, c.scaleY);
+        Draw("{\\rtf1 Hello}", rect, taLeftJustify, true, c.scale, c.scale);
         POINT origin{};
         GetViewportOrgEx(dc, &origin);
         EXPECT_EQ(origin.x, 5);
         EXPECT_EQ(origin.y, 7);
+        EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+        SIZE window{};
+        SIZE viewport{};
+        GetWindowExtEx(dc, &window);
+        GetViewportExtEx(dc, &viewport);
+        EXPECT_EQ(window.cx, 1);
+        EXPECT_EQ(window.cy, 1);
+        EXPECT_EQ(viewport.cx, 1);
+        EXPECT_EQ(viewport.cy, 1);
         SetViewportOrgEx(dc, 0, 0, nullptr);
-        EXPECT_EQ(Snapshot(bmp_), screen);
+        // The line's background covers the zoomed rectangle's width and a
+        // zoomed line, from the zoomed corner on; the ink lies inside it.
+        const double z = c.scale == 0 ? 1.0 : c.scale;
+        const TRect lines = InkBox(bmp_, clYellow);
+        EXPECT_NEAR(lines.Left, 5 + rect.Left * z, 1);
+        EXPECT_NEAR(lines.Top, 7 + rect.Top * z, 1);
+        EXPECT_NEAR(lines.Right, 5 + rect.Right * z, 1);
+        EXPECT_NEAR(lines.Bottom - lines.Top, line_ * z, 1);
+        const TRect ink = InkBox(bmp_, clBlue);
+        ASSERT_GT(ink.Right, ink.Left);
+        EXPECT_TRUE(Inside(ink, lines));
     }
 }
 
