@@ -18,6 +18,9 @@
 // linear in size: the nested load at most 1.5 times the flat one, and the
 // time per byte of the larger input at most 1.5 times that of the smaller.
 //
+// The grid's rows with one huge cell and a save of a grid file's declared
+// area are read at n and 4n as well (--qv_grid_cells runs them alone).
+//
 // Scaled rows: the list view's line file, GIF animations shown frame by
 // frame, the grid's ini files and tab text, and the toolbar library's
 // stored layouts (ini file and registry store; one of each whose count
@@ -412,6 +415,25 @@ std::filesystem::path TabQuote(int bytes) {
     return path;
 }
 
+// CSV of one quoted field of `bytes` line breaks: one cell of as many lines.
+std::filesystem::path CsvLineBreaks(int bytes) {
+    const auto path = ScratchFolder() / "breaks.csv";
+    Save(path, "\"" + std::string(static_cast<std::size_t>(bytes), '\n') + "\"\r\n");
+    return path;
+}
+
+// CSV of one quoted field of `bytes` bytes of words: one cell of one long,
+// wrapped paragraph.
+std::filesystem::path CsvOneField(int bytes) {
+    const auto path = ScratchFolder() / "field.csv";
+    std::string text(1, '"');
+    while (text.size() <= static_cast<std::size_t>(bytes))
+        text += "word ";
+    text += "\"\r\n";
+    Save(path, text);
+    return path;
+}
+
 const char* const kBarsPrefix = "MainForm.BarManager1.";
 
 // A stored toolbar layout of `bars` bars, each with one link to no item.
@@ -514,17 +536,36 @@ int ReadWithToolkit(const std::string& reader, const char* path) {
         benchmark::DoNotOptimize(picture.GetWidth());
         return 0;
     }
-    if (reader == "gridini" || reader == "gridtab") {
+    if (reader == "gridini" || reader == "gridtab" || reader == "gridcsv") {
         TComponent owner(nullptr);
         auto* grid = new TZuroRova(&owner);
         grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
         grid->SetName("Grid1");
         try {
-            const bool loaded = reader == "gridini" ? grid->LoadFromIniFile(path)
-                                                    : grid->LoadFromTabDelimited(path);
+            const bool loaded = reader == "gridini"   ? grid->LoadFromIniFile(path)
+                                : reader == "gridtab" ? grid->LoadFromTabDelimited(path)
+                                                      : grid->LoadFromCSV(path);
             return loaded ? 0 : 1;
         } catch (const Exception&) {
             return 1;
+        }
+    }
+    if (reader == "gridinicsv") {
+        // A grid file loaded, then saved as CSV beside it: 1 when the save
+        // was refused and left no file, 2 when a refusal left one.
+        TComponent owner(nullptr);
+        auto* grid = new TZuroRova(&owner);
+        grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
+        grid->SetName("Grid1");
+        const std::string saved = std::string(path) + ".csv";
+        try {
+            if (!grid->LoadFromIniFile(path))
+                return 1;
+            grid->SaveToCSV(saved.c_str());
+            std::filesystem::remove(saved);
+            return 0;
+        } catch (const Exception&) {
+            return std::filesystem::exists(saved) ? 2 : 1;
         }
     }
     // The toolbar layouts: a manager of no bars on a shown form.
@@ -556,6 +597,8 @@ enum class TReader {
     Gif,
     GridIni,
     GridTab,
+    GridCsv,
+    GridIniSavedAsCsv,
     BarsIni,
     BarsRegistry,
     BarsRegistrySaved
@@ -575,6 +618,10 @@ const char* ReaderWord(TReader reader) {
         return "gridini";
     case TReader::GridTab:
         return "gridtab";
+    case TReader::GridCsv:
+        return "gridcsv";
+    case TReader::GridIniSavedAsCsv:
+        return "gridinicsv";
     case TReader::BarsIni:
         return "barsini";
     case TReader::BarsRegistry:
@@ -873,6 +920,64 @@ bool ReportScaled() {
     return all;
 }
 
+// The grid with one huge cell (3) and a save of a grid file's declared
+// area (4), each at n and 4n: the memory each further byte of the file
+// takes must stay within what the file stores times a constant, and the
+// time at 4n within 5 times the time at n. A save refused (code 1) must be
+// refused at once and leave no file (code 2 when it left one).
+bool ReportGridCells() {
+    constexpr double kTimeGrowth = 5.0;
+    const TScaled classes[] = {
+        {"3: CSV, one quoted field of n line breaks", CsvLineBreaks, 2500000, TReader::GridCsv},
+        {"3: CSV, one quoted field of n bytes of words", CsvOneField, 2500000, TReader::GridCsv},
+        {"3: tab text, an unterminated quote of n bytes", TabQuote, 2500000, TReader::GridTab},
+        {"3: grid ini, one value line of n bytes", GridIniLongLine, 2500000, TReader::GridIni},
+        {"4: grid ini of the largest counts and n values, saved as CSV", GridIniCounts, 2000,
+         TReader::GridIniSavedAsCsv},
+    };
+    std::printf("\nThe grid's huge cells and saves: memory per further byte of the file from n "
+                "to 4n (target %.0fx), processor time at 4n over n (target at most %.0f); "
+                "code 1: refused, 2: refused with a file left\n",
+                kMemoryFactor, kTimeGrowth);
+    std::printf("%-62s %9s %9s %9s %8s %8s %8s %6s %5s  %s\n", "input", "file MB", "peak MB n",
+                "peak MB", "per byte", "cpu s n", "cpu s 4n", "ratio", "code", "verdict");
+    bool all = true;
+    for (const TScaled& c : classes) {
+        const auto small = c.make(c.n);
+        const double smallMb = static_cast<double>(std::filesystem::file_size(small)) / 1048576.0;
+        const TMeasured atN = MeasureInChild(small, c.reader);
+        const auto large = c.make(4 * c.n);
+        const double fileMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
+        const TMeasured at4n = MeasureInChild(large, c.reader);
+        std::filesystem::remove(large);
+        std::filesystem::remove(small);
+        if (!atN.ok || !at4n.ok) {
+            std::printf("%-62s %9.2f %s (target %.0fx, %.0f)\n", c.name, fileMb,
+                        atN.stopped || at4n.stopped ? "stopped over the cap" : "measurement failed",
+                        kMemoryFactor, kTimeGrowth);
+            all = false;
+            continue;
+        }
+        const double peakMb = static_cast<double>(at4n.peak - at4n.before) / 1024.0;
+        const double smallPeakMb = static_cast<double>(atN.peak - atN.before) / 1024.0;
+        const double perByte =
+            fileMb > smallMb ? std::max(0.0, peakMb - smallPeakMb) / (fileMb - smallMb) : 0;
+        const double ratio = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
+        // Times below a few milliseconds say nothing of growth.
+        const bool quick = at4n.seconds < 0.05;
+        // A small file is judged by what any read may take, however small.
+        const bool withinMemory = perByte <= kMemoryFactor || peakMb <= kFloorMegabytes;
+        const bool met =
+            withinMemory && (quick || ratio <= kTimeGrowth) && at4n.code != 2 && atN.code != 2;
+        all = all && met;
+        std::printf("%-62s %9.4f %9.1f %9.1f %7.1fx %8.3f %8.3f %6.2f %5d  %s (target %.0fx, "
+                    "%.0f)\n",
+                    c.name, fileMb, smallPeakMb, peakMb, perByte, atN.seconds, at4n.seconds, ratio,
+                    at4n.code, met ? "meets" : "over", kMemoryFactor, kTimeGrowth);
+    }
+    return all;
+}
+
 void LoadNested(benchmark::State& state, const std::string& path) {
     SetShowMessageHandler([](const AnsiString&) {});
     SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
@@ -893,9 +998,16 @@ void LoadNested(benchmark::State& state, const std::string& path) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strncmp(argv[1], "--qv_measure=", 13) == 0)
         return Measure(argv[1] + 13, argv[2]);
+    // The grid's rows alone, for a quick look at them.
+    if (argc == 2 && std::strcmp(argv[1], "--qv_grid_cells") == 0) {
+        const bool met = ReportGridCells();
+        std::filesystem::remove_all(ScratchFolder());
+        return met ? 0 : 1;
+    }
 
     const bool memoryMet = ReportMemory();
     const bool scaledMet = ReportScaled();
+    const bool gridCellsMet = ReportGridCells();
 
     // The same curve at the bottom of 256 levels and as the only array:
     // nesting must cost next to nothing, and four times the values four
@@ -929,8 +1041,8 @@ int main(int argc, char** argv) {
                     timeMet ? "met" : "NOT MET");
     }
     std::filesystem::remove_all(ScratchFolder());
-    std::printf("Memory target %s; scaled reads %s; time target %s\n",
+    std::printf("Memory target %s; scaled reads %s; grid cells and saves %s; time target %s\n",
                 memoryMet ? "met" : "NOT MET", scaledMet ? "met" : "NOT MET",
-                timeMet ? "met" : "NOT MET");
+                gridCellsMet ? "met" : "NOT MET", timeMet ? "met" : "NOT MET");
     return 0;
 }
