@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,7 @@
 
 namespace {
 
-QString Display(const AnsiString& text) {
+QString DisplayText(const AnsiString& text) {
     return QString::fromUtf8(text.ToDisplayUtf8().c_str());
 }
 
@@ -55,9 +56,29 @@ void PlaceOverActiveWindow(QWidget& dialog) {
 QString NameFilter(const TFileFilter& filter) {
     QStringList patterns;
     for (const AnsiString& p : filter.Patterns) {
-        patterns << (p == "*.*" ? QStringLiteral("*") : Display(p));
+        patterns << (p == "*.*" ? QStringLiteral("*") : DisplayText(p));
     }
-    return Display(filter.Text) + " (" + patterns.join(' ') + ")";
+    return DisplayText(filter.Text) + " (" + patterns.join(' ') + ")";
+}
+
+// While a toolkit dialog runs, the keyboard is its own: a key let go then
+// never reaches the layer's windows, which it blocks. A modifier the layer
+// still holds and the platform no longer does is let go in the layer as
+// well, or Ctrl of Ctrl+O would stay held and turn the next keys into
+// short cuts.
+void LetGoModifiersLetGoMeanwhile() {
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    const struct {
+        UINT vk;
+        Qt::KeyboardModifier modifier;
+    } keys[] = {{VK_SHIFT, Qt::ShiftModifier},
+                {VK_CONTROL, Qt::ControlModifier},
+                {VK_MENU, Qt::AltModifier}};
+    for (const auto& k : keys) {
+        if (GetAsyncKeyState(static_cast<int>(k.vk)) < 0 && (held & k.modifier) == 0) {
+            RawKeyInput(false, k.vk);
+        }
+    }
 }
 
 // Runs a toolkit dialog's own loop, marked on the layer's loop stack.
@@ -65,7 +86,9 @@ int RunToolkitDialog(QDialog& dialog, const char* loop) {
     winlayer::RequireUIThread(loop);
     PlaceOverActiveWindow(dialog);
     winlayer::ToolkitLoopScope scope(loop);
-    return dialog.exec();
+    const int result = dialog.exec();
+    LetGoModifiersLetGoMeanwhile();
+    return result;
 }
 
 // In the order the dialog shows them.
@@ -96,7 +119,7 @@ bool DesktopDialogs::ChooseFiles(TFileRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The class library asks before a file is replaced, with its own box.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setWindowTitle(Display(request.Title));
+    dialog.setWindowTitle(DisplayText(request.Title));
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (request.Save) {
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -129,7 +152,7 @@ bool DesktopDialogs::ChooseFiles(TFileRequest& request) {
         ext.Delete(1, 1);
     }
     if (!ext.IsEmpty()) {
-        dialog.setDefaultSuffix(Display(ext));
+        dialog.setDefaultSuffix(DisplayText(ext));
     }
     if (RunToolkitDialog(dialog, "toolkit file dialog") != QDialog::Accepted) {
         return false;
@@ -163,7 +186,7 @@ bool DesktopDialogs::ChooseFont(TFont& font) {
     QFontDialog dialog;
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     dialog.setWindowTitle(QStringLiteral("Font"));
-    QFont current(Display(font.GetName()));
+    QFont current(DisplayText(font.GetName()));
     current.setPointSize(std::max(1, font.GetSize()));
     const TFontStyles style = font.GetStyle();
     current.setBold(style.Contains(fsBold));

@@ -570,6 +570,25 @@ TEST_F(Dialogs, MessageBoxIsAsWideAsItsTitleNeeds) {
     }
 }
 
+// Ctrl of Ctrl+O let go while the toolkit's Open dialog holds the keyboard
+// is let go in the layer when the dialog ends: the next keys are plain.
+TEST_F(Dialogs, AModifierLetGoDuringAToolkitDialogIsLetGoInTheLayer) {
+    const ServiceScope<DialogService, SetDialogService> scope(std::make_shared<DesktopDialogs>());
+    HWND top = wintest::Top(0, 0, 300, 200, WS_POPUP | WS_VISIBLE);
+    SetActiveWindow(top);
+    LayerTest::Pump();
+    RawKeyInput(true, VK_CONTROL);
+    LayerTest::Pump();
+    ASSERT_LT(GetAsyncKeyState(VK_CONTROL), 0);
+    TOpenDialog open(nullptr);
+    LayerTest::AnswerToolkitDialog(nullptr);
+    EXPECT_FALSE(open.Execute());
+    LayerTest::Pump();
+    EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+    DestroyWindow(top);
+}
+
 TEST_F(Dialogs, ToolkitDialogsRunTheirOwnLoopWhileTheQueueIsServed) {
     const ServiceScope<DialogService, SetDialogService> scope(std::make_shared<DesktopDialogs>());
     const qvtest::TempFolder folder;
