@@ -291,6 +291,36 @@ bool HasComplexCurve(const TXYZArray& array) {
 
 } // namespace
 
+namespace {
+
+// Where the note on data that cannot be drawn goes: inside what the painter
+// drew of the empty graph, never across its lines: the square within a
+// polar or radar disc, else the plot rectangle less a margin.
+TRect NoteBox(const TGraph& graph, int w, int h) {
+    const TGraphType type = graph.GetActualGraphType();
+    const int radius = graph.Radius;
+    if ((type == GT_Polar || type == GT_Radar) && radius > 0) {
+        // Half the side of the square inscribed in the disc, a little less
+        // so that the text keeps off the rim.
+        const int half = radius * 2 / 3;
+        return TRect(graph.CenterXPixel - half, graph.CenterYPixel - half,
+                     graph.CenterXPixel + half, graph.CenterYPixel + half);
+    }
+    const TRect& plot = graph.GetGraphRect();
+    const int left = std::min(plot.Left, plot.Right);
+    const int right = std::max(plot.Left, plot.Right);
+    const int top = std::min(plot.Top, plot.Bottom);
+    const int bottom = std::max(plot.Top, plot.Bottom);
+    if (right - left > 2 && bottom - top > 2 && left >= 0 && top >= 0 && right <= w &&
+        bottom <= h) {
+        const int margin = std::max(1, (right - left) / 20);
+        return TRect(left + margin, top + 1, right - margin, bottom - 1);
+    }
+    return TRect(w / 10, h / 3, w - w / 10, h - h / 3);
+}
+
+} // namespace
+
 AnsiString NotShownReason(const TXYZArray& array) {
     if (array.IsPartiallyGraphable() || !HasComplexCurve(array)) {
         return AnsiString();
@@ -348,12 +378,19 @@ void TKZGraph::PaintGraph() {
     }
     FGraph.Paint(canvas, TRect(0, 0, w, h));
     if (FGraph.NumTraces == 0 && !FNotShownText.IsEmpty()) {
-        // Over the empty frame, so that the user is not left to guess.
-        RECT box{w / 10, h / 3, w - w / 10, h - h / 3};
+        // In the empty frame, so that the user is not left to guess.
+        TRect box = NoteBox(FGraph, w, h);
         canvas->GetBrush()->SetStyle(bsClear);
         canvas->GetFont()->SetColor(clBlack);
-        DrawTextA(canvas->GetHandle(), FNotShownText.c_str(), -1, &box,
-                  DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+        const HDC dc = canvas->GetHandle();
+        const UINT format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+        TRect text = box;
+        DrawTextA(dc, FNotShownText.c_str(), -1, &text, format | DT_CALCRECT);
+        const int spare = box.Height() - text.Height();
+        if (spare > 0) {
+            box.Top += spare / 2;
+        }
+        DrawTextA(dc, FNotShownText.c_str(), -1, &box, format);
         canvas->GetBrush()->SetStyle(bsSolid);
     }
     if (!HighlightsTraces(FGraph.GetActualGraphType())) {

@@ -15,6 +15,7 @@
 
 #include "tests/support/TestTrees.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -236,7 +237,34 @@ TEST_F(GraphControl, ComplexDataSayWhyNothingIsDrawn) {
                 const std::vector<TColor> withText = CachePixels(graph);
                 graph->SetNotShownText("");
                 LayerTest::Pump();
-                EXPECT_NE(CachePixels(graph), withText);
+                const std::vector<TColor> without = CachePixels(graph);
+                EXPECT_NE(without, withText);
+                // The text keeps within the frame or the disc that the
+                // painter drew, so that no line of them runs through it.
+                const TGraph& g = graph->GetGraph();
+                const TRect& plot = g.GetGraphRect();
+                const int width = graph->GetCache()->GetWidth();
+                int strays = 0;
+                for (size_t i = 0; i < without.size(); ++i) {
+                    if (without[i] == withText[i]) {
+                        continue;
+                    }
+                    const int x = static_cast<int>(i) % width;
+                    const int y = static_cast<int>(i) / width;
+                    bool inside = false;
+                    if (type == GT_Polar) {
+                        const double dx = x - g.CenterXPixel;
+                        const double dy = y - g.CenterYPixel;
+                        inside = std::sqrt(dx * dx + dy * dy) < g.Radius - 1;
+                    } else {
+                        inside = x > std::min(plot.Left, plot.Right) &&
+                                 x < std::max(plot.Left, plot.Right) &&
+                                 y > std::min(plot.Top, plot.Bottom) &&
+                                 y < std::max(plot.Top, plot.Bottom);
+                    }
+                    strays += inside ? 0 : 1;
+                }
+                EXPECT_EQ(strays, 0) << "pixels of the text outside what was drawn";
             }
             delete graph;
         }
