@@ -106,12 +106,24 @@ void TParametersPage::SetParagraphStyle(int style) {
     TTextAttributes* text = RichEdit1->GetSelAttributes();
     TParaAttributes* paragraph = RichEdit1->GetParagraph();
     switch (style) {
-    case 0:
+    case 0: {
         paragraph->SetAlignment(taCenter);
         text->SetStyle(text->GetStyle() << fsBold << fsItalic << fsUnderline);
-        // Height is in positive pixels here.
-        text->SetHeight(text->GetHeight() + 5);
+        // Five pixels of the page's 96-dpi design, added in twips: whole
+        // points and the screen's own pixels would both lose most of the
+        // step at a larger scale, where the text would then grow less than
+        // the page's tab stops and underlines.
+        const HWND rich = RichEdit1->GetHandle();
+        CHARFORMAT2A now{};
+        now.cbSize = sizeof now;
+        SendMessageA(rich, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&now));
+        CHARFORMAT2A grown{};
+        grown.cbSize = sizeof grown;
+        grown.dwMask = CFM_SIZE;
+        grown.yHeight = now.yHeight + TitleStepTwips;
+        SendMessageA(rich, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&grown));
         break;
+    }
     case 1:
         paragraph->SetAlignment(taCenter);
         text->SetStyle(text->GetStyle() << fsBold);

@@ -44,6 +44,10 @@ private:
     TXYZArray outputPoints_;
 };
 
+// How much larger the title is than the page's text: five pixels of the
+// page's 96-dpi design, in twips (1440 to the inch), at every scale.
+inline constexpr int TitleStepTwips = 5 * 1440 / 96;
+
 // The widest field and the most digits after the point the Y format takes;
 // beyond either the table shows values in its default form ("0"), for a
 // file's width made each cell's format kilobytes long.

@@ -126,12 +126,18 @@ protected:
                 rich->GetParagraph()->GetAlignment(), rich->GetParagraph()->GetFirstIndent()};
     }
 
-    // The size in points of the rich edit's own text and of the title, whose
-    // height in pixels is 5 more.
-    int BasePoints() { return page_->RichEdit1->GetSelAttributes()->GetSize(); }
-    static int TitlePoints(int basePoints) {
-        const int ppi = Screen->GetPixelsPerInch();
-        return MulDiv(MulDiv(basePoints, ppi, 72) + 5, 72, ppi);
+    // The size in twips of the text at the selection, read as the rich edit
+    // keeps it: whole points would hide a step lost at a larger scale.
+    int SelectionTwips() {
+        CHARFORMAT2A cf{};
+        cf.cbSize = sizeof cf;
+        SendMessageA(page_->RichEdit1->GetHandle(), EM_GETCHARFORMAT, SCF_SELECTION,
+                     reinterpret_cast<LPARAM>(&cf));
+        return static_cast<int>(cf.yHeight);
+    }
+    int TwipsOf(int index) {
+        LookOf(index);
+        return SelectionTwips();
     }
 
     qvtest::TempFolder folder_;
@@ -143,9 +149,11 @@ private:
 };
 
 TEST_F(Parameters, Page) {
-    const int base = BasePoints();
-    const int title = TitlePoints(base);
-    ASSERT_GT(title, base);
+    // The title is five pixels of the 96-dpi design larger than the rich
+    // edit's own text, at every scale of the screen.
+    const int baseTwips = SelectionTwips();
+    const int titleTwips = baseTwips + 75;
+    const int title = titleTwips / 20;
     ShowFile(SuiteSet({{"Source", "Quarvel labs", "Horn 18", "H-0042", "Horn"},
                        {"Receiver", "Quarvel labs", "Probe 3", "P-7", nullptr}}),
              "horn.dat");
@@ -200,6 +208,7 @@ TEST_F(Parameters, Page) {
         const Look look = LookOf(row.line);
         EXPECT_TRUE(look.style == all);
         EXPECT_EQ(look.points, title);
+        EXPECT_EQ(SelectionTwips(), titleTwips);
         EXPECT_EQ(look.alignment, row.alignment);
         EXPECT_EQ(look.firstIndent, row.firstIndent);
     }
@@ -218,6 +227,7 @@ TEST_F(Parameters, Page) {
                                                  "Operator Comments",
                                                  "Measured twice; second run kept.", ""}));
     EXPECT_EQ(LookOf(0).points, title);
+    EXPECT_EQ(TwipsOf(0), titleTwips);
     EXPECT_EQ(LookOf(4).alignment, taLeftJustify);
     EXPECT_EQ(LookOf(5).firstIndent, 10);
 }
