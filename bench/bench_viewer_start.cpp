@@ -14,6 +14,15 @@
 //     showing one window (bare_toolkit_window), medians of 25 starts each;
 //     target at most 1.1 times (the starts of these four run in 25 rounds of
 //     one of each, so that the machine's load weighs on all of them alike);
+//   - when Xvfb is installed, the same start to the screen's pixels: on an X
+//     server of the benchmark's own (Xvfb with its screen in a file, no
+//     window manager, xcb), the time from the fork to the moment the
+//     screen's pixels of the graph first show what they show when the start
+//     is done, the median of 9 starts, against a bare toolkit process that
+//     shows a splash window, then a main window with an MDI child painting
+//     the traces (bare_toolkit_window --splash), target at most 1.3 times;
+//     and, reported, against the single window of the first ratio; with the
+//     time each process's pixels took after its own paint had returned;
 //   - the peak memory (VmHWM) of the same start (qvprobe --page 1
 //     --peak-rss), against the bare process's; target under 100 MB;
 //   - the peak memory of the start on the 310 MB data file of the reload
@@ -34,9 +43,20 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #ifndef QV_PROBE
 #define QV_PROBE "qvprobe"
@@ -273,6 +293,391 @@ BENCHMARK(BM_BareWindowFirstPaint)->Apply(FirstPaintRuns);
 BENCHMARK(BM_BareToolkitWindowFirstPaint)->Apply(FirstPaintRuns);
 BENCHMARK(BM_BareToolkitTracesFirstPaint)->Apply(FirstPaintRuns);
 
+// ---- to the screen's pixels ----
+// An X server of the benchmark's own whose screen is a file (Xvfb -fbdir)
+// mapped here, so that the screen's pixels are read without a request to
+// the server and without slowing the processes being watched.
+class ScreenServer {
+public:
+    ScreenServer() = default;
+    ScreenServer(const ScreenServer&) = delete;
+    ScreenServer& operator=(const ScreenServer&) = delete;
+    ~ScreenServer() { Stop(); }
+
+    // False (with the reason in `why`) when no server could be started.
+    bool Start(std::string& why) {
+        char folder[] = "/tmp/qvbench_screen_XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            why = "no folder for the screen";
+            return false;
+        }
+        folder_ = folder;
+        // The first display number that neither a socket nor a lock claims;
+        // high, away from the developers' own servers.
+        for (int n = 71; n < 100 && display_.empty(); ++n) {
+            struct stat st;
+            const std::string number = std::to_string(n);
+            if (stat(("/tmp/.X11-unix/X" + number).c_str(), &st) != 0 &&
+                stat(("/tmp/.X" + number + "-lock").c_str(), &st) != 0) {
+                display_ = ":" + number;
+            }
+        }
+        if (display_.empty()) {
+            why = "no free display number";
+            return false;
+        }
+        // No cursor: the server draws its cursor into the screen's pixels,
+        // where the windows' own changes are to be seen.
+        std::vector<std::string> args = {"Xvfb",   display_, "-screen",   "0",   "1280x1024x24",
+                                         "-fbdir", folder_,  "-nolisten", "tcp", "-nocursor"};
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const bool spawned =
+            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (!spawned) {
+            pid_ = -1;
+            why = "Xvfb is not installed (Debian: xvfb)";
+            return false;
+        }
+        const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
+        for (int i = 0; i < 500 && !Map(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        struct stat st;
+        for (int i = 0; i < 500 && stat(socket.c_str(), &st) != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (pixels_ == nullptr || stat(socket.c_str(), &st) != 0) {
+            why = "Xvfb did not start";
+            return false;
+        }
+        return true;
+    }
+
+    const std::string& Display() const { return display_; }
+
+    // A hash of the screen's pixels in the rectangle (clipped to the screen).
+    uint64_t Hash(int x, int y, int w, int h) const {
+        const int left = std::max(x, 0);
+        const int top = std::max(y, 0);
+        const int right = std::min(x + w, width_);
+        const int bottom = std::min(y + h, height_);
+        uint64_t hash = 1469598103934665603ULL;
+        for (int row = top; row < bottom; ++row) {
+            const auto* line = reinterpret_cast<const volatile uint32_t*>(
+                pixels_ + static_cast<std::size_t>(row) * bytesPerLine_);
+            for (int col = left; col < right; ++col) {
+                hash = (hash ^ (line[col] & 0xFFFFFFu)) * 1099511628211ULL;
+            }
+        }
+        return hash;
+    }
+
+private:
+    // Maps the screen's file once its header is written: an XWD image, its
+    // header's words big-endian, 32 bits a pixel.
+    bool Map() {
+        const std::string file = folder_ + "/Xvfb_screen0";
+        const int fd = open(file.c_str(), O_RDONLY);
+        if (fd < 0) {
+            return false;
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0 || st.st_size < 100) {
+            close(fd);
+            return false;
+        }
+        void* at =
+            mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (at == MAP_FAILED) {
+            return false;
+        }
+        const auto* bytes = static_cast<const unsigned char*>(at);
+        const auto word = [bytes](int i) {
+            const unsigned char* w = bytes + 4 * i;
+            return (uint32_t{w[0]} << 24) | (uint32_t{w[1]} << 16) | (uint32_t{w[2]} << 8) | w[3];
+        };
+        const uint32_t header = word(0);
+        const uint32_t colours = word(19);
+        width_ = static_cast<int>(word(4));
+        height_ = static_cast<int>(word(5));
+        bytesPerLine_ = word(12);
+        const std::size_t offset = header + std::size_t{colours} * 12;
+        if (word(11) != 32 || width_ <= 0 || height_ <= 0 ||
+            offset + std::size_t{bytesPerLine_} * static_cast<std::size_t>(height_) >
+                static_cast<std::size_t>(st.st_size)) {
+            munmap(at, static_cast<std::size_t>(st.st_size));
+            return false;
+        }
+        mapped_ = at;
+        mappedBytes_ = static_cast<std::size_t>(st.st_size);
+        pixels_ = bytes + offset;
+        return true;
+    }
+
+    void Stop() {
+        if (mapped_ != nullptr) {
+            munmap(mapped_, mappedBytes_);
+            mapped_ = nullptr;
+            pixels_ = nullptr;
+        }
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+            folder_.clear();
+        }
+    }
+
+    std::string folder_;
+    std::string display_;
+    pid_t pid_ = -1;
+    void* mapped_ = nullptr;
+    std::size_t mappedBytes_ = 0;
+    const unsigned char* pixels_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    uint32_t bytesPerLine_ = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// One start watched on the screen: from the fork to the graph's pixels, and
+// the process's own time to its paint (from its start; the clock it reads
+// has a tick of 10 ms).
+struct PixelRun {
+    double pixelsMs = -1;
+    double paintMs = -1;
+};
+
+// Starts `argv` on the server's display with a settings and runtime folder
+// of its own, and watches its output for "graph-rect T X Y W H": from then
+// on the screen's pixels in that rectangle are hashed every millisecond
+// until the process reports its end ("first-paint"). The graph reached the
+// screen when its pixels first became what they were at that end. Answers
+// pixelsMs -1 when the process failed or never reported the rectangle.
+PixelRun WatchStart(const ScreenServer& screen, std::vector<std::string> args) {
+    PixelRun run;
+    char folder[] = "/tmp/qvbench_pixels_XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        return run;
+    }
+    const std::string config = std::string(folder) + "/config";
+    const std::string runtime = std::string(folder) + "/runtime";
+    mkdir(config.c_str(), 0700);
+    mkdir(runtime.c_str(), 0700);
+    std::vector<std::string> environment = {"DISPLAY=" + screen.Display(), "QT_QPA_PLATFORM=xcb",
+                                            "QV_CONFIG_DIR=" + config, "QV_RUNTIME_DIR=" + runtime};
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("QT_QPA_PLATFORM=") &&
+            !entry.starts_with("QV_CONFIG_DIR=") && !entry.starts_with("QV_RUNTIME_DIR=") &&
+            !entry.starts_with("WAYLAND_DISPLAY=")) {
+            environment.emplace_back(entry);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) {
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = -1;
+    const Clock::time_point forked = Clock::now();
+    const bool spawned =
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (!spawned) {
+        close(out[0]);
+        return run;
+    }
+    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
+    std::string pending;
+    bool ended = false;
+    bool eof = false;
+    int rect[4] = {0, 0, 0, 0};
+    bool watching = false;
+    uint64_t last = 0;
+    // The moments the rectangle's pixels changed, with the hash they took.
+    std::vector<std::pair<Clock::time_point, uint64_t>> changes;
+    while (!ended && !eof && MsBetween(forked, Clock::now()) < 60000) {
+        char buffer[4096];
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got > 0) {
+            pending.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            eof = true;
+        }
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!watching && std::sscanf(line.c_str(), "graph-rect %lf %d %d %d %d", &run.paintMs,
+                                         &rect[0], &rect[1], &rect[2], &rect[3]) == 5) {
+                watching = rect[2] > 0 && rect[3] > 0;
+            } else if (line.rfind("first-paint ", 0) == 0) {
+                ended = true;
+            }
+        }
+        if (ended || eof) {
+            break;
+        }
+        if (watching) {
+            const uint64_t hash = screen.Hash(rect[0], rect[1], rect[2], rect[3]);
+            if (changes.empty() || hash != last) {
+                changes.emplace_back(Clock::now(), hash);
+                last = hash;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+    }
+    // The rest of its output, so that it never blocks on a full pipe.
+    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) & ~O_NONBLOCK);
+    char rest[4096];
+    while (read(out[0], rest, sizeof rest) > 0) {
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (!ended || changes.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return run;
+    }
+    for (const auto& [when, hash] : changes) {
+        if (hash == last) {
+            run.pixelsMs = MsBetween(forked, when);
+            break;
+        }
+    }
+    return run;
+}
+
+constexpr int kPixelRounds = 9;
+
+struct TPixelRuns {
+    std::vector<double> viewer, viewerGap;
+    std::vector<double> splashPeer, splashPeerGap;
+    std::vector<double> windowPeer, windowPeerGap;
+    std::string failure;
+};
+
+void MeasurePixelRounds(TPixelRuns& runs) {
+    ScreenServer screen;
+    if (!screen.Start(runs.failure)) {
+        return;
+    }
+    // Long enough that the watcher sees the pixels settle before the end.
+    const std::string linger = "500";
+    const struct {
+        std::vector<std::string> args;
+        std::vector<double>* pixels;
+        std::vector<double>* gap;
+        const char* name;
+    } kinds[] = {
+        {{QV_PROBE, "--page", "1", "--first-paint", "--graph-rect", patternSample},
+         &runs.viewer,
+         &runs.viewerGap,
+         "qvprobe"},
+        {{QV_BARE_TOOLKIT_WINDOW, "--traces", tracesPath, "--splash", "--linger", linger},
+         &runs.splashPeer,
+         &runs.splashPeerGap,
+         "bare_toolkit_window --splash"},
+        {{QV_BARE_TOOLKIT_WINDOW, "--traces", tracesPath, "--linger", linger},
+         &runs.windowPeer,
+         &runs.windowPeerGap,
+         "bare_toolkit_window --traces"},
+    };
+    for (int round = 0; round < kPixelRounds; ++round) {
+        for (int k = 0; k < 3; ++k) {
+            const auto& kind = kinds[(round + k) % 3];
+            const PixelRun run = WatchStart(screen, kind.args);
+            if (run.pixelsMs <= 0) {
+                runs.failure = std::string(kind.name) + " showed no graph on the screen";
+                return;
+            }
+            kind.pixels->push_back(run.pixelsMs);
+            kind.gap->push_back(run.pixelsMs - run.paintMs);
+        }
+    }
+}
+
+void PrintPixelRounds(const TPixelRuns& runs) {
+    if (!runs.failure.empty()) {
+        std::printf("note: no start measured to the screen's pixels: %s\n", runs.failure.c_str());
+        return;
+    }
+    const double viewer = Median(runs.viewer);
+    const std::string label = "fork to the first graph's pixels of dipole_pattern.pat on Xvfb "
+                              "(median of " +
+                              std::to_string(runs.viewer.size()) + ")";
+    const struct {
+        const std::vector<double>& runs;
+        std::string name;
+        double target;
+    } peers[] = {
+        {runs.splashPeer,
+         "bare toolkit process showing a splash, then a main window with an MDI child painting "
+         "its " +
+             std::to_string(traceCount) + " traces",
+         1.3},
+        {runs.windowPeer,
+         "bare toolkit process painting its " + std::to_string(traceCount) +
+             " traces in one window",
+         0},
+    };
+    for (const auto& peer : peers) {
+        const double base = Median(peer.runs);
+        const double ratio = viewer / base;
+        std::printf("%s: %.0f ms, %s %.0f ms: ratio %.2f", label.c_str(), viewer, peer.name.c_str(),
+                    base, ratio);
+        if (peer.target > 0) {
+            std::printf(" (target <= %.1f: %s)\n", peer.target,
+                        ratio <= peer.target ? "met" : "NOT met");
+        } else {
+            std::printf(" (reported)\n");
+        }
+    }
+    std::printf(
+        "  the pixels after the process's own paint returned (medians; the paint's clock "
+        "ticks every 10 ms): viewer %.0f ms, splash peer %.0f ms, one-window peer %.0f ms\n",
+        Median(runs.viewerGap), Median(runs.splashPeerGap), Median(runs.windowPeerGap));
+}
+
 double Megabytes(const std::string& kilobytes) {
     return std::atof(kilobytes.c_str()) / 1024.0;
 }
@@ -325,6 +730,11 @@ int main(int argc, char** argv) {
         qvbench::PrintRatio(reporter, label, viewer, "bare layer process's first paint of one form",
                             bare, "ms", 0);
         std::printf("  the main window's first paint: median %.0f ms\n", Median(startRuns.main));
+    }
+    {
+        TPixelRuns pixelRuns;
+        MeasurePixelRounds(pixelRuns);
+        PrintPixelRounds(pixelRuns);
     }
 
     const std::vector<std::string> bareRun = RunFresh(Quoted(QV_BARE_WINDOW));

@@ -1,4 +1,5 @@
-// qvprobe [--page N] [--wait N] [--timeout S] [--first-paint] [--peak-rss] [FILE...]
+// qvprobe [--page N] [--wait N] [--timeout S] [--first-paint] [--graph-rect] [--peak-rss]
+//         [FILE...]
 //
 // Starts the viewer with FILE as its arguments, exactly as QuarvelViewer
 // does (the same start-up, the program's services, the real clock), and
@@ -26,6 +27,12 @@
 //                                      until a graph holding a plot first
 //                                      finished a WM_PAINT, and until the main
 //                                      window first did; -1 when none did yet
+// With --graph-rect, as soon as a graph holding a plot first finished a
+// WM_PAINT (before the report):
+//   graph-rect T X Y W H               T as first-paint's; the graph's client
+//                                      area on the screen, so that a watcher
+//                                      of the screen can tell when the paint
+//                                      reached it
 // then it closes the main window as File > Exit does; with --peak-rss, once
 // the loop has ended:
 //   rss-kb PHASE R hwm H               VmRSS and VmHWM at each report point:
@@ -78,6 +85,7 @@ struct Options {
     int wait = -1;
     int timeout = 30;
     bool firstPaint = false;
+    bool graphRect = false;
     bool peakRss = false;
     std::vector<std::string> files;
 };
@@ -121,6 +129,15 @@ LRESULT WatchingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* graph = dynamic_cast<TKZGraph*>(TWinControl::FindControl(hwnd));
         if (graph != nullptr && graph->IsGraphValid()) {
             firstGraphPaintMs = qvclock::MsSinceProcessStart();
+            if (options.graphRect) {
+                RECT client;
+                POINT origin;
+                GetClientRect(hwnd, &client);
+                ClientToScreen(hwnd, &origin);
+                std::printf("graph-rect %.0f %d %d %d %d\n", firstGraphPaintMs, origin.x, origin.y,
+                            client.Width(), client.Height());
+                std::fflush(stdout);
+            }
         }
     } else if (!w.graph && firstMainPaintMs < 0) {
         firstMainPaintMs = qvclock::MsSinceProcessStart();
@@ -394,7 +411,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 int Usage() {
     std::fprintf(stderr, "usage: qvprobe [--page N] [--wait N] [--timeout S] [--first-paint] "
-                         "[--peak-rss] [FILE...]\n");
+                         "[--graph-rect] [--peak-rss] [FILE...]\n");
     return 2;
 }
 
@@ -428,6 +445,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--first-paint") {
             options.firstPaint = true;
+        } else if (arg == "--graph-rect") {
+            options.graphRect = true;
         } else if (arg == "--peak-rss") {
             options.peakRss = true;
         } else if (arg.rfind("--", 0) == 0) {

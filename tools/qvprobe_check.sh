@@ -3,7 +3,7 @@
 # an empty settings folder and runtime folder of its own:
 #   the sweep sample: its child, pages, parameters, graph, filled table and
 #   File menu, the times to the first painted graph and main window, the
-#   peak memory;
+#   graph's rectangle on the screen, the peak memory;
 #   a text file bad.raw: the exception dialog, no child, the list entry;
 #   a second start from a sub-folder hands ../a.dat to the running viewer,
 #   which SIGTERM then ends, its ini file listing the absolute path;
@@ -32,7 +32,7 @@ export QT_QPA_PLATFORM=offscreen
 
 fresh sweep
 sweep="$samples/dipole_sweep.rsp"
-"$probe" --page 1 --first-paint --peak-rss "$sweep" > "$d/out" 2>/dev/null ||
+"$probe" --page 1 --first-paint --graph-rect --peak-rss "$sweep" > "$d/out" 2>/dev/null ||
     bad "sweep: exit status"
 expect "$d/out" "main Quarvel File Viewer children 1"
 expect "$d/out" "child 0 FileName:  $sweep"
@@ -43,6 +43,12 @@ grep -q "^graph 0.0 type 0 valid 1 ink [1-9]" "$d/out" || bad "sweep: graph line
 expect "$d/out" "table 0 rows 204 cols 4 filling 0"
 expect_start "$d/out" "table-row 0 1${tab}Frequency  (MHz)${tab}Return Loss  (dB)${tab}VSWR"
 grep -qx "first-paint [1-9][0-9]* main [1-9][0-9]*" "$d/out" || bad "sweep: first-paint line"
+# The graph's rectangle comes at its first paint, before the report, and
+# its time is the first-paint line's.
+rect=$(sed -n 's/^graph-rect \([0-9]*\) -\{0,1\}[0-9]* -\{0,1\}[0-9]* [1-9][0-9]* [1-9][0-9]*$/\1/p' "$d/out")
+grep -q "^first-paint $rect main " "$d/out" || bad "sweep: graph-rect line"
+[ "$(grep -n '^graph-rect ' "$d/out" | cut -d: -f1)" -lt "$(grep -n '^main ' "$d/out" | cut -d: -f1)" ] 2>/dev/null ||
+    bad "sweep: graph-rect after the report"
 grep -qx "peak-rss-kb [1-9][0-9]*" "$d/out" || bad "sweep: peak-rss-kb line"
 grep -qx "peak-rss-phase \(start\|main-window\|ready\|report\|end\)" "$d/out" ||
     bad "sweep: peak-rss-phase line"

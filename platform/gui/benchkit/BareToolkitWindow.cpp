@@ -1,7 +1,7 @@
-// bare_toolkit_window [--traces FILE]: the yardstick of a start. A process
-// on the toolkit alone that shows one 640 x 480 top-level widget, titled as
-// the layer's bare form is, and as soon as its first paint event has been
-// handled prints
+// bare_toolkit_window [--traces FILE [--splash] [--linger MS]]: the
+// yardstick of a start. A process on the toolkit alone that shows one
+// 640 x 480 top-level widget, titled as the layer's bare form is, and as soon
+// as its first paint event has been handled prints
 //   first-paint T                      ms from the process's start
 //   peak-rss-kb K                      VmHWM then
 // and ends, as bench/bare_window_probe.cpp does on the layer.
@@ -11,10 +11,25 @@
 // draws each trace as a polyline scaled into the window, with the ends of
 // both axes written as numbers, as any plot labels its scales: the
 // yardstick of the viewer's start to its first painted graph.
+// With --splash the start is the one a document program makes: a splash
+// window shown and painted first, then a main window holding an MDI area
+// shown and painted, then the file read and an MDI child of 697 x 480 made
+// whose paint draws the traces; the splash closes once the child shows.
+// With --linger the process prints, once the traces' first paint has been
+// handled,
+//   graph-rect T X Y W H               T as first-paint's; the painted area
+//                                      on the screen
+// and stays up MS milliseconds more before it ends, so that a watcher of the
+// screen sees the pixels arrive.
 
 #include "platform/rtl/ProcessClock.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTimer>
@@ -23,8 +38,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -62,6 +79,7 @@ std::vector<Trace> ReadTraces(const char* path) {
 class BareWindow : public QWidget {
 public:
     double firstPaintMs = -1;
+    int lingerMs = -1;
     std::vector<Trace> traces;
 
 protected:
@@ -72,8 +90,14 @@ protected:
         }
         if (firstPaintMs < 0) {
             firstPaintMs = qvclock::MsSinceProcessStart();
+            if (lingerMs >= 0) {
+                const QPoint origin = mapToGlobal(QPoint(0, 0));
+                std::printf("graph-rect %.0f %d %d %d %d\n", firstPaintMs, origin.x(), origin.y(),
+                            width(), height());
+                std::fflush(stdout);
+            }
             // The loop ends once the paint is done, as a closed window ends it.
-            QTimer::singleShot(0, qApp, &QApplication::quit);
+            QTimer::singleShot(std::max(lingerMs, 0), qApp, &QApplication::quit);
         }
     }
 
@@ -115,23 +139,100 @@ private:
     }
 };
 
+// Notes when a watched widget has handled its first paint event.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            QTimer::singleShot(0, this, [this] { painted = true; });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Processes events until `widget` (shown) has painted.
+void ShowPainted(QWidget& widget) {
+    PaintWatch watch;
+    widget.installEventFilter(&watch);
+    widget.show();
+    while (!watch.painted) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    widget.removeEventFilter(&watch);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    BareWindow window;
-    if (argc == 3 && std::strcmp(argv[1], "--traces") == 0) {
-        window.traces = ReadTraces(argv[2]);
-        if (window.traces.empty()) {
-            std::fprintf(stderr, "bare_toolkit_window: no traces in %s\n", argv[2]);
-            return 1;
+    const char* tracesPath = nullptr;
+    bool splash = false;
+    int lingerMs = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--traces") == 0 && i + 1 < argc) {
+            tracesPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--linger") == 0 && i + 1 < argc) {
+            lingerMs = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--splash") == 0) {
+            splash = true;
+        } else {
+            std::fprintf(stderr, "usage: bare_toolkit_window [--traces FILE [--splash] "
+                                 "[--linger MS]]\n");
+            return 2;
         }
     }
-    window.setWindowTitle("Bare window");
-    window.setGeometry(10, 10, 640, 480);
-    window.show();
+    if (splash && tracesPath == nullptr) {
+        std::fprintf(stderr, "bare_toolkit_window: --splash needs --traces\n");
+        return 2;
+    }
+    // Owned by the MDI child with --splash, else by this function.
+    auto* window = new BareWindow;
+    std::unique_ptr<BareWindow> owned(window);
+    window->lingerMs = lingerMs;
+    std::unique_ptr<QWidget> splashWindow;
+    std::unique_ptr<QMainWindow> main;
+    if (splash) {
+        splashWindow = std::make_unique<QWidget>(nullptr, Qt::SplashScreen);
+        splashWindow->setGeometry(440, 362, 400, 300);
+        auto* title = new QLabel("Bare main window", splashWindow.get());
+        title->setGeometry(16, 16, 368, 24);
+        auto* version = new QLabel("Version 1.0", splashWindow.get());
+        version->setGeometry(16, 48, 368, 20);
+        ShowPainted(*splashWindow);
+        main = std::make_unique<QMainWindow>();
+        main->setWindowTitle("Bare main window");
+        auto* area = new QMdiArea;
+        main->setCentralWidget(area);
+        main->setGeometry(0, 0, 1024, 768);
+        ShowPainted(*main);
+        window->traces = ReadTraces(tracesPath);
+        if (window->traces.empty()) {
+            std::fprintf(stderr, "bare_toolkit_window: no traces in %s\n", tracesPath);
+            return 1;
+        }
+        window->setWindowTitle("Bare child");
+        QMdiSubWindow* child = area->addSubWindow(owned.release());
+        child->resize(697, 480);
+        child->show();
+        splashWindow->close();
+    } else {
+        if (tracesPath != nullptr) {
+            window->traces = ReadTraces(tracesPath);
+            if (window->traces.empty()) {
+                std::fprintf(stderr, "bare_toolkit_window: no traces in %s\n", tracesPath);
+                return 1;
+            }
+        }
+        window->setWindowTitle("Bare window");
+        window->setGeometry(10, 10, 640, 480);
+        window->show();
+    }
     application.exec();
-    std::printf("first-paint %.0f\npeak-rss-kb %ld\n", window.firstPaintMs,
+    const double firstPaintMs = window->firstPaintMs;
+    std::printf("first-paint %.0f\npeak-rss-kb %ld\n", firstPaintMs,
                 qvclock::StatusKilobytes("VmHWM"));
-    return window.firstPaintMs < 0 ? 1 : 0;
+    return firstPaintMs < 0 ? 1 : 0;
 }
