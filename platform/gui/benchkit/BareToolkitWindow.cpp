@@ -139,29 +139,38 @@ private:
     }
 };
 
-// Notes when a watched widget has handled its first paint event.
+// Notes when a widget or one of its children has handled a paint event: a
+// widget its children cover whole (a main window under its MDI area) gets
+// none of its own.
 class PaintWatch : public QObject {
 public:
+    explicit PaintWatch(QWidget& target) : target_(target) {}
     bool painted = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            QTimer::singleShot(0, this, [this] { painted = true; });
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == &target_ || target_.isAncestorOf(widget)) {
+                QTimer::singleShot(0, this, [this] { painted = true; });
+            }
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QWidget& target_;
 };
 
 // Processes events until `widget` (shown) has painted.
 void ShowPainted(QWidget& widget) {
-    PaintWatch watch;
-    widget.installEventFilter(&watch);
+    PaintWatch watch(widget);
+    qApp->installEventFilter(&watch);
     widget.show();
     while (!watch.painted) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    widget.removeEventFilter(&watch);
+    qApp->removeEventFilter(&watch);
 }
 
 } // namespace
