@@ -6,6 +6,8 @@
 
 #include "platform/rtl/AnsiString.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
