@@ -243,5 +243,8 @@ int main(int argc, char** argv) {
     const double firstPaintMs = window->firstPaintMs;
     std::printf("first-paint %.0f\npeak-rss-kb %ld\n", firstPaintMs,
                 qvclock::StatusKilobytes("VmHWM"));
+    // Out while the windows still show: a watcher of the screen takes this
+    // line as the end of the start.
+    std::fflush(stdout);
     return firstPaintMs < 0 ? 1 : 0;
 }
