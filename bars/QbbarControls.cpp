@@ -261,7 +261,12 @@ bool TqbBarItemControl::MousePressed() {
     if (!r.Contains(p)) {
         return false;
     }
-    // No mouse hook runs in this library yet: the queued button state.
+    // While the mouse hook runs, a control asked from inside it (or while
+    // the press still waits in the queue) would read the button as it was
+    // before the press: the physical state then.
+    if (qbBarMouseHookInstalled()) {
+        return LeftButtonPressed();
+    }
     return GetKeyState(VK_LBUTTON) < 0;
 }
 

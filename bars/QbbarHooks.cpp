@@ -605,6 +605,10 @@ bool qbBarHooksInstalled() {
     return keyboardHook != nullptr && mouseHook != nullptr && callWndProcHook != nullptr;
 }
 
+bool qbBarMouseHookInstalled() {
+    return mouseHook != nullptr;
+}
+
 void InstallBarHooks(TqbBarManager* manager) {
     if (qbBarManagerList == nullptr) {
         return;

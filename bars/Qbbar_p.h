@@ -232,6 +232,10 @@ bool qbBarKeyboardHookCalledByEdit();
 LRESULT qbBarCallKeyboardHookFromEdit(WPARAM key, LPARAM keyData);
 // Whether the three thread hooks are installed.
 bool qbBarHooksInstalled();
+// Whether the library's mouse hook is installed: the mouse messages then
+// pass through it before they are retrieved, so the queued button state
+// lags behind the button.
+bool qbBarMouseHookInstalled();
 // ---- end of input hooks ----
 
 // ---- Menu window ----

@@ -221,6 +221,53 @@ TEST_F(ItemControl, ClickFreesItem) {
     }
 }
 
+// While the library's mouse hook runs, a control is pressed as the button is
+// now, also while the press or release still waits in the queue; without the
+// hook, as the queue has delivered it so far.
+TEST_F(ItemControl, MousePressedFollowsTheButton) {
+    AddButton("&Open");
+    AddButton("&Save");
+    TqbBarItemControl* control = ControlOf(0);
+    ASSERT_TRUE(qbBarMouseHookInstalled()) << "the manager installs the hooks";
+    LayerTest::Advance(1000);
+    MoveTo(0);
+
+    RawMouseInput(RawMouseKind::Press, ScreenCentre(0), 0);
+    ASSERT_GE(GetKeyState(VK_LBUTTON), 0) << "the press is not retrieved yet";
+    EXPECT_TRUE(control->MousePressed());
+    EXPECT_FALSE(ControlOf(1)->MousePressed()) << "the cursor is not on the other control";
+    LayerTest::Pump();
+    EXPECT_TRUE(control->MousePressed());
+    RawMouseInput(RawMouseKind::Release, ScreenCentre(0), 0);
+    ASSERT_LT(GetKeyState(VK_LBUTTON), 0) << "the release is not retrieved yet";
+    EXPECT_FALSE(control->MousePressed());
+    LayerTest::Pump();
+    EXPECT_FALSE(control->MousePressed());
+
+    // Without the hook, the queued state.
+    RemoveBarHooks(manager_);
+    ASSERT_FALSE(qbBarMouseHookInstalled());
+    LayerTest::Advance(1000);
+    RawMouseInput(RawMouseKind::Press, ScreenCentre(0), 0);
+    EXPECT_FALSE(control->MousePressed()) << "the press waits in the queue";
+    LayerTest::Pump();
+    EXPECT_TRUE(control->MousePressed());
+    RawMouseInput(RawMouseKind::Release, ScreenCentre(0), 0);
+    EXPECT_TRUE(control->MousePressed()) << "the release waits in the queue";
+    LayerTest::Pump();
+    EXPECT_FALSE(control->MousePressed());
+    InstallBarHooks(manager_);
+    ASSERT_TRUE(qbBarMouseHookInstalled());
+
+    // A disabled control is never pressed.
+    LayerTest::Advance(1000);
+    RawMouseInput(RawMouseKind::Press, ScreenCentre(0), 0);
+    control->GetItem()->SetEnabled(false);
+    EXPECT_FALSE(ControlOf(0)->MousePressed());
+    RawMouseInput(RawMouseKind::Release, ScreenCentre(0), 0);
+    LayerTest::Pump();
+}
+
 // ---------------------------------------------------------------------------
 // The button control on a toolbar row
 
