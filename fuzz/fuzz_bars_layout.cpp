@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 
 #include "bars/Qbbar.h"
+#include "bars/QbbarConsistency.h"
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
@@ -122,6 +123,11 @@ std::string Snapshot(TqbBarManager* manager) {
     TqbBars* bars = manager->GetBars();
     Check(bars->GetCount() <= 4096 + 3, "the bars are bounded");
     Check(!manager->GetLockUpdate() && !bars->GetLoading(), "the locks are released");
+    std::string fault;
+    if (!qbBarManagerDocksConsistent(*manager, fault)) {
+        std::fprintf(stderr, "%s\n", fault.c_str());
+        Check(false, "the dock rows hold together");
+    }
     out << manager->GetMenusShowRecentItemsFirst() << manager->GetShowFullMenusAfterDelay()
         << manager->GetLargeIcons() << manager->GetMenuAnimations() << manager->GetShowHint()
         << manager->GetShowShortCutInHint() << "\n";
