@@ -2,10 +2,12 @@
 // and links, written and read back.
 //
 // A stored layout is outside input: another version of the program, the
-// user or a damaged disk may have written it. Every count is bounded, every
-// ordinal checked, coordinates kept to what a screen can hold, and a glyph
-// read only when it is a small picture; a value that cannot be used leaves
-// the current one.
+// user or a damaged disk may have written it. A stored count is a bounded
+// limit, never a number of things to make: bars and links are made only for
+// the sections or keys the layout holds. Every ordinal is checked, coordinates
+// kept to what a screen can hold, and a glyph read only when it is a picture
+// no larger than it stores and the load may take; a value that cannot be
+// used leaves the current one.
 
 #include "bars/QbbarBars.h"
 #include "bars/QbbarItems.h"
@@ -14,6 +16,7 @@
 #include "bars/Qbbar_p.h"
 
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -31,17 +34,18 @@ bool qbBarReadingTempForm = false;
 
 namespace {
 
-// A layout names at most this many bars, and a bar or sub-item at most this
-// many links: a stored count of two thousand million would otherwise take
-// that many look-ups.
+// A bar or sub-item reads at most this many links: each link added costs
+// more the more links its collection holds, so a layout of far more links
+// than any bar shows would take a long time to read.
 constexpr int kMaxLayoutCount = 4096;
 // A stored layout makes at most this many bars: each shown bar is a window
 // of its own, and far fewer than this fill any screen.
 constexpr int kMaxLayoutBars = 256;
-// A user glyph is a toolbar picture: its stored bytes and its size are
-// bounded before it is decoded.
-constexpr int kMaxGlyphBytes = 64 * 1024;
-constexpr int kMaxGlyphSide = 256;
+// A user glyph may give at most this many pixels for each byte it stores,
+// and any picture up to the floor: a few bytes of compressed picture
+// claiming a huge one are refused before they are decoded.
+constexpr int64_t kGlyphPixelsPerByte = 128;
+constexpr int64_t kGlyphFloorPixels = int64_t{1} << 20;
 // Stored positions and sizes stay where window coordinates can be added
 // without overflow.
 constexpr int kMaxCoordinate = 32000;
@@ -136,7 +140,8 @@ std::string Lower(std::string_view text) {
 }
 
 // The numbers below `count` of the names that are prefix + a number, in
-// ascending order.
+// ascending order. A stored count is only a limit: what is read is what
+// the layout holds below it.
 std::vector<int> NumbersBelow(const std::set<int>& numbers, int count) {
     std::vector<int> list;
     for (int n : numbers) {
@@ -175,8 +180,9 @@ AnsiString LinkKeyName(int m) {
 }
 
 // A user glyph's bytes as the bitmap they encode, or false when they are no
-// BMP or PNG image of at most 256 x 256 pixels; the size is checked in the
-// header before anything is decoded.
+// BMP or PNG image, or claim far more pixels than they store, or more than
+// the load may take; the size is checked in the header before anything is
+// decoded.
 bool ReadGlyph(const std::vector<uint8_t>& bytes, TBitmap& glyph) {
     const size_t size = bytes.size();
     const uint8_t* d = bytes.data();
@@ -208,7 +214,10 @@ bool ReadGlyph(const std::vector<uint8_t>& bytes, TBitmap& glyph) {
     } else {
         return false;
     }
-    if (width < 1 || height < 1 || width > kMaxGlyphSide || height > kMaxGlyphSide) {
+    const int64_t limit =
+        std::min(std::max(static_cast<int64_t>(size) * kGlyphPixelsPerByte, kGlyphFloorPixels),
+                 LoadMemoryCeiling() / 4);
+    if (width < 1 || height < 1 || width > limit || height > limit / width) {
         return false;
     }
     TMemoryStream stream;
@@ -219,8 +228,7 @@ bool ReadGlyph(const std::vector<uint8_t>& bytes, TBitmap& glyph) {
     } catch (const Exception&) {
         return false;
     }
-    return glyph.GetWidth() >= 1 && glyph.GetHeight() >= 1 && glyph.GetWidth() <= kMaxGlyphSide &&
-           glyph.GetHeight() <= kMaxGlyphSide;
+    return glyph.GetWidth() >= 1 && glyph.GetHeight() >= 1;
 }
 
 // Restores a Boolean when the scope ends, also on an exception.
@@ -684,7 +692,7 @@ public:
                 }
             }
         }
-        return NumbersBelow(numbers, std::clamp(count, 0, kMaxLayoutCount));
+        return NumbersBelow(numbers, std::min(count, kMaxLayoutCount));
     }
     bool OpenLink(int m) { return reg_.OpenKey(Sub(key_, LinkKeyName(m)), false); }
     AnsiString ItemName() { return reg_.ReadString("ItemName"); }
@@ -708,7 +716,7 @@ public:
     int UserWidth() { return reg_.ReadInteger("UserWidth"); }
     void ReadUserGlyph(TqbBarItemLink* link) {
         const int size = reg_.GetDataSize("UserGlyph");
-        if (reg_.GetDataType("UserGlyph") != rdBinary || size <= 0 || size > kMaxGlyphBytes) {
+        if (reg_.GetDataType("UserGlyph") != rdBinary || size <= 0 || size > LoadMemoryCeiling()) {
             return;
         }
         std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -934,8 +942,8 @@ public:
         : ini_(ini), section_(section), present_(present) {}
 
     std::vector<int> LinkNumbers() const {
-        return NumbersBelow(present_, std::clamp(ini_.ReadInteger(section_, "ItemLinkCount", 0), 0,
-                                                 kMaxLayoutCount));
+        return NumbersBelow(
+            present_, std::min(ini_.ReadInteger(section_, "ItemLinkCount", 0), kMaxLayoutCount));
     }
     bool OpenLink(int m) {
         link_ = section_ + ".ItemLink" + IntToStr(m);

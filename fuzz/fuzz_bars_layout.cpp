@@ -117,11 +117,15 @@ std::string Links(TqbBarItemLinks* links) {
     return out.str();
 }
 
-// The state a layout keeps, checked for consistency on the way.
-std::string Snapshot(TqbBarManager* manager) {
+// The state a layout keeps, checked for consistency on the way. Every bar and
+// link a layout adds comes from a section or key of its own, so their
+// number is bounded by the `stored` bytes (the fixture has 3 bars and 5
+// links of its own).
+std::string Snapshot(TqbBarManager* manager, size_t stored) {
     std::ostringstream out;
     TqbBars* bars = manager->GetBars();
-    Check(bars->GetCount() <= 4096 + 3, "the bars are bounded");
+    Check(static_cast<size_t>(bars->GetCount()) <= 3 + stored / 16, "the bars are bounded");
+    size_t links = 0;
     Check(!manager->GetLockUpdate() && !bars->GetLoading(), "the locks are released");
     std::string fault;
     if (!qbBarManagerDocksConsistent(*manager, fault)) {
@@ -133,7 +137,7 @@ std::string Snapshot(TqbBarManager* manager) {
         << manager->GetShowShortCutInHint() << "\n";
     for (int i = 0; i < bars->GetCount(); ++i) {
         TqbBar* bar = bars->GetItem(i);
-        Check(bar->GetItemLinks()->GetCount() <= 4096, "the links are bounded");
+        links += static_cast<size_t>(bar->GetItemLinks()->GetCount());
         Check((bar->GetControl() != nullptr) == bar->GetVisible(), "a shown bar has its window");
         Check(bar->GetDockingStyle() >= dsNone && bar->GetDockingStyle() <= dsBottom,
               "the docking style is one of its type");
@@ -161,6 +165,8 @@ std::string Snapshot(TqbBarManager* manager) {
         }
     }
     TqbBarItem* sub = manager->GetItemByName("subFile");
+    links += static_cast<size_t>(dynamic_cast<TqbBarSubItem*>(sub)->GetItemLinks()->GetCount());
+    Check(links <= 5 + stored / 16, "the links are bounded");
     out << "sub" << Links(dynamic_cast<TqbBarSubItem*>(sub)->GetItemLinks()) << "\n";
     return out.str();
 }
@@ -186,13 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             first.manager->LoadFromIniFile(input.c_str());
         }
-        loaded = Snapshot(first.manager);
+        loaded = Snapshot(first.manager, size);
         if (registry) {
             first.manager->SaveToRegistry("Software\\Fuzz\\Again");
         } else {
             first.manager->SaveToIniFile(again.c_str());
         }
-        Check(Snapshot(first.manager) == loaded, "saving changes nothing");
+        Check(Snapshot(first.manager, size) == loaded, "saving changes nothing");
     }
     FixtureForm second;
     if (registry) {
@@ -200,6 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         second.manager->LoadFromIniFile(again.c_str());
     }
-    Check(Snapshot(second.manager) == loaded, "the saved layout loads to the same state");
+    Check(Snapshot(second.manager, size) == loaded, "the saved layout loads to the same state");
     return 0;
 }

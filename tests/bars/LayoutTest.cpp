@@ -10,6 +10,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1220,9 +1222,10 @@ TEST_F(BarsLayout, AMillionBarsClaimedLoadsTheBarsThere) {
     }
 }
 
-// A glyph is read only when it is a bitmap of at most 64 KiB and 256 x 256
-// pixels; otherwise the link stays without one.
-TEST_F(BarsLayout, BadGlyphs) {
+// A glyph our own writer stored reads back whatever its size; one that is
+// no picture, claims far more pixels than it stores, or takes more than the
+// load may, leaves the link without one.
+TEST_F(BarsLayout, Glyphs) {
     auto bytesOf = [](TBitmap& bitmap) {
         TMemoryStream stream;
         bitmap.SaveToStream(&stream);
@@ -1239,20 +1242,37 @@ TEST_F(BarsLayout, BadGlyphs) {
     std::string bmpHeaderClaimingHuge = bytesOf(small);
     bmpHeaderClaimingHuge[18] = 0x00;
     bmpHeaderClaimingHuge[19] = 0x10; // 4096 wide
+    // A small picture's PNG whose header claims 30000 x 30000 pixels.
+    std::string pngClaimingHuge;
+    {
+        const std::string png = IniPath() + ".png";
+        small.SavePNG(png.c_str());
+        std::ifstream in(png, std::ios::binary);
+        pngClaimingHuge.assign(std::istreambuf_iterator<char>(in), {});
+        std::remove(png.c_str());
+        ASSERT_GE(pngClaimingHuge.size(), 24u);
+        for (size_t at : {16u, 20u}) {
+            pngClaimingHuge.replace(at, 4, std::string("\x00\x00\x75\x30", 4));
+        }
+    }
     struct Row {
         const char* name;
         std::string bytes;
+        int64_t ceiling; // 0: the machine's
         bool read;
     } rows[] = {
-        {"Small", bytesOf(small), true},
-        {"TooWide", bytesOf(wide), false},
-        {"Over64KiB", bytesOf(big), false},
-        {"HeaderTooBig", bmpHeaderClaimingHuge, false},
-        {"Garbage", std::string("BM\x01\x02garbage-garbage-garbage-garbage"), false},
-        {"Empty", std::string(), false},
+        {"Small", bytesOf(small), 0, true},
+        {"Wide", bytesOf(wide), 0, true},
+        {"LargeTrueColour", bytesOf(big), 0, true},
+        {"LargeOverTheCeiling", bytesOf(big), 100 * 1024, false},
+        {"HeaderTooBig", bmpHeaderClaimingHuge, 0, false},
+        {"PngClaimingHuge", pngClaimingHuge, 0, false},
+        {"Garbage", std::string("BM\x01\x02garbage-garbage-garbage-garbage"), 0, false},
+        {"Empty", std::string(), 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        const TLoadCeilingScope ceiling(row.ceiling);
         {
             TRegistry reg;
             ASSERT_TRUE(reg.OpenKey("\\Software\\App\\Bars", true));
@@ -1275,6 +1295,15 @@ TEST_F(BarsLayout, BadGlyphs) {
         TqbBarItemLink* link = f.Bar(0)->GetItemLinks()->GetItem(0);
         EXPECT_EQ(link->GetUserDefine().Contains(udGlyph), row.read);
         EXPECT_EQ(link->GetUserGlyph()->GetEmpty(), !row.read);
+        if (row.read) {
+            TBitmap stored;
+            TMemoryStream stream;
+            stream.Write(row.bytes.data(), static_cast<int>(row.bytes.size()));
+            stream.Seek(0, soBeginning);
+            stored.LoadFromStream(&stream);
+            EXPECT_EQ(link->GetUserGlyph()->GetWidth(), stored.GetWidth());
+            EXPECT_EQ(link->GetUserGlyph()->GetHeight(), stored.GetHeight());
+        }
         ExpectConsistent(f.manager);
     }
 }
