@@ -23,6 +23,12 @@ public:
     void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen) override {
         winlayer::TrackWindowScrollBar(hwnd, vertical, screen);
     }
+    int SetWindowScrollInfo(HWND hwnd, int bar, const SCROLLINFO& info, BOOL redraw) override {
+        return winlayer::SetWindowScrollInfo(hwnd, bar, info, redraw);
+    }
+    BOOL GetWindowScrollInfo(HWND hwnd, int bar, SCROLLINFO& info) override {
+        return winlayer::GetWindowScrollInfo(hwnd, bar, info);
+    }
     void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height) override {
         winlayer::ComposeNatives(hwnd, pixels, width, height);
     }

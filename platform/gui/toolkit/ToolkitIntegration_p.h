@@ -32,6 +32,8 @@ void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width, int hei
 // are placed.
 void PlaceWindowBars(HWND top);
 void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen);
+int SetWindowScrollInfo(HWND hwnd, int bar, const SCROLLINFO& info, BOOL redraw);
+BOOL GetWindowScrollInfo(HWND hwnd, int bar, SCROLLINFO& info);
 void ComposeWindowBars(HWND hwnd, std::vector<uint32_t>& pixels, int width, int height, bool whole);
 
 } // namespace winlayer

@@ -348,21 +348,14 @@ void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen) {
     }
 }
 
-} // namespace winlayer
-
-int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
-    RequireUIThread("SetScrollInfo");
-    if (bar == SB_CTL) {
-        return static_cast<int>(
-            SendMessageA(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
-    }
-    WindowScrollBar* b = info != nullptr ? BarOf(hwnd, bar, true) : nullptr;
+int SetWindowScrollInfo(HWND hwnd, int bar, const SCROLLINFO& info, BOOL) {
+    WindowScrollBar* b = BarOf(hwnd, bar, true);
     if (b == nullptr) {
         return 0;
     }
     QPointer<WindowScrollBar> keep(b);
     const ScrollState before = b->State();
-    SCROLLINFO applied = *info;
+    SCROLLINFO applied = info;
     applied.fMask &= ~SIF_DISABLENOSCROLL;
     const int pos = b->SetInfo(applied);
     if (WindowBars* r = BarsOf(hwnd)) {
@@ -370,8 +363,8 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     }
     const ScrollState& now = b->State();
     const bool changed = now.min != before.min || now.max != before.max || now.page != before.page;
-    const bool disableNoScroll = (info->fMask & SIF_DISABLENOSCROLL) != 0;
-    if ((info->fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL)) != 0) {
+    const bool disableNoScroll = (info.fMask & SIF_DISABLENOSCROLL) != 0;
+    if ((info.fMask & (SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL)) != 0) {
         if (!Scrollable(now)) {
             if (disableNoScroll) {
                 b->arrows = ESB_DISABLE_BOTH;
@@ -380,7 +373,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
             } else if (changed) {
                 ShowBar(hwnd, bar, false);
             }
-        } else if ((changed || disableNoScroll) && info->fMask != SIF_PAGE) {
+        } else if ((changed || disableNoScroll) && info.fMask != SIF_PAGE) {
             // A page alone never brings a bar back: the program that hid
             // it (or vetoed it in WM_NCCALCSIZE) keeps it hidden.
             if (b->arrows == ESB_DISABLE_BOTH) {
@@ -393,23 +386,20 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     return keep ? keep->State().pos : pos;
 }
 
-BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
-    RequireUIThread("GetScrollInfo");
-    if (bar == SB_CTL) {
-        return static_cast<BOOL>(
-            SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
-    }
-    WindowScrollBar* b = info != nullptr ? BarOf(hwnd, bar, false) : nullptr;
+BOOL GetWindowScrollInfo(HWND hwnd, int bar, SCROLLINFO& info) {
+    WindowScrollBar* b = BarOf(hwnd, bar, false);
     if (b == nullptr) {
         return FALSE;
     }
-    const BOOL answered = ReadScrollInfo(b->State(), *info);
+    const BOOL answered = ReadScrollInfo(b->State(), info);
     const WindowBars* r = BarsOf(hwnd);
-    if ((info->fMask & SIF_TRACKPOS) != 0 && r != nullptr && r->dropPending) {
-        info->nTrackPos = r->dropPos;
+    if ((info.fMask & SIF_TRACKPOS) != 0 && r != nullptr && r->dropPending) {
+        info.nTrackPos = r->dropPos;
     }
     return answered;
 }
+
+} // namespace winlayer
 
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
     RequireUIThread("SetScrollPos");

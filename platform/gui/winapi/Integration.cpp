@@ -23,6 +23,8 @@ public:
     void RepaintHostNow(HWND) override {}
     void SyncNatives(HWND) override {}
     void TrackWindowScrollBar(HWND, bool, POINT) override {}
+    int SetWindowScrollInfo(HWND, int, const SCROLLINFO&, BOOL) override { return 0; }
+    BOOL GetWindowScrollInfo(HWND, int, SCROLLINFO&) override { return FALSE; }
     void ComposeNatives(HWND, std::vector<uint32_t>&, int, int) override {}
     void ComposeWindowBars(HWND, std::vector<uint32_t>&, int, int, bool) override {}
     bool EditCaretPos(HWND, POINT&) override { return false; }

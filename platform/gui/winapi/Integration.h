@@ -43,6 +43,11 @@ public:
     // SC_VSCROLL and SC_HSCROLL: a press at `screen` on the window's own bar,
     // tracked until the button is released or the capture is lost.
     virtual void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen) = 0;
+    // SetScrollInfo and GetScrollInfo of a window's own bar, SB_HORZ or
+    // SB_VERT: the window classes drawn by the Windows interface set their
+    // bars through these.
+    virtual int SetWindowScrollInfo(HWND hwnd, int bar, const SCROLLINFO& info, BOOL redraw) = 0;
+    virtual BOOL GetWindowScrollInfo(HWND hwnd, int bar, SCROLLINFO& info) = 0;
     // Test kit: natives composed over a window's captured surface pixels.
     virtual void ComposeNatives(HWND hwnd, std::vector<uint32_t>& pixels, int width,
                                 int height) = 0;
