@@ -103,9 +103,8 @@ void TopLevelsChanged();
 // toolkit widget (StatusBarClass.cpp); the toolkit lists it among the
 // built-in classes.
 LRESULT StatusBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// The "SysListView32" class's procedure, drawn by the layer the same way;
-// it lives with the toolkit (toolkit/ListViewClass.cpp) for the windows' own
-// scroll bars it sets.
+// The "SysListView32" class's procedure, drawn by the layer the same way
+// (ListViewClass.cpp).
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The "SysHeader32" class's procedure, drawn by the layer the same way
 // (HeaderClass.cpp).
