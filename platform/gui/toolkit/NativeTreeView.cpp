@@ -8,93 +8,19 @@
 // (TVN_SELCHANGINGA, TVN_ITEMEXPANDINGA) and tells it afterwards. Only the
 // widget's scroll bars take the mouse themselves.
 
-#include "CommCtrlTree.h"
-#include "Natives_p.h"
+#include "NativeTreeView_p.h"
 
-#include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-struct TreeItemRecord {
-    HTREEITEM parent = nullptr;
-    std::vector<HTREEITEM> children;
-    std::string text;
-    int image = 0;
-    int selectedImage = 0;
-    UINT state = 0; // TVIS_ bits and the state image index
-    LPARAM param = 0;
-    QTreeWidgetItem* row = nullptr;
-};
-
-namespace winlayer::natives {
-
-namespace {
-
-// Lays out an item's cell as the widget draws it, for hit tests.
-class CellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void Option(QStyleOptionViewItem& option, const QModelIndex& index) const {
-        initStyleOption(&option, index);
-    }
-};
-
-class TreeWidget : public QTreeWidget {
-public:
-    using QTreeWidget::indexFromItem;
-    using QTreeWidget::initViewItemOption;
-    using QTreeWidget::QTreeWidget;
-    // Without TVS_HASBUTTONS the items show no button (the indent stays).
-    bool buttons = true;
-    // TVS_HASLINES: dotted lines join each item to its parent and its
-    // siblings.
-    bool lines = false;
-
-protected:
-    void drawBranches(QPainter* painter, const QRect& rect,
-                      const QModelIndex& index) const override {
-        if (lines) {
-            DrawLines(*painter, rect, index);
-        }
-        if (buttons && lines) {
-            DrawBox(*painter, rect, index);
-        } else if (buttons) {
-            QTreeWidget::drawBranches(painter, rect, index);
-        }
-    }
-
-private:
-    void DrawLines(QPainter& p, const QRect& rect, const QModelIndex& index) const;
-    // With lines, a node's button is a box on its line: a plus while its
-    // children are hidden, a minus while they show.
-    void DrawBox(QPainter& p, const QRect& rect, const QModelIndex& index) const {
-        if (!model()->hasChildren(index) || (!index.parent().isValid() && !rootIsDecorated())) {
-            return;
-        }
-        const int indent = indentation();
-        const int cx = rect.right() + 1 - indent + indent / 2;
-        const int cy = rect.top() + rect.height() / 2;
-        const QRect box(cx - 4, cy - 4, 9, 9);
-        p.fillRect(box, viewport()->palette().color(QPalette::Base));
-        p.fillRect(QRect(box.left(), box.top(), 9, 1), QColor(128, 128, 128));
-        p.fillRect(QRect(box.left(), box.bottom(), 9, 1), QColor(128, 128, 128));
-        p.fillRect(QRect(box.left(), box.top(), 1, 9), QColor(128, 128, 128));
-        p.fillRect(QRect(box.right(), box.top(), 1, 9), QColor(128, 128, 128));
-        p.fillRect(QRect(cx - 2, cy, 5, 1), Qt::black);
-        if (!isExpanded(index)) {
-            p.fillRect(QRect(cx, cy - 2, 1, 5), Qt::black);
-        }
-    }
-};
+namespace winlayer::natives::treeview {
 
 // The lines run through the middle of each indent column: from the item's
 // own column across to its label, up to the sibling or parent above and
@@ -153,42 +79,21 @@ void TreeWidget::DrawLines(QPainter& p, const QRect& rect, const QModelIndex& in
     }
 }
 
-struct TreeState {
-    QPointer<TreeWidget> tree;
-    CellDelegate* delegate = nullptr;
-    std::unordered_map<HTREEITEM, std::unique_ptr<TreeItemRecord>> items;
-    std::unordered_map<QTreeWidgetItem*, HTREEITEM> rows;
-    std::vector<HTREEITEM> roots;
-    HTREEITEM selected = nullptr;
-    HTREEITEM caret = nullptr;
-    HIMAGELIST images = nullptr;
-    HIMAGELIST stateImages = nullptr;
-    int indent = 19;
-    DWORD style = 0;
-    // Where notifications go: the parent, or the one the tree was created
-    // with once it was set loose.
-    HWND notify = nullptr;
-    bool scrollBarPress = false;
-
-    TreeItemRecord* Item(HTREEITEM h) {
-        auto it = items.find(h);
-        return it != items.end() ? it->second.get() : nullptr;
-    }
-    std::vector<HTREEITEM>& Siblings(HTREEITEM parent) {
-        TreeItemRecord* p = Item(parent);
-        return p != nullptr ? p->children : roots;
-    }
-};
+namespace {
 
 std::unordered_map<HWND, TreeState>& Trees() {
     static std::unordered_map<HWND, TreeState> t;
     return t;
 }
 
+} // namespace
+
 TreeState* StateOf(HWND hwnd) {
     auto it = Trees().find(hwnd);
     return it != Trees().end() && it->second.tree ? &it->second : nullptr;
 }
+
+namespace {
 
 HWND NotifyTarget(HWND hwnd, const TreeState& t) {
     HWND parent = GetParent(hwnd);
@@ -213,6 +118,8 @@ TVITEMA Describe(HTREEITEM h, const TreeItemRecord* item) {
     return out;
 }
 
+} // namespace
+
 // Sends a tree notification; answers the parent's answer (0 without one).
 LRESULT SendTreeNotify(HWND hwnd, UINT code, UINT action, HTREEITEM oldItem, HTREEITEM newItem) {
     TreeState* t = StateOf(hwnd);
@@ -232,6 +139,8 @@ LRESULT SendTreeNotify(HWND hwnd, UINT code, UINT action, HTREEITEM oldItem, HTR
     nm.itemNew = Describe(newItem, t->Item(newItem));
     return SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
+
+namespace {
 
 LRESULT SendSimpleNotify(HWND hwnd, UINT code) {
     TreeState* t = StateOf(hwnd);
@@ -328,6 +237,8 @@ void AskImages(HWND hwnd, HTREEITEM h, int& image, int& selectedImage) {
     }
 }
 
+} // namespace
+
 // Shows an item's text and picture (state image, then its image).
 void Render(HWND hwnd, HTREEITEM h) {
     TreeState* t = StateOf(hwnd);
@@ -368,6 +279,8 @@ void Render(HWND hwnd, HTREEITEM h) {
     item->row->setIcon(0, QIcon(pixmap));
 }
 
+namespace {
+
 void RenderAll(HWND hwnd) {
     TreeState* t = StateOf(hwnd);
     if (t == nullptr) {
@@ -391,6 +304,8 @@ bool IsAncestor(TreeState& t, HTREEITEM ancestor, HTREEITEM h) {
     return false;
 }
 
+} // namespace
+
 // The items a user sees, top to bottom: roots and the children of expanded
 // items.
 std::vector<HTREEITEM> VisibleItems(TreeState& t) {
@@ -407,6 +322,8 @@ std::vector<HTREEITEM> VisibleItems(TreeState& t) {
     }
     return out;
 }
+
+namespace {
 
 bool Select(HWND hwnd, HTREEITEM h, UINT action);
 
@@ -486,6 +403,8 @@ void EnsureVisible(HWND hwnd, HTREEITEM h) {
     }
 }
 
+} // namespace
+
 void ShowSelection(TreeState& t) {
     QSignalBlocker block(t.tree);
     t.tree->clearSelection();
@@ -497,6 +416,8 @@ void ShowSelection(TreeState& t) {
         item->row->setSelected(true);
     }
 }
+
+namespace {
 
 // Selects an item (null: none), asking the parent first; the caret follows.
 bool Select(HWND hwnd, HTREEITEM h, UINT action) {
@@ -539,250 +460,6 @@ bool Select(HWND hwnd, HTREEITEM h, UINT action) {
     return true;
 }
 
-void ApplyItem(TreeItemRecord& item, const TVITEMA& in) {
-    if ((in.mask & TVIF_TEXT) != 0) {
-        item.text = in.pszText != nullptr ? in.pszText : "";
-    }
-    if ((in.mask & TVIF_IMAGE) != 0) {
-        item.image = in.iImage;
-    }
-    if ((in.mask & TVIF_SELECTEDIMAGE) != 0) {
-        item.selectedImage = in.iSelectedImage;
-    }
-    if ((in.mask & TVIF_PARAM) != 0) {
-        item.param = in.lParam;
-    }
-}
-
-LRESULT InsertItem(HWND hwnd, TreeState& t, const TVINSERTSTRUCTA* in) {
-    if (in == nullptr) {
-        return 0;
-    }
-    HTREEITEM parent = in->hParent == TVI_ROOT ? nullptr : in->hParent;
-    if (parent != nullptr && t.Item(parent) == nullptr) {
-        return 0;
-    }
-    std::vector<HTREEITEM>& siblings = t.Siblings(parent);
-    size_t at = siblings.size();
-    if (in->hInsertAfter == TVI_FIRST) {
-        at = 0;
-    } else if (in->hInsertAfter != TVI_LAST && in->hInsertAfter != nullptr) {
-        auto it = std::find(siblings.begin(), siblings.end(), in->hInsertAfter);
-        if (it != siblings.end()) {
-            at = static_cast<size_t>(it - siblings.begin()) + 1;
-        }
-    }
-    auto record = std::make_unique<TreeItemRecord>();
-    HTREEITEM h = record.get();
-    record->parent = parent;
-    ApplyItem(*record, in->item);
-    const UINT stateMask = (in->item.mask & TVIF_STATE) != 0 ? in->item.stateMask : 0;
-    record->state = in->item.state & stateMask & (TVIS_EXPANDED | TVIS_STATEIMAGEMASK);
-    auto* row = new QTreeWidgetItem;
-    record->row = row;
-    t.rows[row] = h;
-    t.items[h] = std::move(record);
-    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(at), h);
-    {
-        QSignalBlocker block(t.tree);
-        if (TreeItemRecord* p = t.Item(parent)) {
-            p->row->insertChild(static_cast<int>(at), row);
-            p->row->setExpanded((p->state & TVIS_EXPANDED) != 0);
-        } else {
-            t.tree->insertTopLevelItem(static_cast<int>(at), row);
-        }
-        row->setExpanded((t.Item(h)->state & TVIS_EXPANDED) != 0);
-    }
-    // A selection or caret given at insertion is taken without asking: the
-    // caller restores what it had.
-    if ((in->item.state & stateMask & TVIS_SELECTED) != 0) {
-        if (TreeItemRecord* previous = t.Item(t.selected)) {
-            previous->state &= ~(TVIS_SELECTED | TVIS_FOCUSED);
-        }
-        t.selected = h;
-        t.caret = h;
-        t.Item(h)->state |= TVIS_SELECTED | TVIS_FOCUSED;
-        ShowSelection(t);
-    } else if ((in->item.state & stateMask & TVIS_FOCUSED) != 0) {
-        t.caret = h;
-        t.Item(h)->state |= TVIS_FOCUSED;
-        ShowSelection(t);
-    }
-    Render(hwnd, h);
-    return reinterpret_cast<LRESULT>(h);
-}
-
-void Collect(TreeState& t, HTREEITEM h, std::vector<HTREEITEM>& out) {
-    TreeItemRecord* item = t.Item(h);
-    if (item == nullptr) {
-        return;
-    }
-    for (HTREEITEM c : item->children) {
-        Collect(t, c, out);
-    }
-    out.push_back(h);
-}
-
-// Deletes an item with its children (null: every item), telling the parent
-// of each one, children first.
-LRESULT DeleteItem(HWND hwnd, HTREEITEM h) {
-    TreeState* t = StateOf(hwnd);
-    if (t == nullptr) {
-        return FALSE;
-    }
-    std::vector<HTREEITEM> tops;
-    if (h == nullptr || h == TVI_ROOT) {
-        tops = t->roots;
-    } else if (t->Item(h) != nullptr) {
-        tops.push_back(h);
-    } else {
-        return FALSE;
-    }
-    for (HTREEITEM top : tops) {
-        t = StateOf(hwnd);
-        if (t == nullptr || t->Item(top) == nullptr) {
-            continue;
-        }
-        std::vector<HTREEITEM> doomed;
-        Collect(*t, top, doomed);
-        for (HTREEITEM d : doomed) {
-            SendTreeNotify(hwnd, TVN_DELETEITEMA, 0, d, nullptr);
-            if (StateOf(hwnd) == nullptr) {
-                return TRUE;
-            }
-        }
-        t = StateOf(hwnd);
-        TreeItemRecord* item = t->Item(top);
-        if (item == nullptr) {
-            continue;
-        }
-        std::vector<HTREEITEM>& siblings = t->Siblings(item->parent);
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), top), siblings.end());
-        {
-            QSignalBlocker block(t->tree);
-            delete item->row;
-        }
-        for (HTREEITEM d : doomed) {
-            // The selection goes with its item; nothing else is selected.
-            if (d == t->selected) {
-                t->selected = nullptr;
-            }
-            if (d == t->caret) {
-                t->caret = nullptr;
-            }
-            if (TreeItemRecord* gone = t->Item(d)) {
-                t->rows.erase(gone->row);
-            }
-            t->items.erase(d);
-        }
-    }
-    return TRUE;
-}
-
-LRESULT GetItem(TreeState& t, TVITEMA* out) {
-    TreeItemRecord* item = out != nullptr ? t.Item(out->hItem) : nullptr;
-    if (item == nullptr) {
-        return FALSE;
-    }
-    if ((out->mask & TVIF_TEXT) != 0 && out->pszText != nullptr && out->cchTextMax > 0) {
-        const size_t n = std::min(item->text.size(), static_cast<size_t>(out->cchTextMax - 1));
-        std::memcpy(out->pszText, item->text.data(), n);
-        out->pszText[n] = '\0';
-    }
-    if ((out->mask & TVIF_IMAGE) != 0) {
-        out->iImage = item->image;
-    }
-    if ((out->mask & TVIF_SELECTEDIMAGE) != 0) {
-        out->iSelectedImage = item->selectedImage;
-    }
-    if ((out->mask & TVIF_PARAM) != 0) {
-        out->lParam = item->param;
-    }
-    if ((out->mask & TVIF_STATE) != 0) {
-        out->state = item->state & out->stateMask;
-    }
-    if ((out->mask & TVIF_CHILDREN) != 0) {
-        out->cChildren = item->children.empty() ? 0 : 1;
-    }
-    return TRUE;
-}
-
-LRESULT SetItem(HWND hwnd, TreeState& t, const TVITEMA* in) {
-    TreeItemRecord* item = in != nullptr ? t.Item(in->hItem) : nullptr;
-    if (item == nullptr) {
-        return FALSE;
-    }
-    ApplyItem(*item, *in);
-    if ((in->mask & TVIF_STATE) != 0) {
-        const UINT mask = in->stateMask & (TVIS_STATEIMAGEMASK | TVIS_FOCUSED);
-        item->state = (item->state & ~mask) | (in->state & mask);
-        if ((mask & TVIS_FOCUSED) != 0 && (in->state & TVIS_FOCUSED) != 0 && t.caret != in->hItem) {
-            if (TreeItemRecord* old = t.Item(t.caret)) {
-                old->state &= ~TVIS_FOCUSED;
-            }
-            t.caret = in->hItem;
-            ShowSelection(t);
-        } else if ((mask & TVIS_FOCUSED) != 0 && (in->state & TVIS_FOCUSED) == 0 &&
-                   t.caret == in->hItem && t.selected != in->hItem) {
-            t.caret = nullptr;
-            ShowSelection(t);
-        }
-    }
-    Render(hwnd, in->hItem);
-    return TRUE;
-}
-
-LRESULT NextItem(TreeState& t, WPARAM code, HTREEITEM h) {
-    TreeItemRecord* item = t.Item(h);
-    auto result = [](HTREEITEM r) { return reinterpret_cast<LRESULT>(r); };
-    switch (code) {
-    case TVGN_ROOT:
-        return t.roots.empty() ? 0 : result(t.roots.front());
-    case TVGN_CARET:
-        return result(t.selected);
-    case TVGN_PARENT:
-        return item != nullptr ? result(item->parent) : 0;
-    case TVGN_CHILD:
-        if (h == nullptr || h == TVI_ROOT) {
-            return t.roots.empty() ? 0 : result(t.roots.front());
-        }
-        return item != nullptr && !item->children.empty() ? result(item->children.front()) : 0;
-    case TVGN_NEXT:
-    case TVGN_PREVIOUS: {
-        if (item == nullptr) {
-            return 0;
-        }
-        const std::vector<HTREEITEM>& siblings = t.Siblings(item->parent);
-        auto it = std::find(siblings.begin(), siblings.end(), h);
-        if (code == TVGN_NEXT) {
-            return it + 1 < siblings.end() ? result(*(it + 1)) : 0;
-        }
-        return it != siblings.begin() ? result(*(it - 1)) : 0;
-    }
-    case TVGN_FIRSTVISIBLE: {
-        QTreeWidgetItem* top = t.tree->itemAt(0, 0);
-        auto it = t.rows.find(top);
-        return it != t.rows.end() ? result(it->second) : 0;
-    }
-    case TVGN_NEXTVISIBLE:
-    case TVGN_PREVIOUSVISIBLE: {
-        const std::vector<HTREEITEM> visible = VisibleItems(t);
-        auto it = std::find(visible.begin(), visible.end(), h);
-        if (it == visible.end()) {
-            return 0;
-        }
-        if (code == TVGN_NEXTVISIBLE) {
-            return it + 1 < visible.end() ? result(*(it + 1)) : 0;
-        }
-        return it != visible.begin() ? result(*(it - 1)) : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-// An item's parts in client coordinates (device pixels): the whole row
-// from the left edge, its picture's state and image parts, its label.
 struct ItemParts {
     bool shown = false;
     RECT row{};
@@ -1172,7 +849,12 @@ LRESULT TreeMessage(HWND hwnd, Native& n, TreeState& t, UINT msg, WPARAM wParam,
 
 } // namespace
 
+} // namespace winlayer::natives::treeview
+
+namespace winlayer::natives {
+
 LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    using namespace treeview;
     if (msg == WM_NCCREATE) {
         if (WindowRecord* w = Find(hwnd)) {
             TakeScrollBars(*w);
