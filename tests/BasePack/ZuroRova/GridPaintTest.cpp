@@ -121,9 +121,11 @@ protected:
     TFormatSettings saved_;
 };
 
-// The look the issue asks for: a form of 800 x 600, a grid of 50 columns
-// and 1000 rows with headings, every other cell a number shown as "0.00",
-// cells (3, 3) ... (5, 5) selected.
+// A large grid painted whole: a form of 800 x 600, a grid of 50 columns and
+// 1000 rows with spreadsheet headings, every other cell a number shown as
+// "0.00", cells (3, 3) ... (5, 5) selected. Guards the cells' places at the
+// default sizes, the selection's fill, the grid lines and the headings of
+// selected and unselected columns.
 TEST_F(GridPaint, AcceptancePixels) {
     grid_->SetColCount(50);
     grid_->SetRowCount(1000);
