@@ -28,6 +28,10 @@
 // the program does when it closes) are each read at a size n and
 // at 4n by fresh processes; each row gives the peak over file size at 4n and
 // the time at 4n over the time at n, against 16x and 4.
+//
+// The list view's CSV is ordinary content, read at n and 4n rows: the
+// memory a row takes must not grow with the rows, and the time at 4n must
+// stay within 5 times the time at n.
 
 #include "BasePack/DataFile/DataFile.h"
 #include "BasePack/ZuroRova/ZuroRova.h"
@@ -344,6 +348,21 @@ std::filesystem::path ListViewCountsOnly(int n) {
     return path;
 }
 
+// A plain CSV of `rows` lines of eight numbers, as a measurement table is
+// exported.
+std::filesystem::path ListViewCsv(int rows) {
+    std::string text;
+    for (int i = 0; i < rows; ++i) {
+        text += std::to_string(i);
+        for (int f = 1; f < 8; ++f)
+            text += "," + std::to_string(f) + "." + std::to_string(i % 1000);
+        text += "\r\n";
+    }
+    const auto path = ScratchFolder() / "list.csv";
+    Save(path, text);
+    return path;
+}
+
 // A GIF of `frames` one-pixel frames.
 std::filesystem::path GifFrames(int frames) {
     const auto path = ScratchFolder() / "frames.gif";
@@ -520,6 +539,22 @@ int ReadWithToolkit(const std::string& reader, const char* path) {
         benchmark::DoNotOptimize(list->GetItems()->GetCount());
         return 0;
     }
+    if (reader == "listcsv") {
+        auto* form = NewForm<TForm>(nullptr);
+        form->SetBounds(0, 0, 600, 400);
+        auto* list = new TVelaListView(form);
+        list->SetViewStyle(vsReport);
+        list->SetBounds(0, 0, 600, 400);
+        list->SetParent(form);
+        form->Show();
+        try {
+            list->LoadFromCSV(path);
+        } catch (const Exception&) {
+            return 1;
+        }
+        benchmark::DoNotOptimize(list->GetItems()->GetCount());
+        return 0;
+    }
     if (reader == "gif") {
         // Each frame shown once, in order, as an animation shows them.
         TVelaPicture picture;
@@ -594,6 +629,7 @@ enum class TReader {
     IniFile,
     Registry,
     ListView,
+    ListCsv,
     Gif,
     GridIni,
     GridTab,
@@ -612,6 +648,8 @@ const char* ReaderWord(TReader reader) {
         return "registry";
     case TReader::ListView:
         return "listview";
+    case TReader::ListCsv:
+        return "listcsv";
     case TReader::Gif:
         return "gif";
     case TReader::GridIni:
@@ -978,6 +1016,40 @@ bool ReportGridCells() {
     return all;
 }
 
+// The list view's CSV, ordinary content: read at n and 4n rows, the memory
+// each row takes must stay the same (linear in the rows, within the slack)
+// and the time at 4n at most 5 times the time at n.
+bool ReportListCsv() {
+    constexpr int kRows = 50000;
+    constexpr double kTimeTarget = 5.0;
+    const auto small = ListViewCsv(kRows);
+    const double smallMb = static_cast<double>(std::filesystem::file_size(small)) / 1048576.0;
+    const TMeasured atN = MeasureBest(small, TReader::ListCsv);
+    const auto large = ListViewCsv(4 * kRows);
+    const double largeMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
+    const TMeasured at4n = MeasureBest(large, TReader::ListCsv);
+    std::filesystem::remove(large);
+    std::filesystem::remove(small);
+    if (!atN.ok || !at4n.ok || atN.code != 0 || at4n.code != 0) {
+        std::printf("\nlist view CSV, n rows of eight numbers: measurement failed or refused\n");
+        return false;
+    }
+    const double kbPerRowN = static_cast<double>(atN.peak - atN.before) / kRows;
+    const double kbPerRow4n = static_cast<double>(at4n.peak - at4n.before) / (4.0 * kRows);
+    const double memory = kbPerRowN > 0 ? kbPerRow4n / kbPerRowN : 0;
+    const double time = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
+    const bool met = memory <= kLinearSlack && time <= kTimeTarget;
+    std::printf("\nlist view CSV, n = %d rows of eight numbers (%.2f MB) and 4n (%.2f MB): "
+                "%.0f bytes a row at n, %.0f at 4n (%.2fx, target at most %.1fx, linear); "
+                "peak at 4n %.1f MB, %.1fx the file; cpu %.3f s and %.3f s (%.2fx, target at "
+                "most %.0fx) %s\n",
+                kRows, smallMb, largeMb, kbPerRowN * 1024, kbPerRow4n * 1024, memory, kLinearSlack,
+                static_cast<double>(at4n.peak - at4n.before) / 1024.0,
+                static_cast<double>(at4n.peak - at4n.before) / 1024.0 / largeMb, atN.seconds,
+                at4n.seconds, time, kTimeTarget, met ? "meets" : "over");
+    return met;
+}
+
 void LoadNested(benchmark::State& state, const std::string& path) {
     SetShowMessageHandler([](const AnsiString&) {});
     SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
@@ -1006,7 +1078,8 @@ int main(int argc, char** argv) {
     }
 
     const bool memoryMet = ReportMemory();
-    const bool scaledMet = ReportScaled();
+    bool scaledMet = ReportScaled();
+    scaledMet = ReportListCsv() && scaledMet;
     const bool gridCellsMet = ReportGridCells();
 
     // The same curve at the bottom of 256 levels and as the only array:

@@ -151,6 +151,19 @@ std::vector<AnsiString> CellLines(AnsiString text) {
     return lines;
 }
 
+// The last column whose cell holds a text; -1 for none. A saved item names
+// its cells up to this one, empty ones included, and an item without text
+// its caption, so that reading it back makes no place the file leaves
+// unnamed: declared counts are limits, and unnamed places are bounded.
+int LastFilledCell(TListItem* item, int columns) {
+    for (int c = columns - 1; c > 0; --c) {
+        if (!CellText(item, c).IsEmpty()) {
+            return c;
+        }
+    }
+    return item->GetCaption().IsEmpty() ? -1 : 0;
+}
+
 } // namespace
 
 namespace vela_listview {
@@ -428,37 +441,40 @@ void TVelaListView::SaveToFile(const AnsiString& name) {
             }
         }
     }
-    for (int i = 0; i < items->GetCount(); ++i) {
+    for (int i = 0; i < items->GetCount() && columns->GetCount() > 0; ++i) {
         TListItem* item = items->GetItem(i);
-        for (int c = 0; c < columns->GetCount(); ++c) {
-            const AnsiString text = CellText(item, c);
-            if (text.IsEmpty()) {
-                continue;
-            }
+        const int last = std::max(LastFilledCell(item, columns->GetCount()), 0);
+        for (int c = 0; c <= last; ++c) {
             const int image = c == 0 ? item->GetImageIndex() : GetSubItemImage(i, c - 1);
             Line(out, IntToStr(c) + "," + IntToStr(i + firstRow) + "," + IntToStr(image) + "," +
-                          LfToFile(text));
+                          LfToFile(CellText(item, c)));
         }
     }
     WriteFileBytes(name, out);
 }
 
 // ---------------------------------------------------------------------------
-// The stream: the counts (the caption row included), then every non-empty
-// cell of the caption row 0 and the item rows from 1.
+// The stream: the counts (the caption row included), then the caption row 0
+// and the item rows from 1, each cell in the places the line file names.
 
 void TVelaListView::SaveToStream(TStream* stream) {
     TListItems* items = GetItems();
     TListColumns* columns = GetColumns();
     std::string out;
     Line(out, IntToStr(columns->GetCount()) + "," + IntToStr(items->GetCount() + 1));
-    for (int row = 0; row <= items->GetCount(); ++row) {
-        for (int c = 0; c < columns->GetCount(); ++c) {
-            const AnsiString text =
-                row == 0 ? columns->GetItem(c)->GetCaption() : CellText(items->GetItem(row - 1), c);
-            if (!text.IsEmpty()) {
-                Line(out, IntToStr(c) + "," + IntToStr(row) + "," + LfToFile(text));
-            }
+    for (int c = 0; c < columns->GetCount(); ++c) {
+        const AnsiString& caption = columns->GetItem(c)->GetCaption();
+        // The last column is named even without a caption, so that every
+        // column comes back.
+        if (!caption.IsEmpty() || c == columns->GetCount() - 1) {
+            Line(out, IntToStr(c) + ",0," + LfToFile(caption));
+        }
+    }
+    for (int i = 0; i < items->GetCount() && columns->GetCount() > 0; ++i) {
+        TListItem* item = items->GetItem(i);
+        const int last = std::max(LastFilledCell(item, columns->GetCount()), 0);
+        for (int c = 0; c <= last; ++c) {
+            Line(out, IntToStr(c) + "," + IntToStr(i + 1) + "," + LfToFile(CellText(item, c)));
         }
     }
     std::size_t done = 0;

@@ -1,7 +1,9 @@
 // The list view's imports: its own line file and stream, and CSV files with
 // the delimiter found from the first two lines. What a file declares is
 // checked before the list changes; lines naming cells outside it are
-// skipped, and the declared counts bound the list without making it.
+// skipped, and the declared counts bound the list without making it. Every
+// read works out what the list it makes will take before the list changes,
+// and refuses past the machine's ceiling with the list as it was.
 
 #include "controls/VelaListView.h"
 
@@ -9,17 +11,82 @@
 #include "controls/VelaListView_p.h"
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/MemoryCeiling.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 using namespace vela_listview;
 
 namespace {
+
+// A text longer than a string holds in place takes its bytes, and the heap's
+// own header, from the heap.
+long long TextHeapBytes(std::size_t length) {
+    return length > 15 ? static_cast<long long>(length) + 17 : 0;
+}
+
+// The load's memory against the machine's ceiling: the list unchanged and
+// one message naming the file and what it would need.
+void CheckFitsMachine(long long need, const AnsiString& name) {
+    const int64_t ceiling = LoadMemoryCeiling();
+    if (need <= ceiling) {
+        return;
+    }
+    const AnsiString what = name.IsEmpty() ? AnsiString("the list") : "file " + name;
+    throw EVelaListViewError("Not enough memory to open " + what + ": it needs about " +
+                             AnsiString(MemorySizeText(need)) + ", " +
+                             AnsiString(MemorySizeText(ceiling)) + " can be spared");
+}
+
+// The whole of a file that fits the machine, read at once: the readers keep
+// views into it rather than a string per line.
+std::string ReadFileBytes(const AnsiString& name) {
+    TFileStream file(name, fmOpenRead | fmShareDenyWrite);
+    const int64_t size = file.GetSize();
+    CheckFitsMachine(size, name);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        const int got = file.Read(bytes.data() + done, chunk);
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// The lines of text as a string list makes them: each ends at CR, LF or
+// CR LF, and the last at the end of the text when something follows the
+// last break.
+class TLineCursor {
+public:
+    explicit TLineCursor(std::string_view all) : all_(all) {}
+    bool Next(std::string_view& line) {
+        if (pos_ >= all_.size()) {
+            return false;
+        }
+        const std::size_t end = all_.find_first_of("\r\n", pos_);
+        if (end == std::string_view::npos) {
+            line = all_.substr(pos_);
+            pos_ = all_.size();
+            return true;
+        }
+        line = all_.substr(pos_, end - pos_);
+        pos_ = end + (all_[end] == '\r' && end + 1 < all_.size() && all_[end + 1] == '\n' ? 2 : 1);
+        return true;
+    }
+
+private:
+    std::string_view all_;
+    std::size_t pos_ = 0;
+};
 
 // The counts a file declares: both positive unless zeroOk, and within the
 // limits.
@@ -143,11 +210,12 @@ void AddColumnsUpTo(TListColumns* columns, int count) {
 
 // What a list file's lines put where, gathered before the list changes.
 // The counts a file declares are limits: items are made up to the last one
-// a line gives a text, columns up to the last one a line names. What the
-// lines name costs what they cost; what the list must make in between
-// (empty items, empty sub-items before a filled one, unnamed columns) is
-// allowed only within the file's budget, so that a few bytes naming
-// far-away cells cannot make the list huge.
+// a line names, columns up to the last one a line names. What the lines
+// name costs what the list makes of it, against the machine's ceiling;
+// what the list must make in between that no line names (items, sub-items
+// before a named one, columns) is allowed only within the file's budget,
+// so that a few bytes naming far-away cells cannot make the list huge. The
+// list's own saves name every place they need.
 class TFileCells {
 public:
     TFileCells(int columns, int items) : columns_(columns), items_(items) {}
@@ -167,49 +235,38 @@ public:
             return;
         }
         Keep({kCell, col, item, image, text});
+        itemsToMake_ = std::max(itemsToMake_, item + 1);
     }
 
-    // Items are made up to the last one whose cell keeps a text: a later
-    // line that empties a cell takes back what an earlier one filled, so
-    // that no list read ends in an empty item its saved form would drop.
-    void Settle() {
-        std::unordered_set<uint64_t> seen;
-        itemsToMake_ = 0;
-        for (auto r = records_.rbegin(); r != records_.rend(); ++r) {
-            if (r->kind != kCell || r->item < itemsToMake_) {
-                continue;
-            }
-            const uint64_t cell = static_cast<uint64_t>(static_cast<uint32_t>(r->item)) << 32 |
-                                  static_cast<uint32_t>(r->col);
-            if (seen.insert(cell).second && !r->text.empty()) {
-                itemsToMake_ = r->item + 1;
-            }
-        }
-    }
-
-    // Whether an image of 0 or more reaches a cell that is made.
+    // Whether an image of 0 or more reaches a cell.
     bool HasImages() const {
         for (const Record& r : records_) {
-            if (r.kind == kCell && r.item < itemsToMake_ && r.value >= 0) {
+            if (r.kind == kCell && r.value >= 0) {
                 return true;
             }
         }
         return false;
     }
 
-    bool Affordable(std::size_t fileBytes) const {
+    // The places no line names within the file's budget, and the whole
+    // load within the machine's ceiling; `heldBytes` is what the read holds
+    // besides the records (the file's bytes).
+    void CheckAffordable(std::size_t fileBytes, long long heldBytes, const AnsiString& name,
+                         const AnsiString& corrupt) const {
         const long long budget =
             std::max(kFileBudgetFactor * static_cast<long long>(fileBytes), kFileBudgetFloor);
         const long long records = static_cast<long long>(records_.size());
         if ((itemsToMake_ - records) * kItemBytes > budget) {
-            return false;
+            throw EVelaListViewError(corrupt);
         }
         std::vector<int> lastSub(static_cast<std::size_t>(itemsToMake_), -2);
         std::vector<char> named(static_cast<std::size_t>(columnsToMake_), 0);
         long long subRecords = 0;
+        long long texts = 0;
         for (const Record& r : records_) {
             named[static_cast<std::size_t>(r.col)] = 1;
-            if (r.kind == kCell && r.item < itemsToMake_) {
+            texts += TextHeapBytes(r.text.size());
+            if (r.kind == kCell) {
                 int& last = lastSub[static_cast<std::size_t>(r.item)];
                 last = std::max(last, r.col - 1);
                 subRecords += r.col > 0 ? 1 : 0;
@@ -226,11 +283,14 @@ public:
         const long long cost = emptyItems * kItemBytes +
                                std::max(subItems - subRecords, 0LL) * kSubItemBytes +
                                emptyColumns * kColumnBytes;
-        const long long whole = itemsToMake_ * kFileMadeItemBytes + subItems * kSubItemBytes +
-                                columnsToMake_ * kColumnBytes;
-        const long long listBudget =
-            std::max(kFileBudgetFactor * static_cast<long long>(fileBytes), kFileListFloor);
-        return cost <= budget && whole <= listBudget;
+        if (cost > budget) {
+            throw EVelaListViewError(corrupt);
+        }
+        const long long whole =
+            itemsToMake_ * kFileMadeItemBytes + subItems * kFileMadeSubItemBytes +
+            columnsToMake_ * kColumnBytes + texts +
+            static_cast<long long>(records_.capacity() * sizeof(Record)) + heldBytes;
+        CheckFitsMachine(whole, name);
     }
 
     // Makes the list what the lines say, in their order.
@@ -251,9 +311,6 @@ public:
             const AnsiString text = FileToLf(AnsiString(r.text), true);
             if (r.kind == kCaption) {
                 columns->GetItem(r.col)->SetCaption(text);
-                continue;
-            }
-            if (r.item >= itemsToMake_) {
                 continue;
             }
             TListItem* item = items->GetItem(r.item);
@@ -310,22 +367,20 @@ void TVelaListView::LoadFromFile(const AnsiString& name) {
     if (!FileExists(name)) {
         throw EVelaListViewError("File " + name + " not found");
     }
-    TStringList lines;
-    lines.LoadFromFile(name);
+    const std::string bytes = ReadFileBytes(name);
     const AnsiString corrupt = "File contains no data or corrupt file " + name;
+    TLineCursor lines(bytes);
+    std::string_view line;
     std::vector<std::string_view> parts;
     int columns = 0;
     int rows = 0;
-    if (lines.Count() == 0 || !SplitCommas(lines.Get(0).view(), 1, parts) ||
-        !ToInt(parts[0], columns) || !ToInt(parts[1], rows) || !CountsFit(columns, rows, false)) {
+    if (!lines.Next(line) || !SplitCommas(line, 1, parts) || !ToInt(parts[0], columns) ||
+        !ToInt(parts[1], rows) || !CountsFit(columns, rows, false)) {
         throw EVelaListViewError(corrupt);
     }
     TFileCells file(columns, rows);
-    std::size_t bytes = static_cast<std::size_t>(lines.Get(0).Length()) + 1;
     const int headerRows = loadHeader_ ? 1 : 0;
-    for (int l = 1; l < lines.Count(); ++l) {
-        const std::string_view line = lines.Get(l).view();
-        bytes += line.size() + 1;
+    while (lines.Next(line)) {
         int col = 0;
         int row = 0;
         if (line.substr(0, 3) == "cw ") {
@@ -348,10 +403,7 @@ void TVelaListView::LoadFromFile(const AnsiString& name) {
             file.Cell(col, row - headerRows, image, parts[3]);
         }
     }
-    file.Settle();
-    if (!file.Affordable(bytes)) {
-        throw EVelaListViewError(corrupt);
-    }
+    file.CheckAffordable(bytes.size(), static_cast<long long>(bytes.capacity()), name, corrupt);
     if (file.HasImages()) {
         SetSubImages(true);
     }
@@ -362,8 +414,9 @@ void TVelaListView::LoadFromFile(const AnsiString& name) {
 // The stream
 
 void TVelaListView::LoadFromStream(TStream* stream) {
-    std::string bytes;
     stream->Seek(0, soBeginning);
+    CheckFitsMachine(stream->GetSize(), AnsiString());
+    std::string bytes;
     char buffer[65536];
     for (int got; (got = stream->Read(buffer, sizeof buffer)) > 0;) {
         bytes.append(buffer, static_cast<std::size_t>(got));
@@ -383,8 +436,9 @@ void TVelaListView::LoadFromStream(TStream* stream) {
     const int columns = StrToInt(AnsiString(first.substr(0, comma)));
     const int rows = StrToInt(
         comma == std::string_view::npos ? AnsiString() : AnsiString(first.substr(comma + 1)));
+    const AnsiString corrupt = "File contains no data or corrupt file ";
     if (!CountsFit(columns, rows > 0 ? rows - 1 : rows, true)) {
-        throw EVelaListViewError("File contains no data or corrupt file ");
+        throw EVelaListViewError(corrupt);
     }
     if (columns == 0 || rows == 0) {
         return;
@@ -404,42 +458,87 @@ void TVelaListView::LoadFromStream(TStream* stream) {
             file.Cell(col, row - 1, -1, parts[2]);
         }
     }
-    file.Settle();
-    if (!file.Affordable(all.size())) {
-        throw EVelaListViewError("File contains no data or corrupt file ");
-    }
+    file.CheckAffordable(all.size(), static_cast<long long>(bytes.capacity()), AnsiString(),
+                         corrupt);
     file.Fill(this, false);
 }
 
 // ---------------------------------------------------------------------------
 // CSV
 
+// What reading CSV lines into a list will make, worked out before the list
+// changes: the items, their sub-items, the columns a line makes room for,
+// and the texts' bytes.
+struct TCsvCost {
+    long long items = 0;
+    long long subItems = 0;
+    long long texts = 0;
+    int columns = 0;
+
+    void Line(const std::vector<CsvField>& fields, bool header) {
+        items += header ? 0 : 1;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            texts += TextHeapBytes(fields[f].text.size());
+            subItems += header || f == 0 ? 0 : 1;
+            if (header || fields[f].makesRoom) {
+                columns = std::max(columns, std::min(static_cast<int>(f) + 1, kMaxFileColumns));
+            }
+        }
+    }
+    long long Bytes() const {
+        return items * kFileMadeItemBytes + subItems * kFileMadeSubItemBytes +
+               static_cast<long long>(columns) * kFileColumnBytes + texts;
+    }
+};
+
 void TVelaListView::InputFromCSV(const AnsiString& name, bool insert) {
-    TStringList lines;
+    std::string bytes;
     try {
         if (!FileExists(name)) {
             throw EFOpenError("not a file");
         }
-        lines.LoadFromFile(name);
+        bytes = ReadFileBytes(name);
     } catch (const EStreamError&) {
         throw EVelaListViewError("File cannot be opened");
     }
-    char delimiter = delimiter_;
-    if (delimiter == 0) {
-        const AnsiString first = lines.Count() > 0 ? lines.Get(0) : AnsiString();
-        const AnsiString second = lines.Count() > 1 ? lines.Get(1) : AnsiString();
-        delimiter_ = DetectDelimiter(first, second);
-        delimiter = delimiter_ != 0 ? delimiter_ : ',';
+    const bool detect = delimiter_ == 0;
+    char found = 0;
+    if (detect) {
+        TLineCursor head(bytes);
+        std::string_view first;
+        std::string_view second;
+        if (head.Next(first)) {
+            head.Next(second);
+        }
+        found = DetectDelimiter(AnsiString(first), AnsiString(second));
     }
+    const char delimiter = !detect ? delimiter_ : found != 0 ? found : ',';
+    const bool header = loadHeader_ && !insert;
+    // A list that is kept grows by what the file makes; one that is cleared
+    // gives back what it held only once the file is read.
+    TCsvCost cost;
+    {
+        TLineCursor lines(bytes);
+        std::string_view line;
+        for (bool first = true; lines.Next(line); first = false) {
+            cost.Line(SplitCsv(line, delimiter), header && first);
+        }
+    }
+    CheckFitsMachine(cost.Bytes() + static_cast<long long>(bytes.capacity()), name);
+    if (detect) {
+        delimiter_ = found;
+    }
+
     TListItems* items = GetItems();
     TListColumns* columns = GetColumns();
     TItemsUpdate update(items);
     TSubItemsBatch batch;
-    int l = 0;
-    if (loadHeader_ && !insert) {
+    TLineCursor lines(bytes);
+    std::string_view line;
+    if (header) {
         Clear();
-        if (lines.Count() > 0) {
-            const std::vector<CsvField> fields = SplitCsv(lines.Get(0).view(), delimiter);
+        if (lines.Next(line)) {
+            const std::vector<CsvField> fields = SplitCsv(line, delimiter);
             for (std::size_t f = 0; f < fields.size(); ++f) {
                 AddColumnsUpTo(columns, static_cast<int>(f) + 1);
                 if (static_cast<int>(f) < columns->GetCount()) {
@@ -447,21 +546,20 @@ void TVelaListView::InputFromCSV(const AnsiString& name, bool insert) {
                 }
             }
         }
-        l = 1;
     }
-    for (; l < lines.Count(); ++l) {
-        const std::vector<CsvField> fields = SplitCsv(lines.Get(l).view(), delimiter);
+    while (lines.Next(line)) {
+        std::vector<CsvField> fields = SplitCsv(line, delimiter);
         TListItem* item = items->Add();
         item->SetImageIndex(-1);
         for (std::size_t f = 0; f < fields.size(); ++f) {
             if (f == 0) {
-                item->SetCaption(fields[f].text);
+                item->SetCaption(std::move(fields[f].text));
                 continue;
             }
             if (fields[f].makesRoom) {
                 AddColumnsUpTo(columns, static_cast<int>(f) + 1);
             }
-            batch.Edit(item)->Add(fields[f].text);
+            batch.Edit(item)->Add(std::move(fields[f].text));
         }
     }
 }

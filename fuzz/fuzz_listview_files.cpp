@@ -4,12 +4,11 @@
 // given one) and the options (bit 2: captions in the first line; bits 3 to
 // 5: the given delimiter). A refused input leaves the list as it was; what a
 // reader took is saved and read again into a new list, which must then hold
-// the same cells and captions, or, when the list needs more empty places
-// than its saved bytes pay for, be refused with the new list unchanged.
+// the same items, columns, cells and captions: every list the program saves
+// reads back.
 #include "FuzzSupport.h"
 
 #include "controls/VelaListView.h"
-#include "controls/VelaListView_p.h"
 
 #include "platform/gui/GuiToolkit.h"
 #include "platform/rtl/Classes.h"
@@ -17,13 +16,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -70,54 +67,17 @@ void CheckSame(TVelaListView* a, TVelaListView* b, const char* what) {
     }
 }
 
-// The places a reader makes that no saved line pays for: items without any
-// text, columns without a caption or text, and empty sub-items before an
-// item's last filled one. The stream and the line file keep no empty cell
-// (and the stream no width), so a list read from a file whose other lines
-// paid for such places can save to fewer bytes than making them again
-// costs; a refused reload is sound only past the floor every read affords.
-bool NeedsUnpaidPlaces(TVelaListView* list) {
-    const int columns = list->GetColumns()->GetCount();
-    std::vector<char> used(static_cast<std::size_t>(columns), 0);
-    long long places = 0;
-    for (int c = 0; c < columns; ++c) {
-        used[static_cast<std::size_t>(c)] = !Caption(list, c).IsEmpty();
-    }
-    for (int r = 0; r < list->GetItems()->GetCount(); ++r) {
-        int filled = 0;
-        int last = -1;
-        for (int c = 0; c < columns; ++c) {
-            if (!Cell(list, r, c).IsEmpty()) {
-                used[static_cast<std::size_t>(c)] = 1;
-                ++filled;
-                last = c;
-            }
-        }
-        if (filled == 0) {
-            ++places;
-            continue;
-        }
-        const int filledSubItems = filled - (Cell(list, r, 0).IsEmpty() ? 0 : 1);
-        places += std::max(last, 0) - filledSubItems;
-    }
-    for (char u : used) {
-        places += u ? 0 : 1;
-    }
-    // Each place costs at most an item's bytes.
-    return places * vela_listview::kFileItemBytes > vela_listview::kFileBudgetFloor;
-}
-
-// Reads `saved` with `load` into `copy`: the same cells as `list`, or a
-// refusal that left `copy` empty and that the list's unpaid places explain.
+// Reads `saved` with `load` into `copy`, which must then be `list` again,
+// its counts included.
 template <typename Load>
 void CheckReadBack(TVelaListView* list, TVelaListView* copy, Load load, const char* what) {
     try {
         load();
     } catch (const Exception&) {
-        Check(copy->GetItems()->GetCount() == 0 && copy->GetColumns()->GetCount() == 0, what);
-        Check(NeedsUnpaidPlaces(list), what);
+        Check(false, what);
         return;
     }
+    Check(list->GetColumns()->GetCount() == copy->GetColumns()->GetCount(), what);
     CheckSame(list, copy, what);
 }
 

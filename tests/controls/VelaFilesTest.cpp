@@ -10,6 +10,7 @@
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/MemoryCeiling.h"
 
 #include "office/OfficeServers.h"
 
@@ -18,9 +19,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,6 +87,20 @@ protected:
             rows.push_back(row);
         }
         return rows;
+    }
+    // Every item as its caption and all its sub-items joined by "|",
+    // whatever the columns.
+    static std::vector<std::string> Items(TVelaListView* view) {
+        std::vector<std::string> items;
+        for (int r = 0; r < view->GetItems()->GetCount(); ++r) {
+            TListItem* item = view->GetItems()->GetItem(r);
+            std::string joined = Str(item->GetCaption());
+            for (int s = 0; s < item->GetSubItems()->Count(); ++s) {
+                joined += "|" + Str(item->GetSubItems()->Get(s));
+            }
+            items.push_back(joined);
+        }
+        return items;
     }
     static std::vector<std::string> Captions(TVelaListView* view) {
         std::vector<std::string> captions;
@@ -203,15 +220,16 @@ TEST_F(VelaFiles, Export) {
                                                       "\"a,\"\"q\"\"\",3\r\n"
                                                       "solo <&>\r\n");
 
-    // The line file: counts, widths, captions, then each cell with text and
-    // its image, rows from 1 after the captions, line breaks as TAB and
+    // The line file: counts, widths, captions, then each cell up to the
+    // item's last with text (the empty caption before "22" too) and its
+    // image, rows from 1 after the captions, line breaks as TAB and
     // backspace.
     list->SaveToFile(folder.File("t.lst").c_str());
     EXPECT_EQ(qvtest::ReadFile(folder.File("t.lst")),
               "3,4\r\ncw 0,100\r\ncw 1,80\r\ncw 2,100\r\n"
               "0,0,Name\r\n1,0,Value\r\n2,0,Note\r\n"
               "0,1,2,alpha\r\n1,1,-1,1\r\n2,1,-1,mailto:ann@example.org\r\n"
-              "1,2,-1,22\r\n2,2,-1,up\t\bdown\r\n"
+              "0,2,-1,\r\n1,2,-1,22\r\n2,2,-1,up\t\bdown\r\n"
               "0,3,-1,a,\"q\"\r\n1,3,-1,3\r\n"
               "0,4,-1,solo <&>\r\n");
 
@@ -222,7 +240,7 @@ TEST_F(VelaFiles, Export) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
               "3,5\r\n0,0,Name\r\n1,0,Value\r\n2,0,Note\r\n"
               "0,1,alpha\r\n1,1,1\r\n2,1,mailto:ann@example.org\r\n"
-              "1,2,22\r\n2,2,up\t\bdown\r\n"
+              "0,2,\r\n1,2,22\r\n2,2,up\t\bdown\r\n"
               "0,3,a,\"q\"\r\n1,3,3\r\n"
               "0,4,solo <&>\r\n");
 
@@ -394,8 +412,8 @@ TEST_F(VelaFiles, Import) {
 }
 
 // The counts a line file or stream declares bound the list without making
-// it: items come up to the last one a line fills, columns up to the last one
-// a line names, and a few bytes that name far-away cells are refused.
+// it: items come up to the last one a line names, columns up to the last
+// one a line names, and a few bytes that name far-away cells are refused.
 TEST_F(VelaFiles, DeclaredCountsAreLimits) {
     FillSample();
     const std::vector<std::string> before = Rows(list);
@@ -413,10 +431,10 @@ TEST_F(VelaFiles, DeclaredCountsAreLimits) {
     const Case cases[] = {
         {"counts without lines", "16,65536\r\n", {}, 0},
         {"a cell of the second column", "16,65536\r\n1,0,-1,b\r\n", {"|b"}, 2},
-        {"an empty last cell makes no item", "2,4\r\n0,0,-1,a\r\n1,2,-1,\r\n", {"a|"}, 2},
-        {"a later line empties the last item",
+        {"an empty cell names its item", "2,4\r\n0,0,-1,a\r\n1,2,-1,\r\n", {"a|", "|", "|"}, 2},
+        {"a later line empties the last item, which stays",
          "2,4\r\n0,0,-1,a\r\n1,2,-1,b\r\n1,2,-1,\r\n",
-         {"a|"},
+         {"a|", "|", "|"},
          2},
         {"the last item of a million", "1,1048576\r\n0,1048575,-1,x\r\n", {}, -1},
         {"the last of 4,096 columns", "4096,1\r\n4095,0,-1,x\r\n", {}, -1},
@@ -449,19 +467,6 @@ TEST_F(VelaFiles, DeclaredCountsAreLimits) {
               "a caption long enough to pay for a row 998");
     EXPECT_EQ(Str(loaded->GetItems()->GetItem(997)->GetCaption()), "");
 
-    // Items every line pays for still cost far more than their lines: a
-    // list of 170,000 one-letter captions would take over 64 MB, more than
-    // 16 times its 2.4 MB, and is refused with the list unchanged.
-    std::string tiny = "1,1048576\r\n";
-    for (int r = 0; r < 170000; ++r) {
-        tiny += "0," + std::to_string(r) + ",-1,x\r\n";
-    }
-    const std::string tinyPath = folder.File("tiny.lst");
-    ASSERT_TRUE(qvtest::WriteFile(tinyPath, tiny));
-    EXPECT_EQ(Raised<EVelaListViewError>([&] { list->LoadFromFile(tinyPath.c_str()); }),
-              "File contains no data or corrupt file " + tinyPath);
-    EXPECT_EQ(Rows(list), before);
-
     // The stream alike: its row count includes the caption row.
     TStringStream far("1,1048577\r\n0,1048576,x\r\n");
     EXPECT_EQ(Raised<EVelaListViewError>([&] { list->LoadFromStream(&far); }),
@@ -472,20 +477,192 @@ TEST_F(VelaFiles, DeclaredCountsAreLimits) {
     EXPECT_EQ(Rows(loaded), (std::vector<std::string>{"", "two"}));
     EXPECT_EQ(Captions(loaded), (std::vector<std::string>{"Cap"}));
 
-    // A small list with an empty first row saves to a stream of fewer bytes
-    // than it was read from (no widths, the overwritten cell gone), which
-    // reads back though 16 times its size would not pay for the empty row.
+    // A small list with an empty first row: its stream names the empty row,
+    // the empty caption before the filled cell and the last column, so
+    // that it reads back whole.
     const std::string small = folder.File("small.lst");
     ASSERT_TRUE(qvtest::WriteFile(small, "2,3\r\ncw 1,40\r\n1,1,-1,a\r\n1,1,-1,c,d\r\n"));
     TVelaListView* read = OtherList();
     read->LoadFromFile(small.c_str());
     ASSERT_EQ(Rows(read), (std::vector<std::string>{"|", "|c,d"}));
-    TMemoryStream saved;
+    TStringStream saved("");
     read->SaveToStream(&saved);
-    EXPECT_EQ(saved.GetSize(), 14);
+    EXPECT_EQ(Str(saved.DataString()), "2,3\r\n1,0,\r\n0,1,\r\n0,2,\r\n1,2,c,d\r\n");
     TVelaListView* again = OtherList();
     again->LoadFromStream(&saved);
     EXPECT_EQ(Rows(again), Rows(read));
+}
+
+// Ordinary files open whatever an item costs beside the bytes the file
+// spends on it, and every list the list saves reads back the same; files
+// that name far-away places cheaply keep their refusals.
+TEST_F(VelaFiles, OrdinaryFilesOpenHostileOnesStayBounded) {
+    enum TReader { kLineFile, kStream, kCsv };
+    // What the list saves of a list that `fill` makes.
+    const auto saved = [&](TReader reader, const std::function<void(TVelaListView*)>& fill) {
+        TVelaListView* source = OtherList();
+        source->GetItems()->BeginUpdate();
+        fill(source);
+        source->GetItems()->EndUpdate();
+        const std::string path = folder.File("saved");
+        std::string bytes;
+        if (reader == kStream) {
+            TStringStream stream("");
+            source->SaveToStream(&stream);
+            bytes = Str(stream.DataString());
+        } else {
+            if (reader == kCsv) {
+                source->SaveToCSV(path.c_str());
+            } else {
+                source->SaveToFile(path.c_str());
+            }
+            bytes = qvtest::ReadFile(path);
+        }
+        std::pair<std::string, std::vector<std::string>> file(std::move(bytes), Items(source));
+        delete source;
+        return file;
+    };
+    const auto words = [](int rows) {
+        return [rows](TVelaListView* view) {
+            view->GetColumns()->Add();
+            for (int r = 0; r < rows; ++r) {
+                view->GetItems()->Add()->SetCaption("word");
+            }
+        };
+    };
+    const auto emptyRowsFirst = [](TVelaListView* view) {
+        view->GetColumns()->Add();
+        view->GetColumns()->Add();
+        for (int r = 0; r < 205; ++r) {
+            view->GetItems()->Add();
+        }
+        TListItem* last = view->GetItems()->Add();
+        last->GetSubItems()->Add("x");
+    };
+    const auto lastOfManyCells = [](TVelaListView* view) {
+        for (int c = 0; c < 300; ++c) {
+            view->GetColumns()->Add();
+        }
+        for (int r = 0; r < 50; ++r) {
+            TStrings* sub = view->GetItems()->Add()->GetSubItems();
+            for (int c = 1; c < 299; ++c) {
+                sub->Add("");
+            }
+            sub->Add("z");
+        }
+    };
+    std::string farColumns = "4096,1000\r\n";
+    for (int r = 0; r < 1000; ++r) {
+        farColumns += "4095," + std::to_string(r) + ",-1,x\r\n";
+    }
+    struct Case {
+        const char* name;
+        TReader reader;
+        std::pair<std::string, std::vector<std::string>> file; // bytes, items read back
+        bool opens;
+    };
+    const Case cases[] = {
+        {"200,000 one-word rows in the line file", kLineFile, saved(kLineFile, words(200000)),
+         true},
+        {"200,000 one-word rows in the stream", kStream, saved(kStream, words(200000)), true},
+        {"200,000 one-word rows of CSV", kCsv, saved(kCsv, words(200000)), true},
+        {"205 empty rows before a filled one, line file", kLineFile,
+         saved(kLineFile, emptyRowsFirst), true},
+        {"205 empty rows before a filled one, stream", kStream, saved(kStream, emptyRowsFirst),
+         true},
+        {"rows whose last of 300 cells alone is filled", kLineFile,
+         saved(kLineFile, lastOfManyCells), true},
+        {"one line naming the last of a million items",
+         kLineFile,
+         {"1,1048576\r\n0,1048575,-1,x\r\n", {}},
+         false},
+        {"the stream alike", kStream, {"1,1048577\r\n0,1048576,x\r\n", {}}, false},
+        {"a thousand lines naming the last of 4,096 columns", kLineFile, {farColumns, {}}, false},
+    };
+    FillSample();
+    const std::vector<std::string> before = Rows(list);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File("case");
+        ASSERT_TRUE(qvtest::WriteFile(path, c.file.first));
+        TStringStream stream(c.file.first);
+        TVelaListView* target = c.opens ? OtherList() : list;
+        const auto load = [&] {
+            if (c.reader == kStream) {
+                target->LoadFromStream(&stream);
+            } else if (c.reader == kCsv) {
+                target->LoadFromCSV(path.c_str());
+            } else {
+                target->LoadFromFile(path.c_str());
+            }
+        };
+        if (!c.opens) {
+            const std::string name = c.reader == kStream ? "" : path;
+            EXPECT_EQ(Raised<EVelaListViewError>(load),
+                      "File contains no data or corrupt file " + name);
+            EXPECT_EQ(Rows(list), before);
+            continue;
+        }
+        EXPECT_EQ(Raised<EVelaListViewError>(load), "");
+        EXPECT_EQ(Items(target), c.file.second);
+        delete target;
+    }
+}
+
+// Past the machine's ceiling each reader refuses with one message naming
+// the file and what it would need, and the list stays as it was; the same
+// file opens under a ceiling it fits.
+TEST_F(VelaFiles, LoadsPastTheMachinesCeilingAreRefused) {
+    std::string lines = "1,20000\r\n";
+    std::string stream = "1,20001\r\n";
+    std::string csv;
+    for (int r = 0; r < 20000; ++r) {
+        lines += "0," + std::to_string(r) + ",-1,word\r\n";
+        stream += "0," + std::to_string(r + 1) + ",word\r\n";
+        csv += "word;" + std::to_string(r) + "\r\n";
+    }
+    const std::string linePath = folder.File("ceiling.lst");
+    const std::string csvPath = folder.File("ceiling.csv");
+    ASSERT_TRUE(qvtest::WriteFile(linePath, lines));
+    ASSERT_TRUE(qvtest::WriteFile(csvPath, csv));
+    struct Case {
+        const char* name;
+        std::function<void(TVelaListView*)> load;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"line file", [&](TVelaListView* v) { v->LoadFromFile(linePath.c_str()); },
+         "file " + linePath},
+        {"stream",
+         [&](TVelaListView* v) {
+             TStringStream bytes(stream);
+             v->LoadFromStream(&bytes);
+         },
+         "the list"},
+        {"CSV", [&](TVelaListView* v) { v->LoadFromCSV(csvPath.c_str()); }, "file " + csvPath},
+        {"CSV added to the list", [&](TVelaListView* v) { v->InsertFromCSV(csvPath.c_str()); },
+         "file " + csvPath},
+    };
+    FillSample();
+    list->SetLoadHeader(true);
+    const std::vector<std::string> before = Rows(list);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TLoadCeilingScope ceiling(2000000);
+            const std::string message = Raised<EVelaListViewError>([&] { c.load(list); });
+            const std::string head = "Not enough memory to open " + c.named + ": it needs about ";
+            EXPECT_EQ(message.substr(0, head.size()), head);
+            EXPECT_NE(message.find(" MB, 2 MB can be spared"), std::string::npos) << message;
+            EXPECT_EQ(Rows(list), before);
+            EXPECT_EQ(list->GetDelimiter(), 0);
+        }
+        TLoadCeilingScope ceiling(64000000);
+        TVelaListView* other = OtherList();
+        EXPECT_EQ(Raised<EVelaListViewError>([&] { c.load(other); }), "");
+        EXPECT_EQ(other->GetItems()->GetCount(), 20000);
+        delete other;
+    }
 }
 
 // ---------------------------------------------------------------------------
