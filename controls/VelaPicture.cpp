@@ -1,16 +1,17 @@
 #include "VelaPicture.h"
 
 #include "platform/gui/OlePicture.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace {
 
-constexpr int64_t kMaxBytes = int64_t{64} << 20;
 // A frame's graphic control extension through its image descriptor.
 constexpr size_t kFrameBytes = 17;
 
@@ -99,14 +100,16 @@ void TVelaPicture::Assign(const TPersistent* source) {
 }
 
 void TVelaPicture::CopyBytes(TStream* stream) {
-    if (stream->GetSize() > kMaxBytes)
+    // The bytes are kept while the picture lives, beside what decoding makes.
+    if (stream->GetSize() > LoadMemoryCeiling())
         throw Exception("Could not allocate memory for image");
     auto bytes = std::make_unique<TMemoryStream>();
     bytes->LoadFromStream(stream);
     const size_t size = static_cast<size_t>(bytes->GetSize());
     std::vector<size_t> frames;
     if (IndexGif(bytes->Memory(), size, frames) > kPixelsPerByte * size)
-        throw Exception("Could not load image. Invalid format");
+        throw Exception("Could not load image. Invalid format: its GIF frames claim more "
+                        "pixels than the file's data can hold");
     bytes_ = std::move(bytes);
     // New bytes: the animation restarts.
     frames_ = std::move(frames);
@@ -137,6 +140,8 @@ void TVelaPicture::WriteData(TStream* stream) {
 }
 
 void TVelaPicture::LoadFromFile(const AnsiString& fileName) {
+    loadError_ = AnsiString();
+    AnsiString cause;
     try {
         // A device or pipe could block or never end: regular files only.
         std::error_code error;
@@ -144,10 +149,17 @@ void TVelaPicture::LoadFromFile(const AnsiString& fileName) {
             throw Exception("Not a file");
         TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
         LoadFromStream(&file);
+        return;
+    } catch (const Exception& e) {
+        cause = e.Message;
+    } catch (const std::bad_alloc&) {
+        cause = "Could not allocate memory for image";
     } catch (...) {
-        empty_ = true;
-        Release();
+        cause = "Could not load image";
     }
+    empty_ = true;
+    Release();
+    loadError_ = "Picture " + fileName + ": " + cause;
 }
 
 void TVelaPicture::LoadFromResourceName(HINSTANCE module, const AnsiString& name) {
@@ -291,7 +303,7 @@ void TVelaPicture::Decode() {
         }
     }
     const size_t used = head + (to - from) + (gif ? 1 : 0);
-    HGLOBAL memory = size > kMaxBytes ? nullptr : GlobalAlloc(GMEM_MOVEABLE, used);
+    HGLOBAL memory = size > LoadMemoryCeiling() ? nullptr : GlobalAlloc(GMEM_MOVEABLE, used);
     if (memory == nullptr)
         throw Exception("Could not allocate memory for image");
     auto* out = static_cast<uint8_t*>(GlobalLock(memory));

@@ -5,16 +5,17 @@
 // named pictures, TVelaPictureCache pictures requested by address, and
 // TVelaImage shows one picture in a control.
 //
-// Limits: more than 64 MiB of bytes fail with "Could not allocate memory
-// for image"; a decoded image over 32,767 pixels a side or 67,108,864
-// pixels, or of a kind other than GIF, BMP, ICO and JPEG, with "Could not
-// load image. Invalid format". A GIF frame counts when its graphic control
+// Limits: more bytes than the machine's load ceiling (LoadMemoryCeiling)
+// fail with "Could not allocate memory for image"; a decoded image over
+// 32,767 pixels a side or 67,108,864 pixels, or of a kind other than GIF,
+// BMP, ICO and JPEG, with "Could not load image. Invalid format". A GIF
+// frame counts when its graphic control
 // extension (0x21 0xF9 0x04, the image separator 0x2C eight bytes on) has
 // the 17 bytes through its image descriptor, in a file of at least the
 // 13-byte header; a frame shows at its own descriptor rectangle. GIF
 // frames whose descriptors claim more than 4,096 pixels per byte of the file
-// in all are refused with "Could not load image. Invalid format" before the
-// picture changes. Showing a frame decodes that frame's bytes alone.
+// in all are refused with "Could not load image. Invalid format" and that
+// cause before the picture changes. Showing a frame decodes that frame's bytes alone.
 
 #include "controls/HtmlPictures.h"
 
@@ -59,8 +60,12 @@ public:
     // Copies and decodes without event.
     void ReadData(TStream* stream);
     void WriteData(TStream* stream);
-    // A regular file only; any failure leaves the picture empty.
+    // A regular file only; any failure leaves the picture empty, raises
+    // nothing and keeps its message in GetLoadError.
     void LoadFromFile(const AnsiString& fileName);
+    // Why the last LoadFromFile left the picture empty: "Picture ", the
+    // file's name, ": " and the cause; empty after one that loaded.
+    const AnsiString& GetLoadError() const { return loadError_; }
     // Loads the module's raw-data resource of that name when there is one.
     void LoadFromResourceName(HINSTANCE module, const AnsiString& name);
     // The resource of that number (named by its digits); EResNotFound when
@@ -120,6 +125,7 @@ private:
     void IndexFrames();
 
     std::unique_ptr<TMemoryStream> bytes_;
+    AnsiString loadError_;
     bool empty_ = true;
     IPicture* picture_ = nullptr;
     int ppiX_ = 96;

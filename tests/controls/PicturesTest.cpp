@@ -9,6 +9,7 @@
 #include "platform/gui/Jpeg.h"
 #include "platform/gui/LayerTest.h"
 #include "platform/gui/Windows.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "tests/support/PixelTools.h"
 #include "tools/gif/GifWriter.h"
 
@@ -25,8 +26,9 @@ namespace {
 
 using gifwriter::MakeGif;
 
-// The example: screen 40 x 30, a red full frame, a green 10 x 10 at
-// (5, 5), a blue 8 x 6 at (20, 10).
+// Three frames that each show at their own offsets within a larger screen:
+// screen 40 x 30, a red full frame, a green 10 x 10 at (5, 5), a blue 8 x 6
+// at (20, 10), with delays of 20, 30 and 10 hundredths.
 std::string ThreeFrames() {
     return MakeGif(40, 30, {{0, 0, 40, 30, 20, 1}, {5, 5, 10, 10, 30, 2}, {20, 10, 8, 6, 10, 3}});
 }
@@ -208,11 +210,13 @@ TEST_F(Pictures, Decode) {
         SCOPED_TRACE(b.name);
         EXPECT_EQ(invalid, LoadError(b.bytes));
     }
+    // More bytes than the machine's ceiling, here 64 MiB.
+    TLoadCeilingScope ceiling(int64_t{64} << 20);
     TVelaPicture huge;
     HugeStream stream;
     try {
         huge.LoadFromStream(&stream);
-        ADD_FAILURE() << "more than 64 MiB loaded";
+        ADD_FAILURE() << "more than the ceiling loaded";
     } catch (const Exception& e) {
         EXPECT_EQ("Could not allocate memory for image", e.Message.std_str());
     }
@@ -294,7 +298,8 @@ TEST_F(Pictures, GifFrames) {
     }
 
     // Stepping from the start: delays 20 and 30 change frame at the 4th, 7th
-    // and 9th steps; the three frames at 4, 7, 8 and 10.
+    // and 9th steps; the three frames of delays 20, 30 and 10 at 4, 7, 8
+    // and 10.
     struct Steps {
         const char* name;
         std::string bytes;
@@ -369,14 +374,16 @@ TEST_F(Pictures, GifFramesAlone) {
     }
     Load(picture, ThreeFrames());
     picture.SetFrame(2);
-    EXPECT_EQ("Could not load image. Invalid format", [&] {
-        try {
-            Load(picture, claims);
-        } catch (const Exception& e) {
-            return e.Message.std_str();
-        }
-        return std::string();
-    }());
+    EXPECT_EQ("Could not load image. Invalid format: its GIF frames claim more pixels than the "
+              "file's data can hold",
+              [&] {
+                  try {
+                      Load(picture, claims);
+                  } catch (const Exception& e) {
+                      return e.Message.std_str();
+                  }
+                  return std::string();
+              }());
     EXPECT_EQ(3, picture.GetFrameCount());
     EXPECT_EQ(2, picture.GetFrame());
     EXPECT_EQ(10, picture.GetWidth());
@@ -445,21 +452,40 @@ TEST_F(Pictures, Sources) {
     const std::string gif = ThreeFrames();
     ASSERT_EQ(static_cast<ssize_t>(gif.size()), write(fd, gif.data(), gif.size()));
     close(fd);
+    // Eight one-pixel frames claiming 32,767 x 2,048 pixels each.
+    std::string claims = MakeGif(1, 1, std::vector<gifwriter::Frame>(8, gifwriter::Frame{}));
+    for (size_t at = claims.find(std::string("\x21\xF9\x04", 3)); at != std::string::npos;
+         at = claims.find(std::string("\x21\xF9\x04", 3), at + 1)) {
+        claims.replace(at + 13, 4, std::string("\xFF\x7F\x00\x08", 4));
+    }
+    char bombPath[] = "/tmp/qv_pictureXXXXXX";
+    const int bombFd = mkstemp(bombPath);
+    ASSERT_GE(bombFd, 0);
+    ASSERT_EQ(static_cast<ssize_t>(claims.size()), write(bombFd, claims.data(), claims.size()));
+    close(bombFd);
+    // A file that is refused leaves the picture empty and says which file
+    // and why.
     struct Address {
         const char* name;
         std::string address;
         bool loads;
+        std::string error;
     };
+    const std::string invalid = "Could not load image. Invalid format";
     const Address addresses[] = {
-        {"a regular file", std::string("FILE://") + path, true},
-        {"lower case", std::string("file://") + path, true},
-        {"a resource", "RES://banner", true},
-        {"a missing resource", "RES://nothere", false},
-        {"no resource name", "RES://", false},
-        {"a device file", "FILE:///dev/zero", false},
-        {"a folder", "FILE:///tmp", false},
-        {"a missing file", "FILE:///tmp/qv_no_such_picture.gif", false},
-        {"not a picture", "FILE:///etc/hostname", false},
+        {"a regular file", std::string("FILE://") + path, true, ""},
+        {"lower case", std::string("file://") + path, true, ""},
+        {"a resource", "RES://banner", true, ""},
+        {"a missing resource", "RES://nothere", false, ""},
+        {"no resource name", "RES://", false, ""},
+        {"a device file", "FILE:///dev/zero", false, "Picture /dev/zero: Not a file"},
+        {"a folder", "FILE:///tmp", false, "Picture /tmp: Not a file"},
+        {"a missing file", "FILE:///tmp/qv_no_such_picture.gif", false,
+         "Picture /tmp/qv_no_such_picture.gif: Not a file"},
+        {"not a picture", "FILE:///etc/hostname", false, "Picture /etc/hostname: " + invalid},
+        {"GIF frames claiming more than the file holds", std::string("FILE://") + bombPath, false,
+         std::string("Picture ") + bombPath + ": " + invalid +
+             ": its GIF frames claim more pixels than the file's data can hold"},
     };
     for (const Address& a : addresses) {
         SCOPED_TRACE(a.name);
@@ -467,7 +493,9 @@ TEST_F(Pictures, Sources) {
         picture.LoadFromURL(a.address);
         EXPECT_EQ(a.loads, !picture.GetEmpty());
         EXPECT_EQ(a.address, picture.GetID().std_str());
+        EXPECT_EQ(a.error, picture.GetLoadError().std_str());
     }
+    unlink(bombPath);
     unlink(path);
 
     // Remote addresses fetch nothing: stored and marked once with

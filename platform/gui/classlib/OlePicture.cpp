@@ -131,9 +131,9 @@ uint16_t Le16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-// The rectangle of the first image descriptor of a GIF file image; false
-// when the blocks end before one.
-bool FirstGifImage(const QByteArray& bytes, QRect& rect) {
+// Where the first image descriptor of a GIF file image begins; false when
+// the blocks end before one.
+bool FirstGifImage(const QByteArray& bytes, size_t& descriptor) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const size_t size = static_cast<size_t>(bytes.size());
     if (size < 13)
@@ -143,10 +143,8 @@ bool FirstGifImage(const QByteArray& bytes, QRect& rect) {
         at += size_t{3} << ((p[10] & 7) + 1);
     while (at < size) {
         if (p[at] == 0x2C) {
-            if (at + 9 > size)
-                return false;
-            rect = QRect(Le16(p + at + 1), Le16(p + at + 3), Le16(p + at + 5), Le16(p + at + 7));
-            return true;
+            descriptor = at;
+            return at + 9 <= size;
         }
         if (p[at] != 0x21 || at + 2 > size)
             return false;
@@ -158,28 +156,38 @@ bool FirstGifImage(const QByteArray& bytes, QRect& rect) {
     return false;
 }
 
+// The most pixels a byte of GIF data can stand for: twelve-bit codes name
+// strings of at most 4,096 pixels.
+constexpr long long kGifPixelsPerByte = 4096;
+
 // The first image of GIF, BMP and ICO data through the toolkit's readers.
-bool ReadWithToolkit(const QByteArray& bytes, const char* format, QImage& image) {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
+// A GIF is handed on as its first image alone, made the whole logical
+// screen: the image is the descriptor's rectangle, and a screen the file
+// only declares is never made. An image larger than the file's data could
+// fill is refused.
+bool ReadWithToolkit(QByteArray bytes, const char* format, QImage& image) {
+    if (std::strcmp(format, "gif") == 0) {
+        size_t at = 0;
+        if (FirstGifImage(bytes, at)) {
+            auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+            const long long width = Le16(p + at + 5);
+            const long long height = Le16(p + at + 7);
+            if (width * height > kGifPixelsPerByte * bytes.size())
+                return false;
+            if (width > 0 && height > 0) {
+                std::memcpy(p + 6, p + at + 5, 4);
+                std::memset(p + at + 1, 0, 4);
+            }
+        }
+    }
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (size.isValid() && !Fits(size.width(), size.height()))
         return false;
-    if (!reader.read(&image) || image.isNull())
-        return false;
-    if (std::strcmp(format, "gif") == 0) {
-        // The frame's own rectangle, not the logical screen.
-        QRect rect;
-        if (FirstGifImage(bytes, rect)) {
-            const QRect inside = rect.intersected(image.rect());
-            if (!inside.isEmpty() && inside != image.rect())
-                image = image.copy(inside);
-        }
-    }
-    return true;
+    return reader.read(&image) && !image.isNull();
 }
 
 bool ReadJpeg(const QByteArray& bytes, QImage& image) {

@@ -83,6 +83,53 @@ TEST(OlePicture, Refusals) {
     empty->Release();
 }
 
+// A GIF's logical screen is what the file declares, never what is made:
+// the first image shows at its own size whatever screen surrounds it. An
+// image larger than the file's data could fill is refused.
+TEST(OlePicture, GifScreenIsALimitAndImagesMatchTheirData) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        LONG width; // 0: refused
+        LONG height;
+    };
+    // A 4 x 4 image whose descriptor is made to claim 30,000 x 2,000.
+    std::string claims = gifwriter::MakeGif(4, 4, {{0, 0, 4, 4, 0, 1}});
+    const std::string descriptor("\x2C\0\0\0\0\x04\0\x04\0", 9);
+    const std::size_t at = claims.find(descriptor);
+    EXPECT_NE(std::string::npos, at);
+    claims.replace(at + 5, 4, std::string("\x30\x75\xD0\x07", 4));
+    const Case cases[] = {
+        {"a 2 x 2 image on a 32,767 square screen",
+         gifwriter::MakeGif(32767, 32767, {{0, 0, 2, 2, 0, 1}}), 2, 2},
+        {"a 3 x 2 image at an offset of a 40 x 30 screen",
+         gifwriter::MakeGif(40, 30, {{5, 6, 3, 2, 0, 1}}), 3, 2},
+        {"an image claiming 30,000 x 2,000 pixels of 4 x 4 data", claims, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IPicture* picture = nullptr;
+        const HRESULT result = LoadPicture(c.bytes, &picture);
+        if (c.width == 0) {
+            EXPECT_EQ(CTL_E_INVALIDPICTURE, result);
+            EXPECT_EQ(nullptr, picture);
+            continue;
+        }
+        ASSERT_EQ(S_OK, result);
+        LONG w = 0, h = 0;
+        picture->get_Width(&w);
+        picture->get_Height(&h);
+        EXPECT_EQ(MulDiv(c.width, 2540, 96), w);
+        EXPECT_EQ(MulDiv(c.height, 2540, 96), h);
+        TBitmap bmp;
+        MakeBitmap(bmp, 10, 10);
+        EXPECT_EQ(S_OK, picture->Render(bmp.GetCanvas()->GetHandle(), 1, 1, c.width, c.height, 0, h,
+                                        w, -h, nullptr));
+        EXPECT_EQ(TRect(1, 1, 1 + c.width, 1 + c.height), InkBox(bmp, clRed));
+        picture->Release();
+    }
+}
+
 TEST(Brush, NoneMakesItClearAndAColourSolid) {
     TBrush brush;
     brush.SetColor(clNone);
