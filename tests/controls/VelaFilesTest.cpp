@@ -545,10 +545,12 @@ TEST_F(VelaFiles, OrdinaryFilesOpenHostileOnesStayBounded) {
         }
         for (int r = 0; r < 50; ++r) {
             TStrings* sub = view->GetItems()->Add()->GetSubItems();
+            sub->BeginUpdate();
             for (int c = 1; c < 299; ++c) {
                 sub->Add("");
             }
             sub->Add("z");
+            sub->EndUpdate();
         }
     };
     std::string farColumns = "4096,1000\r\n";
