@@ -19,11 +19,19 @@ void Headless() {
     (void)set;
 }
 
+// One of the loader's texts, alone or followed by ": " and the cause it
+// names.
 bool KnownText(const AnsiString& message) {
     const std::string m = message.std_str();
-    return m == "Could not allocate memory for image" || m == "Could not create image stream" ||
-           m == "Empty image stream created" || m == "Could not load image. Invalid format" ||
-           m == "Could not load image";
+    for (const char* known : {"Could not allocate memory for image",
+                              "Could not create image stream", "Empty image stream created",
+                              "Could not load image. Invalid format", "Could not load image"}) {
+        const std::string k = known;
+        if (m == k || (m.size() > k.size() + 2 && m.compare(0, k.size(), k) == 0 &&
+                       m.compare(k.size(), 2, ": ") == 0))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
