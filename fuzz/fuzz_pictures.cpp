@@ -1,13 +1,14 @@
 // Picture files from arbitrary bytes: read as a bitmap (BMP, PNG), a JPEG
 // image and an icon into a picture that knows the kind. A read fails only
 // as a graphics error and leaves the picture empty; a picture read keeps
-// within the size bound, draws, stretched and plain, on a small bitmap,
+// within the load ceiling, draws, stretched and plain, on a small bitmap,
 // and saves: JPEG images and icons the very bytes read, bitmaps a file
 // that reads again at the same size.
 #include "FuzzSupport.h"
 
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Jpeg.h"
+#include "platform/rtl/MemoryCeiling.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +18,14 @@
 
 namespace {
 
+// The ceiling of a load is the one a small machine would draw, so that no
+// result depends on the machine the fuzzer runs on.
+constexpr int64_t kCeiling = int64_t{256} << 20;
+
 void Headless() {
     static const bool set = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        SetLoadMemoryCeiling(kCeiling);
         return true;
     }();
     (void)set;
@@ -67,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qvfuzz::Check(read != nullptr && !read->GetEmpty(), "a read picture has pixels");
         const int64_t w = read->GetWidth();
         const int64_t h = read->GetHeight();
-        qvfuzz::Check(w > 0 && h > 0 && w * h * 4 <= MaxPicturePixelBytes,
+        qvfuzz::Check(w > 0 && h > 0 && w * h * 4 <= kCeiling,
                       "a read picture keeps within the size bound");
         canvas->GetCanvas()->Draw(static_cast<int>(size % 17) - 8, 3, read);
         canvas->GetCanvas()->StretchDraw(TRect(2, 2, 2 + static_cast<int>(size % 45), 27), read);

@@ -10,7 +10,8 @@
 //     bitmap.
 //
 //   qvlist --picture FILE [--steps N]
-//     FILE loaded as a picture of the controls; prints "empty E", "gif G",
+//     FILE loaded as a picture of the controls; prints "empty E", for a
+//     file refused "refused TEXT" (the file and the cause), "gif G",
 //     "frames N", and for a decoded picture "screen W,H" (the area every
 //     frame fits in), "size W,H" (the first frame's) and per frame, after
 //     selecting it, "frame K delay D at L,T WxH picture PWxPH"; with
@@ -266,6 +267,9 @@ int PictureMode(const std::vector<std::string>& args) {
         picture.LoadFromFile(file);
         const int frames = picture.GetFrameCount();
         std::printf("empty %d\n", picture.GetEmpty() ? 1 : 0);
+        if (!picture.GetLoadError().IsEmpty()) {
+            std::printf("refused %s\n", picture.GetLoadError().c_str());
+        }
         std::printf("gif %d\n", picture.IsGIFFile() ? 1 : 0);
         std::printf("frames %d\n", frames);
         if (!picture.GetEmpty()) {

@@ -56,7 +56,8 @@ expect "$out" 'empty 0' 'gif 1' 'frames 3' 'screen 40,30' 'size 40,30' \
 text="$OUT/qvlist_check.txt"
 printf 'not a picture\n' >"$text"
 out="$("$QVLIST" --picture "$text")" || fail "exit status $?"
-expect "$out" 'empty 1' 'gif 0' 'frames -1'
+expect "$out" 'empty 1' "refused Picture $text: Could not load image. Invalid format" 'gif 0' \
+  'frames -1'
 
 status=0
 "$QVLIST" --picture "$gif" --steps x >/dev/null 2>&1 || status=$?

@@ -1,6 +1,7 @@
 #pragma once
 // Small picture files made byte by byte, for the picture readers' tests and
-// the picture fuzz target's seeds: PNG (stored, uncompressed deflate),
+// the picture fuzz target's seeds: PNG (stored, uncompressed deflate, or a
+// transparent picture of any size deflated at its best ratio),
 // icon files of bitmap and PNG entries, and JPEG through libjpeg (the
 // program links it). Header only.
 
@@ -99,6 +100,43 @@ inline std::string MakePng(int width, int height, const std::function<uint32_t(i
     PutBe32(z, (b << 16) | a);
     return PngSignature() + PngHeader(static_cast<uint32_t>(width), static_cast<uint32_t>(height)) +
            PngChunk("IDAT", z) + PngChunk("IEND", "");
+}
+
+// An 8-bit RGBA PNG of transparent black: its rows of zeros deflated as
+// matches of 258 bytes, about 13 bits each, so that a picture of hundreds of
+// megabytes takes a file of a few.
+inline std::string MakeBlankPng(uint32_t width, uint32_t height) {
+    const uint64_t raw = uint64_t{height} * (1 + uint64_t{width} * 4);
+    std::string z("\x78\x01", 2);
+    uint32_t bits = 0;
+    int used = 0;
+    // Fixed Huffman codes go most significant bit first.
+    auto put = [&](uint32_t code, int length) {
+        for (int k = length - 1; k >= 0; --k) {
+            bits |= ((code >> k) & 1u) << used;
+            if (++used == 8) {
+                z += static_cast<char>(bits);
+                bits = 0;
+                used = 0;
+            }
+        }
+    };
+    put(0b110, 3); // the last block (1), fixed codes (BTYPE 1, low bit first)
+    put(0x30, 8);  // a literal 0
+    uint64_t left = raw - 1;
+    for (; left >= 258; left -= 258) {
+        put(0xC5, 8); // length 258
+        put(0, 5);    // distance 1
+    }
+    for (; left > 0; --left) {
+        put(0x30, 8);
+    }
+    put(0, 7); // end of block
+    if (used > 0) {
+        z += static_cast<char>(bits);
+    }
+    PutBe32(z, static_cast<uint32_t>((raw % 65521) << 16 | 1));
+    return PngSignature() + PngHeader(width, height) + PngChunk("IDAT", z) + PngChunk("IEND", "");
 }
 
 // One image of an icon file: a bitmap of `bits` per pixel with its AND

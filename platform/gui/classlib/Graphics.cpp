@@ -5,6 +5,7 @@
 #include "Graphics_p.h"
 
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/MemoryCeiling.h"
 
 #include <cstdint>
 #include <string>
@@ -12,14 +13,26 @@
 void CheckPictureSize(int64_t width, int64_t height) {
     width = width < 0 ? -width : width;
     height = height < 0 ? -height : height;
-    // Each side of a file header fits in 32 bits, so the product does not
-    // overflow; a larger side is too large in any case.
-    const int64_t limit = MaxPicturePixelBytes / 4;
-    if (width > limit || height > limit || width * height > limit) {
-        throw EInvalidGraphic(AnsiString::Format("Picture too large (%lld x %lld pixels)",
-                                                 static_cast<long long>(width),
-                                                 static_cast<long long>(height)));
+    // Each side of a file header fits in 32 bits; the product saturates
+    // rather than wrap.
+    const int64_t need =
+        width != 0 && height > INT64_MAX / 4 / width ? INT64_MAX : width * height * 4;
+    const int64_t ceiling = LoadMemoryCeiling();
+    AnsiString cause;
+    if (need > ceiling) {
+        cause = AnsiString("it would take ") + AnsiString(MemorySizeText(need)) +
+                " of memory, more than the " + AnsiString(MemorySizeText(ceiling)) +
+                " a picture may take";
+    } else if (width > MaxPictureSide || height > MaxPictureSide) {
+        cause = AnsiString::Format("a side may have at most %lld pixels",
+                                   static_cast<long long>(MaxPictureSide));
+    } else {
+        return;
     }
+    throw EInvalidGraphic(AnsiString::Format("Picture too large (%lld x %lld pixels): ",
+                                             static_cast<long long>(width),
+                                             static_cast<long long>(height)) +
+                          cause);
 }
 
 COLORREF ColorToRGB(TColor color) {

@@ -104,14 +104,12 @@ public:
     using Exception::Exception;
 };
 
-// The most bytes the pixels of a picture that a reader of the layer makes
-// may take at 32 bits per pixel (the toolkit's image reader has the same
-// bound): 256 MiB.
-inline constexpr int64_t MaxPicturePixelBytes = int64_t{256} * 1024 * 1024;
-
-// Readers ask before they allocate: EInvalidGraphic "Picture too large
-// (W x H pixels)" when width * height * 4 exceeds MaxPicturePixelBytes
-// (computed in 64 bits; negative sides count by their size).
+// Readers ask before they allocate: the pixels of a picture, at 4 bytes a
+// pixel, are charged against what a load may take (LoadMemoryCeiling), and a
+// side is at most MaxPictureSide. EInvalidGraphic "Picture too large (W x H
+// pixels): ..." naming the memory it would take and the ceiling, or the
+// side's bound (computed in 64 bits; negative sides count by their size).
+inline constexpr int64_t MaxPictureSide = 0x7FFFFFFF / 4;
 void CheckPictureSize(int64_t width, int64_t height);
 
 // ---------------------------------------------------------------------------

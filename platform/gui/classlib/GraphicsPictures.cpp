@@ -339,10 +339,49 @@ void CheckBitmapHeaderSize(const std::vector<unsigned char>& bytes) {
     } else if (bytes.size() >= 24 && std::memcmp(d, png, 8) == 0 &&
                std::memcmp(d + 12, "IHDR", 4) == 0) {
         CheckPictureSize(BigEndian32(d + 16), BigEndian32(d + 20));
+        if (!PngDataHoldsItsPixels(d, bytes.size())) {
+            throw EInvalidGraphic(
+                "Bitmap image is not valid: its data holds fewer pixels than its header declares");
+        }
     }
 }
 
 } // namespace
+
+bool PngDataHoldsItsPixels(const unsigned char* d, size_t size) {
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size < 33 || std::memcmp(d, png, 8) != 0 || std::memcmp(d + 12, "IHDR", 4) != 0) {
+        return true;
+    }
+    static const int channelsOfColourType[7] = {1, 0, 3, 1, 2, 0, 4};
+    const int colourType = d[25];
+    const int channels = colourType < 7 ? channelsOfColourType[colourType] : 0;
+    const int64_t width = BigEndian32(d + 16);
+    const int64_t height = BigEndian32(d + 20);
+    if (channels == 0 || width == 0 || height == 0) {
+        return true;
+    }
+    // Rows without interlacing, each with its filter byte: the fewest bytes
+    // the inflated data must have.
+    const int64_t rowBytes = 1 + (width * d[24] * channels + 7) / 8;
+    int64_t compressed = 0;
+    for (size_t at = 8; at + 12 <= size;) {
+        const uint32_t length = BigEndian32(d + at);
+        if (length > size - at - 12) {
+            compressed += std::memcmp(d + at + 4, "IDAT", 4) == 0 ? size - at - 12 : 0;
+            break;
+        }
+        if (std::memcmp(d + at + 4, "IDAT", 4) == 0) {
+            compressed += length;
+        } else if (std::memcmp(d + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += 12 + size_t{length};
+    }
+    // Deflate codes at most 258 bytes in a match of two or more bits.
+    constexpr int64_t kInflatedPerByte = 1032;
+    return height <= kInflatedPerByte * (compressed + 1) / rowBytes;
+}
 
 void TBitmap::LoadFromStream(TStream* stream) {
     const int64_t left = stream->GetSize() - stream->GetPosition();

@@ -1,10 +1,9 @@
 // Icons: the icon file's directory, the choice of one entry, its bitmap or
 // PNG image with the mask, and drawing through the mask.
 
-#include "Graphics.h"
+#include "Graphics_p.h"
 
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cstring>
@@ -177,10 +176,10 @@ void TIcon::LoadFromStream(TStream* stream) {
     std::vector<unsigned char> mask;
     bool alpha = false;
     if (best.png) {
-        // Within the bound checked above, whatever the toolkit's own default.
-        if (QImageReader::allocationLimit() < 256) {
-            QImageReader::setAllocationLimit(256);
+        if (!PngDataHoldsItsPixels(image, best.size)) {
+            NotAnIcon();
         }
+        gdi::LetImageReaderTakeTheCeiling();
         QImage png = QImage::fromData(image, static_cast<int>(best.size), "PNG");
         if (png.isNull() || png.width() != width || png.height() != height) {
             NotAnIcon();

@@ -1,10 +1,13 @@
 #include "Jpeg.h"
 
+#include "platform/rtl/MemoryCeiling.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -69,11 +72,13 @@ bool Encode(const std::vector<unsigned char>& rgb, int width, int height, int qu
     return true;
 }
 
-// A file image cut short reads as an error, not as a picture padded with
-// grey; the library's other warnings (extraneous bytes and the like) leave
-// a picture that shows.
+// A file image cut short, or a scan that meets a marker before its blocks
+// are all coded, reads as an error, not as a picture padded with grey: the
+// rows the data lacks are never made. The library's other warnings
+// (extraneous bytes and the like) leave a picture that shows.
 void WarnOrJump(j_common_ptr info, int level) {
-    if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF) {
+    if (level == -1 &&
+        (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) {
         auto* error = reinterpret_cast<ErrorJump*>(info->err);
         (*info->err->format_message)(info, error->message);
         std::longjmp(error->back, 1);
@@ -125,7 +130,8 @@ Decoded Decode(const unsigned char* data, unsigned long size, const JpegLimits& 
     info.progress = &scans.manager;
     // The coefficients of a progressive picture within the size bound fit;
     // beyond this the library fails instead of allocating.
-    info.mem->max_memory_to_use = 2 * limits.maxPixels * 4;
+    info.mem->max_memory_to_use = static_cast<long>(
+        std::min<long long>(2 * limits.maxPixels * 4, std::numeric_limits<long>::max()));
     jpeg_mem_src(&info, data, size);
     jpeg_read_header(&info, TRUE);
     if (info.image_width == 0 || info.image_height == 0 ||
@@ -138,6 +144,21 @@ Decoded Decode(const unsigned char* data, unsigned long size, const JpegLimits& 
         std::strcpy(message, "Image too large");
         return Decoded::TooLarge;
     }
+    // A picture of several scans keeps every block's coefficients from the
+    // start; each block of the fullest component costs at least one bit of
+    // a scan, so a header declaring more than the data could code is
+    // refused before they are made. A single scan is decoded row by row and
+    // its rows are made only as its data gives them.
+    if (jpeg_has_multiple_scans(&info)) {
+        const long long blocks = ((info.image_width + 7LL) / 8) * ((info.image_height + 7LL) / 8);
+        if (blocks > 8LL * static_cast<long long>(size)) {
+            width = static_cast<int>(info.image_width);
+            height = static_cast<int>(info.image_height);
+            jpeg_destroy_decompress(&info);
+            std::strcpy(message, "Image has more blocks than its data can code");
+            return Decoded::Failed;
+        }
+    }
     const bool fourInks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     // Adobe's writers store the inks inverted.
     const bool inverted = info.saw_Adobe_marker;
@@ -145,12 +166,19 @@ Decoded Decode(const unsigned char* data, unsigned long size, const JpegLimits& 
     jpeg_start_decompress(&info);
     width = static_cast<int>(info.output_width);
     height = static_cast<int>(info.output_height);
-    rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    const size_t stride = static_cast<size_t>(width) * 3;
+    rgb.clear();
     if (fourInks) {
         cmyk.assign(static_cast<size_t>(width) * 4, 0);
     }
     while (info.output_scanline < info.output_height) {
-        unsigned char* out = rgb.data() + static_cast<size_t>(info.output_scanline) * width * 3;
+        // The declared height is a limit: rows are made as they decode, so
+        // a file cut short fails before the rest of its picture is made.
+        const size_t end = (static_cast<size_t>(info.output_scanline) + 1) * stride;
+        if (end > rgb.size()) {
+            rgb.resize(std::min(std::max(end, 2 * rgb.size()), stride * height));
+        }
+        unsigned char* out = rgb.data() + static_cast<size_t>(info.output_scanline) * stride;
         JSAMPROW row = fourInks ? cmyk.data() : out;
         jpeg_read_scanlines(&info, &row, 1);
         if (fourInks) {
@@ -303,8 +331,8 @@ void TJPEGImage::LoadFromStream(TStream* stream) {
     int width = 0;
     int height = 0;
     char message[JMSG_LENGTH_MAX] = {};
-    // The layer's bound on pictures; a JPEG side is 16 bits.
-    const JpegLimits limits{65535, MaxPicturePixelBytes / 4};
+    // What a load may take, at 4 bytes a pixel; a JPEG side is 16 bits.
+    const JpegLimits limits{65535, LoadMemoryCeiling() / 4};
     switch (Decode(file.data(), static_cast<unsigned long>(file.size()), limits, rgb, cmyk, width,
                    height, message)) {
     case Decoded::Ok:

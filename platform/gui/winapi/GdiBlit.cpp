@@ -2,11 +2,13 @@
 
 #include "GdiExtra.h"
 #include "Gdi_p.h"
+#include "platform/rtl/MemoryCeiling.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -680,6 +682,17 @@ bool EncodeBitmap(HBITMAP bitmapH, const char* format, std::string& bytes) {
     return true;
 }
 
+void gdi::LetImageReaderTakeTheCeiling() {
+    // Raised only, and never past what the toolkit's megabytes can count: a
+    // decoder started earlier may still be reading the bound.
+    static std::mutex raising;
+    const int64_t megabytes = std::min<int64_t>(LoadMemoryCeiling() >> 20, INT32_MAX);
+    std::lock_guard<std::mutex> lock(raising);
+    if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < megabytes) {
+        QImageReader::setAllocationLimit(static_cast<int>(megabytes));
+    }
+}
+
 namespace {
 
 // The bitmap a decoded picture becomes: 1 bit for a two-colour picture, 8
@@ -712,19 +725,6 @@ std::shared_ptr<BitmapObj> BitmapOfDecoded(const QImage& img, const unsigned cha
     return bmp;
 }
 
-// The toolkit's reader takes pictures up to the layer's bound of 256 MiB
-// (its own default may be lower); the class library checks the bound before
-// it asks.
-void LimitReader() {
-    static const bool limited = [] {
-        if (QImageReader::allocationLimit() < 256) {
-            QImageReader::setAllocationLimit(256);
-        }
-        return true;
-    }();
-    (void)limited;
-}
-
 // Pictures decoded on threads of their own (DecodeBitmapAhead) until the
 // decode of the same bytes takes them.
 class PicturesAhead {
@@ -739,7 +739,7 @@ public:
         auto e = std::make_unique<Entry>();
         e->bytes.assign(data, data + size);
         Entry* entry = e.get();
-        LimitReader();
+        gdi::LetImageReaderTakeTheCeiling();
         std::lock_guard<std::mutex> lock(mutex_);
         // The picture is also turned into its bitmap there: that copy is
         // as much work as the decode for a large picture.
@@ -803,7 +803,7 @@ HBITMAP DecodeBitmap(const void* data, std::size_t size) {
     if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
         return nullptr;
     }
-    LimitReader();
+    gdi::LetImageReaderTakeTheCeiling();
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::shared_ptr<BitmapObj> bmp;
     if (!Ahead().Take(bytes, size, bmp)) {

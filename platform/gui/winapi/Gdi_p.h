@@ -33,6 +33,12 @@
 
 namespace gdi {
 
+// The layer's readers charge a picture's pixels against what a load may
+// take (LoadMemoryCeiling) before they ask the toolkit's image reader, whose
+// own allocation limit would otherwise refuse, without a word, a picture
+// under that ceiling; this raises the toolkit's limit to the ceiling.
+void LetImageReaderTakeTheCeiling();
+
 // Writes n copies of v from p on. Out of line, so that it is compiled once
 // with vector stores: inlined into the fill of boxes, the compiler took a run
 // for a rare road and wrote it a pixel at a time, four instructions a pixel.

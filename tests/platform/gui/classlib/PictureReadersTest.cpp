@@ -3,6 +3,7 @@
 // the size bound every reader checks before it allocates.
 
 #include "platform/gui/Jpeg.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "tests/support/CommonTest.h"
 #include "tests/support/PictureFiles.h"
 
@@ -21,6 +22,38 @@ using qvpictures::MakeJpeg;
 using qvpictures::MakePng;
 
 namespace {
+
+// The readers a picture may be read through.
+enum Reader { Bitmap, Jpeg, Icon };
+
+// Reads the bytes into a picture through that reader: the refusal's text,
+// empty (with a failure) when they read. A refused read leaves no picture.
+std::string Refusal(Reader kind, const std::string& bytes) {
+    std::unique_ptr<TGraphic> graphic;
+    switch (kind) {
+    case Bitmap:
+        graphic = std::make_unique<TBitmap>();
+        break;
+    case Jpeg:
+        graphic = std::make_unique<TJPEGImage>();
+        break;
+    case Icon:
+        graphic = std::make_unique<TIcon>();
+        break;
+    }
+    TPicture picture;
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int>(bytes.size()));
+    stream.SetPosition(0);
+    try {
+        picture.LoadFromStream(&stream, std::move(graphic));
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(picture.GetGraphic(), nullptr);
+        return e.Message.std_str();
+    }
+    ADD_FAILURE() << "loaded";
+    return std::string();
+}
 
 // A canvas colour that shows a mask, an inversion and a blend apart.
 constexpr TColor kBackground = 0x804020; // red 0x20, green 0x40, blue 0x80
@@ -459,7 +492,9 @@ TEST(Pictures, Jpeg) {
 }
 
 TEST(Pictures, Limits) {
-    // The bound: 256 MiB at 4 bytes a pixel, in 64 bits.
+    // The bound: what a load may take, here 256 MiB, at 4 bytes a pixel, in
+    // 64 bits.
+    const TLoadCeilingScope ceiling(int64_t{256} << 20);
     struct Size {
         const char* name;
         int64_t width;
@@ -533,10 +568,9 @@ TEST(Pictures, Limits) {
         qvpictures::PutLe16(d, 32);
         return d + std::string(24, '\0');
     };
-    enum Kind { Bitmap, Jpeg, Icon };
     struct Claim {
         const char* name;
-        Kind kind;
+        Reader kind;
         std::string bytes;
         bool tooLarge;
     };
@@ -554,32 +588,102 @@ TEST(Pictures, Limits) {
         {"icon one row beyond", Icon, iconOf(dibHeader(8192, 8193)), true},
     };
     for (const Claim& claim : claims) {
-        EXPECT_LT(claim.bytes.size(), 700u) << claim.name;
-        std::unique_ptr<TGraphic> graphic;
-        switch (claim.kind) {
-        case Bitmap:
-            graphic = std::make_unique<TBitmap>();
-            break;
-        case Jpeg:
-            graphic = std::make_unique<TJPEGImage>();
-            break;
-        case Icon:
-            graphic = std::make_unique<TIcon>();
-            break;
-        }
-        TPicture picture;
-        TMemoryStream stream;
-        stream.WriteBuffer(claim.bytes.data(), static_cast<int>(claim.bytes.size()));
-        stream.SetPosition(0);
-        try {
-            picture.LoadFromStream(&stream, std::move(graphic));
-            ADD_FAILURE() << claim.name << ": loaded";
-        } catch (const EInvalidGraphic& e) {
-            const bool sizeRefusal = e.Message.Pos("Picture too large") == 1;
-            EXPECT_EQ(sizeRefusal, claim.tooLarge) << claim.name << ": " << e.Message.c_str();
-        }
-        EXPECT_EQ(picture.GetGraphic(), nullptr) << claim.name;
+        SCOPED_TRACE(claim.name);
+        EXPECT_LT(claim.bytes.size(), 700u);
+        const std::string refusal = Refusal(claim.kind, claim.bytes);
+        EXPECT_EQ(refusal.rfind("Picture too large", 0) == 0, claim.tooLarge) << refusal;
     }
+}
+
+TEST(Pictures, TheSizeBoundIsTheLoadCeiling) {
+    // The same sides are refused under a small ceiling and taken under a
+    // larger one; the refusal names the sides, the memory and the ceiling.
+    struct Case {
+        const char* name;
+        int64_t ceiling;
+        int64_t width;
+        int64_t height;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"16384 square under 1 GiB", int64_t{1} << 30, 16384, 16384, nullptr},
+        {"16384 square under 1 GB", 1000000000, 16384, 16384,
+         "Picture too large (16384 x 16384 pixels): it would take 1.1 GB of memory, more than "
+         "the 1 GB a picture may take"},
+        {"a side the toolkit cannot hold, under any ceiling", int64_t{1} << 40, 536870912, 1,
+         "Picture too large (536870912 x 1 pixels): a side may have at most 536870911 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLoadCeilingScope ceiling(c.ceiling);
+        if (c.refusal == nullptr) {
+            EXPECT_NO_THROW(CheckPictureSize(c.width, c.height));
+            continue;
+        }
+        try {
+            CheckPictureSize(c.width, c.height);
+            ADD_FAILURE() << "taken";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_STREQ(c.refusal, e.Message.c_str());
+        }
+    }
+
+    // A picture over the toolkit's own default allocation limit (256 MiB)
+    // and under the ceiling is read, not refused without a word.
+    const TLoadCeilingScope ceiling(int64_t{1} << 30);
+    const std::string large = qvpictures::MakeBlankPng(8200, 8200);
+    ASSERT_LT(large.size(), 2u << 20);
+    TBitmap bitmap;
+    ASSERT_NO_THROW(Load(bitmap, large));
+    EXPECT_EQ(bitmap.GetWidth(), 8200);
+    EXPECT_EQ(bitmap.GetHeight(), 8200);
+}
+
+TEST(Pictures, DeclaredSizesAreLimits) {
+    // Under a ceiling that would take them, files of a few bytes declaring
+    // 20000 x 20000 pixels are refused for what their data lacks: the
+    // picture is made only as far as the data gives it.
+    const TLoadCeilingScope ceiling(int64_t{8} << 30);
+    const std::string pngHead = qvpictures::PngSignature() + qvpictures::PngHeader(20000, 20000);
+    std::string pngEmptyData = qvpictures::MakeBlankPng(16, 16);
+    pngEmptyData.replace(8, 25, qvpictures::PngHeader(20000, 20000));
+    auto smallJpeg = [](bool progressive) {
+        return MakeJpeg(16, 16, JpegKind{JCS_RGB, progressive},
+                        [](int, int, uint8_t* out) { out[0] = out[1] = out[2] = 128; });
+    };
+    auto iconOfPng = [](const std::string& png) {
+        return MakeIcon({IconImage{0, 0, 32, nullptr, nullptr, {}, png}});
+    };
+    struct Claim {
+        const char* name;
+        Reader kind;
+        std::string bytes;
+        const char* cause;
+    };
+    const char* const fewerPixels = "its data holds fewer pixels than its header declares";
+    const Claim claims[] = {
+        {"PNG of a header alone", Bitmap, pngHead, fewerPixels},
+        {"PNG of a blank 16 x 16 picture's data", Bitmap, pngEmptyData, fewerPixels},
+        {"icon of that PNG", Icon, iconOfPng(pngEmptyData), "Icon image is not valid"},
+        {"JPEG", Jpeg, qvpictures::WithJpegFrameSize(smallJpeg(false), 20000, 20000), "JPEG error"},
+        {"progressive JPEG", Jpeg, qvpictures::WithJpegFrameSize(smallJpeg(true), 20000, 20000),
+         "more blocks than its data can code"},
+    };
+    for (const Claim& claim : claims) {
+        SCOPED_TRACE(claim.name);
+        const std::string refusal = Refusal(claim.kind, claim.bytes);
+        EXPECT_NE(refusal.find(claim.cause), std::string::npos) << refusal;
+    }
+
+    // Real files well within what their data can hold still read.
+    TBitmap blank;
+    ASSERT_NO_THROW(Load(blank, qvpictures::MakeBlankPng(300, 200)));
+    EXPECT_EQ(blank.GetWidth(), 300);
+    TJPEGImage progressive;
+    ASSERT_NO_THROW(Load(progressive,
+                         MakeJpeg(64, 48, JpegKind{JCS_RGB, true},
+                                  [](int, int, uint8_t* out) { out[0] = out[1] = out[2] = 200; })));
+    EXPECT_EQ(progressive.GetHeight(), 48);
 }
 
 TEST(Pictures, BitmapsHoldThePixelsTheyClaim) {
