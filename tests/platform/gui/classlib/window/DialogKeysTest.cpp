@@ -9,13 +9,9 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 
-#include <sys/uio.h>
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
+#include "tests/support/XServer.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,140 +24,14 @@ namespace {
 
 class DialogKeys : public LayerFixture {};
 
-// Key and button events made by the X server's test extension, on a
-// connection of the test's own: the server hands them to the focused window
-// as it would a keyboard's and a mouse's.
-class XTestInput {
-public:
-    XTestInput() : c_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(c_) != 0) {
-            return;
-        }
-        const xcb_setup_t* setup = xcb_get_setup(c_);
-        root_ = xcb_setup_roots_iterator(setup).data->root;
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &Extension());
-        present_ = ext != nullptr && ext->present != 0;
-        minKey_ = setup->min_keycode;
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
-            c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<uint8_t>(count)),
-            nullptr);
-        if (map != nullptr) {
-            perCode_ = map->keysyms_per_keycode;
-            const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-            symbols_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
-            std::free(map);
-        }
-    }
-    ~XTestInput() { xcb_disconnect(c_); }
-    XTestInput(const XTestInput&) = delete;
-    XTestInput& operator=(const XTestInput&) = delete;
-
-    bool Open() const { return present_ && !symbols_.empty(); }
-
-    // A window manager says it runs by a check window on the root.
-    bool Managed() {
-        const char* name = "_NET_SUPPORTING_WM_CHECK";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        if (atom == nullptr) {
-            return false;
-        }
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, root_, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        std::free(atom);
-        const bool managed = reply != nullptr && xcb_get_property_value_length(reply) > 0;
-        std::free(reply);
-        return managed;
-    }
-
-    // The key whose first symbol is `keysym` (0 when the keyboard has none).
-    uint8_t Code(uint32_t keysym) const {
-        for (size_t i = 0; perCode_ != 0 && i < symbols_.size(); i += perCode_) {
-            if (symbols_[i] == keysym) {
-                return static_cast<uint8_t>(minKey_ + i / perCode_);
-            }
-        }
-        return 0;
-    }
-
-    void Key(uint32_t keysym, bool down) { Fake(down ? 2 : 3, Code(keysym)); }
-    void Tap(uint32_t keysym) {
-        Key(keysym, true);
-        Key(keysym, false);
-    }
-    void Click(POINT screen) {
-        Fake(6, 0, screen); // motion to the point
-        Fake(4, 1);
-        Fake(5, 1);
-    }
-    // Returns once the server has taken every event sent so far.
-    void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
-private:
-    static xcb_extension_t& Extension() {
-        static xcb_extension_t xtest = {"XTEST", 0};
-        return xtest;
-    }
-
-    // The extension's FakeInput request: type 2 and 3 key press and release,
-    // 4 and 5 button press and release, 6 pointer motion to an absolute place.
-    void Fake(uint8_t type, uint8_t detail, POINT at = POINT{0, 0}) {
-        struct Request {
-            uint8_t major;
-            uint8_t minor;
-            uint16_t length;
-            uint8_t type;
-            uint8_t detail;
-            uint8_t pad0[2];
-            uint32_t time;
-            uint32_t root;
-            uint8_t pad1[8];
-            int16_t rootX;
-            int16_t rootY;
-            uint8_t pad2[7];
-            uint8_t device;
-        } request{};
-        static_assert(sizeof(Request) == 36);
-        request.type = type;
-        request.detail = detail;
-        request.root = type == 6 ? root_ : 0;
-        request.rootX = static_cast<int16_t>(at.x);
-        request.rootY = static_cast<int16_t>(at.y);
-        iovec parts[3];
-        parts[2].iov_base = &request;
-        parts[2].iov_len = sizeof(request);
-        xcb_protocol_request_t info = {1, &Extension(), 2, 1};
-        xcb_send_request(c_, 0, parts + 2, &info);
-        xcb_flush(c_);
-        Sync();
-    }
-
-    xcb_connection_t* c_;
-    xcb_window_t root_ = 0;
-    bool present_ = false;
-    uint8_t minKey_ = 0;
-    uint8_t perCode_ = 0;
-    std::vector<xcb_keysym_t> symbols_;
-};
-
 constexpr uint32_t kAlt = 0xFFE9;     // Alt_L
 constexpr uint32_t kControl = 0xFFE3; // Control_L
 constexpr uint32_t kReturn = 0xFF0D;
 
 // Runs the layer and the toolkit until `done` holds or the X server has had
-// ten seconds: it is another process, so only a bound on its time keeps a
-// broken run from hanging.
+// ten seconds.
 bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        LayerTest::Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return xtest::WaitFor(done, [] { LayerTest::Pump(); });
 }
 
 // A dialog frame with an OK button that ends it.
@@ -229,11 +99,8 @@ TEST_F(DialogKeys, KeysArePlainAgainAfterABoxOpenedFromTheMenuByItsLetters) {
     if (LayerTest::PlatformName() != "xcb") {
         GTEST_SKIP() << "needs an X server";
     }
-    XTestInput x;
-    ASSERT_TRUE(x.Open()) << "the X server has no test extension";
-    if (std::getenv("QV_WINDOW_MANAGER") != nullptr) {
-        ASSERT_TRUE(WaitFor([&] { return x.Managed(); })) << "no window manager came up";
-    }
+    xtest::XServer x;
+    ASSERT_EQ(x.InputUnusable([] { LayerTest::Pump(); }), "");
     struct Case {
         const char* name;
         bool altUpWhileMenuOpen; // else let go with the letter, before the menu opens
@@ -285,7 +152,7 @@ TEST_F(DialogKeys, KeysArePlainAgainAfterABoxOpenedFromTheMenuByItsLetters) {
                 if (c.clickOk) {
                     const TPoint ok = box->ok->ClientToScreen(
                         TPoint(box->ok->GetWidth() / 2, box->ok->GetHeight() / 2));
-                    x.Click(POINT{ok.x, ok.y});
+                    x.Click(ok.x, ok.y);
                 } else {
                     x.Tap(kReturn);
                 }

@@ -7,15 +7,12 @@
 #include "WindowTestSupport.h"
 #include "platform/gui/StdCtrls.h"
 
-#include <xcb/xcb.h>
+#include "tests/support/XServer.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace wintest;
@@ -54,68 +51,10 @@ HWND Owner(TCustomForm* form) {
     return GetWindow(form->GetHandle(), GW_OWNER);
 }
 
-// The X server's view, on a connection of the test's own.
-class XDesktop {
-public:
-    XDesktop() : c_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(c_) == 0) {
-            root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        }
-    }
-    ~XDesktop() { xcb_disconnect(c_); }
-    XDesktop(const XDesktop&) = delete;
-    XDesktop& operator=(const XDesktop&) = delete;
-
-    bool Open() const { return root_ != 0; }
-
-    // The windows a property of a window names (empty when it has none).
-    std::vector<uint32_t> Windows(uint32_t window, const char* property) {
-        std::vector<uint32_t> out;
-        const xcb_atom_t atom = Atom(property);
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-        if (reply != nullptr) {
-            const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-            out.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
-            std::free(reply);
-        }
-        return out;
-    }
-    std::vector<uint32_t> RootWindows(const char* property) { return Windows(root_, property); }
-
-    // A window manager says it runs by a check window on the root.
-    bool Managed() { return !RootWindows("_NET_SUPPORTING_WM_CHECK").empty(); }
-
-    // The manager's stacking order, bottom first.
-    std::vector<uint32_t> StackingOrder() { return RootWindows("_NET_CLIENT_LIST_STACKING"); }
-
-private:
-    xcb_atom_t Atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom =
-            reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
-    }
-
-    xcb_connection_t* c_;
-    uint32_t root_ = 0;
-};
-
 // Runs the toolkit until `done` holds or the window manager has had ten
-// seconds: another process answers, so only a bound on its time keeps a
-// broken run from hanging.
+// seconds.
 bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        LayerTest::ProcessToolkitEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return xtest::WaitFor(done, [] { LayerTest::ProcessToolkitEvents(); });
 }
 
 long PlaceOf(const std::vector<uint32_t>& order, uint64_t window) {
@@ -206,7 +145,7 @@ TEST_F(Stacking, TheWindowManagerShowsAModalBoxAboveTheWindowItWasOpenedFrom) {
     if (LayerTest::PlatformName() != "xcb") {
         GTEST_SKIP() << "needs an X server";
     }
-    XDesktop x;
+    xtest::XServer x;
     ASSERT_TRUE(x.Open());
     if (!WaitFor([&] { return x.Managed(); })) {
         if (std::getenv("QV_WINDOW_MANAGER") != nullptr) {
@@ -274,9 +213,9 @@ TEST_F(Stacking, AModalBoxComesAboveAWindowKeptOnTop) {
     splash->SetFormStyle(fsStayOnTop);
     splash->Show();
     LayerTest::Pump();
-    std::unique_ptr<XDesktop> x;
+    std::unique_ptr<xtest::XServer> x;
     if (LayerTest::PlatformName() == "xcb" && std::getenv("QV_WINDOW_MANAGER") != nullptr) {
-        x = std::make_unique<XDesktop>();
+        x = std::make_unique<xtest::XServer>();
         ASSERT_TRUE(x->Open());
         ASSERT_TRUE(WaitFor([&] { return x->Managed(); }));
     }
