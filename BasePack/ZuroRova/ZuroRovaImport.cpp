@@ -173,14 +173,6 @@ constexpr int64_t kMaxGridLines = 134217725;
 constexpr uint64_t kGridCellCost = sizeof(TZuroRovaCell) + 96;
 constexpr uint64_t kGridLineCost = 64;
 
-// Whether the spreadsheet server refused the file for the memory reading it
-// would take, rather than for a fault of the file: the user is then told
-// that, and the grid is left as it was.
-bool RefusedForMemory(const AnsiString& message) {
-    const std::string& text = message.std_str();
-    return text.find("memory") != std::string::npos ||
-           text.find("than a file of its size may") != std::string::npos;
-}
 constexpr int kLineNone = -4142;
 
 // The seven font attributes in the order the cell pass reads them.
@@ -1318,14 +1310,14 @@ bool TZuroRovaExcelImport::Import(TZuroRova& grid, const AnsiString& fileName, c
         try {
             run.OpenSheet(path, sheet);
         } catch (const Exception& e) {
-            // The application refused the file for what it would cost: the
-            // user is told why, and the grid was not touched.
-            if (!RefusedForMemory(e.Message)) {
-                throw;
-            }
+            // The application refused the file, for what it would cost or
+            // for what is wrong with it: the user is told which file and
+            // why, and the grid was not touched.
             grid.GridFileLoading = false;
             run.Release();
-            ShowMessage(e.Message);
+            ShowMessage(e.Message.Pos(path) != 0
+                            ? e.Message
+                            : "The workbook " + path + " cannot be read: " + e.Message);
             grid.CheckAlwaysShowEditor();
             return false;
         }

@@ -469,43 +469,12 @@ TEST_F(OfficeServers, OrdinaryWorkbooksOpenWhileTheyFitTheCeiling) {
 // Damaged workbooks are refused with one message that names the file and
 // the cause.
 TEST_F(OfficeServers, DamagedWorkbooksAreRefusedNamingFileAndCause) {
-    ASSERT_EQ(qvtest::RunPython3(R"PY(
-import os, zipfile
-d = r')PY" + dir_.string() + R"PY('
-M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
-R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
-P = 'http://schemas.openxmlformats.org/package/2006/relationships'
-good = ('<worksheet xmlns="%s"><sheetData>' % M + ''.join(
-    '<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r * 37 % 1000) for r in range(1, 2000))
-    + '</sheetData></worksheet>')
-def book(name, sheet, method=zipfile.ZIP_STORED):
-    path = os.path.join(d, name)
-    with zipfile.ZipFile(path, 'w', method) as z:
-        z.writestr('xl/workbook.xml', '<workbook xmlns="%s" xmlns:r="%s"><sheets>'
-                   '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (M, R))
-        z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="%s"><Relationship '
-                   'Id="rId1" Target="worksheets/sheet1.xml" Type="ws"/></Relationships>' % P)
-        z.writestr('xl/worksheets/sheet1.xml', sheet)
-    return path
-def patch(path, change):
-    with zipfile.ZipFile(path) as z:
-        info = z.getinfo('xl/worksheets/sheet1.xml')
-    data = bytearray(open(path, 'rb').read())
-    start = info.header_offset + 30 + len(info.filename) + len(info.extra)
-    change(data, start, info.compress_size)
-    open(path, 'wb').write(bytes(data))
-def flip(at):
-    def change(data, start, size):
-        data[start + int(size * at)] ^= 0x55
-    return change
-patch(book('checksum.xlsx', good), flip(0.5))
-patch(book('inflate.xlsx', good, zipfile.ZIP_DEFLATED), flip(0.1))
-whole = open(book('whole.xlsx', good), 'rb').read()
-open(os.path.join(d, 'cut.xlsx'), 'wb').write(whole[:len(whole) * 2 // 3])
-book('doctype.xlsx', '<!DOCTYPE w [<!ENTITY a "aaaa">]>' + good)
-book('deep.xlsx', '<worksheet xmlns="%s">' % M + '<a>' * 300 + '</a>' * 300 +
-     '<sheetData/></worksheet>')
-)PY"),
+    ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
+                                 "sys.argv = ['make', r'" +
+                                 dir_.string() +
+                                 "']\n"
+                                 "runpy.run_path(r'" QV_TEST_DATA
+                                 "/office/make_damaged_workbooks.py')\n"),
               "");
     struct Case {
         const char* name;

@@ -604,6 +604,22 @@ protected:
         grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
         return grid;
     }
+    // Imports a file the grid must refuse: the grid keeps its cells and
+    // counts, and the one message shown is answered.
+    std::string Refusal(const std::string& file) {
+        qvtest::MessageRecorder messages;
+        TZuroRova* grid = MakeGrid();
+        grid->SetColCount(3);
+        grid->SetRowCount(4);
+        grid->GetCells(1, 1)->SetValue(Variant(WideString(u"kept")));
+        EXPECT_FALSE(grid->ImportFromExcelFile(AnsiString(file.c_str()), Variant::Null(), false));
+        EXPECT_EQ(Utf8(grid->GetCells(1, 1)->Value.TextValue()), "kept");
+        EXPECT_EQ(grid->GetColCount(), 3);
+        EXPECT_EQ(grid->GetRowCount(), 4);
+        EXPECT_EQ(grid->UsedCells->Count(), 1);
+        EXPECT_EQ(messages.shown.size(), 1u);
+        return messages.shown.empty() ? std::string() : messages.shown[0].std_str();
+    }
     std::unique_ptr<TComponent> owner_;
     std::shared_ptr<ClipboardBackend> previousClipboard_;
     fs::path dir_;
@@ -765,6 +781,44 @@ TEST_F(GridImportFiles, RoundTrip) {
     EXPECT_EQ(pictured->GetGraphic()->GetHeight(), 10);
 }
 
+// A damaged workbook is refused in the workbook reader's words, shown to
+// the user: the file and the cause, with the grid as it was.
+TEST_F(GridImportFiles, DamagedWorkbooksAreRefusedNamingFileAndCause) {
+    ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
+                                 "sys.argv = ['make', r'" +
+                                 dir_.string() +
+                                 "']\n"
+                                 "runpy.run_path(r'" QV_TEST_DATA
+                                 "/office/make_damaged_workbooks.py')\n"),
+              "");
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a stored entry whose checksum fails", "checksum.xlsx",
+         "its bytes do not match their checksum"},
+        {"a deflated entry changed", "inflate.xlsx", "is damaged"},
+        {"an archive cut inside an entry", "cut.xlsx", "cut short"},
+        {"a part declaring a document type", "doctype.xlsx", "declares a document type"},
+        {"a part nesting too deep", "deep.xlsx", "nests elements deeper than 256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir_ / c.file).string();
+        const std::string told = Refusal(file);
+        EXPECT_EQ(told.rfind("The workbook " + file + " cannot be read: ", 0), 0u) << told;
+        EXPECT_NE(told.find(c.cause), std::string::npos) << told;
+    }
+    // The same workbook undamaged reads.
+    TZuroRova* grid = MakeGrid();
+    const int sh = grid->GetSpreadsheetHeaders() ? 1 : 0;
+    ASSERT_TRUE(grid->ImportFromExcelFile(AnsiString((dir_ / "whole.xlsx").string().c_str()),
+                                          Variant::Null(), false));
+    EXPECT_EQ(grid->GetCells(sh, 1998 + sh)->Value.AsDouble(), 1999 * 37 % 1000);
+}
+
 } // namespace
 } // namespace zrtest
 
@@ -821,19 +875,8 @@ TEST_F(GridImportFiles, HostileFilesStayWithinTheCeiling) {
          {"long_text_1000_cells.xlsx", "short_text_100000_cells.xlsx", "many_texts.xlsx",
           "many_cells.xlsx", "blank_sheet.xlsx", "repeat_cell.ods", "repeat_to_cap.ods"}) {
         SCOPED_TRACE(name);
-        qvtest::MessageRecorder messages;
-        TZuroRova* grid = MakeGrid();
-        grid->SetColCount(3);
-        grid->SetRowCount(4);
-        grid->GetCells(1, 1)->SetValue(Variant(WideString(u"kept")));
-        EXPECT_FALSE(grid->ImportFromExcelFile(path(name), Variant::Null(), false));
-        EXPECT_EQ(Utf8(grid->GetCells(1, 1)->Value.TextValue()), "kept");
-        EXPECT_EQ(grid->GetColCount(), 3);
-        EXPECT_EQ(grid->GetRowCount(), 4);
-        EXPECT_EQ(grid->UsedCells->Count(), 1);
-        ASSERT_EQ(messages.shown.size(), 1u);
         // The workbook's reader may refuse first, in its own words.
-        const std::string& told = messages.shown[0].std_str();
+        const std::string told = Refusal((dir_ / name).string());
         EXPECT_TRUE(told.find("memory") != std::string::npos ||
                     told.find("a file of its size") != std::string::npos)
             << told;
