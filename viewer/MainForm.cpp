@@ -187,7 +187,10 @@ void BuildMainForm(TMainForm* form) {
     form->SetMenu(form->MainMenu1);
 }
 
-TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
+TMainForm::TMainForm(TComponent* owner) : TMainForm(owner, nullptr) {}
+
+TMainForm::TMainForm(TComponent* owner, std::unique_ptr<TFileAhead> ahead)
+    : TForm(owner), FFileAhead(std::move(ahead)) {
     BuildMainForm(this);
     FIniFile = std::make_unique<TMemIniFile>(ViewerIniFileName());
     FRecentFiles = std::make_unique<TMRUFileList>(FIniFile.get());
@@ -266,7 +269,8 @@ void TMainForm::OpenFile(const AnsiString& path) {
     TQuarvelFileViewForm* child = nullptr;
     try {
         child = NewForm<TQuarvelFileViewForm>(Application, name);
-        child->LoadFile();
+        // What the start read ahead serves the first window, or none.
+        child->LoadFile(std::move(FFileAhead));
     } catch (TKZExceptions& e) {
         TKZExceptions error = e;
         if (child != nullptr && FormExists(child)) {

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+class TFileAhead;
+
 // The registered message a second start posts to the running instance's
 // main window: wParam 0, lParam a global atom naming the path to open.
 extern UINT WM_QUARVELVIEWMSG;
@@ -31,6 +33,9 @@ inline constexpr const char* MainFormCaption = "Quarvel File Viewer";
 class TMainForm : public TForm {
 public:
     explicit TMainForm(TComponent* owner);
+    // The first file window opened takes `ahead`, what the start read of
+    // its first file.
+    TMainForm(TComponent* owner, std::unique_ptr<TFileAhead> ahead);
     ~TMainForm() override;
 
     TStatusBar* StatusBar = nullptr;
@@ -106,6 +111,7 @@ private:
     TWndMethod FFormWndProc;
     std::unique_ptr<TMemIniFile> FIniFile;
     std::unique_ptr<TMRUFileList> FRecentFiles;
+    std::unique_ptr<TFileAhead> FFileAhead;
 };
 
 // Posted by the first show: the command line's files open once the window

@@ -307,7 +307,9 @@ struct TStoredView {
 // Without the multi-graph's settings nothing is taken, not even the page.
 // A stream that fails ends the reading there: what was read before it is
 // kept, the rest is left at what the plot and the fill give.
-TStoredView ReadStoredView(const TParameter& parameters, const AnsiString& path) {
+// The graphs' settings are read for `graphs`, which shows them.
+TStoredView ReadStoredView(const TParameter& parameters, const AnsiString& path,
+                           const TKZMultiGraph* graphs) {
     TStoredView view;
     TParameter settings;
     if (parameters.Isvalid(DAT::tpSettings)) {
@@ -322,7 +324,9 @@ TStoredView ReadStoredView(const TParameter& parameters, const AnsiString& path)
         view.Page = settings.GetIParameter(DAT::iTabSelection, 0);
         TMemoryStream stream;
         settings.GetParameter(DAT::vpaGraphSettings, &stream);
-        view.Graphs = TKZMultiGraph::ParseSettings(&stream);
+        if (graphs != nullptr) {
+            view.Graphs = graphs->ParseSettings(&stream);
+        }
         if (settings.Isvalid(DAT::vpaTableSettings)) {
             stream.Clear();
             settings.GetParameter(DAT::vpaTableSettings, &stream);
@@ -366,71 +370,49 @@ int ReadDataFile(TDataFile& dataFile, const AnsiString& path,
     return dataFile.Load(path, true);
 }
 
-// Tells the file at a path from the one that was there when it was read.
-struct TFileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-
-    static std::optional<TFileIdentity> Of(const AnsiString& path) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            return std::nullopt;
-        }
-        return TFileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-    }
-    bool operator==(const TFileIdentity& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-struct TFileAhead {
-    AnsiString path;
-    TFileIdentity identity;
-    std::unique_ptr<TDataFile> data;
-};
-
-std::unique_ptr<TFileAhead>& FileAhead() {
-    // Kept for the whole run: a file no window took would otherwise be freed
-    // among the static destructors, perhaps after the arrays' allocator.
-    static auto* ahead = new std::unique_ptr<TFileAhead>();
-    return *ahead;
-}
-
 } // namespace
 
-const TDataFile* ReadFileAhead(const AnsiString& path) {
-    std::unique_ptr<TFileAhead>& kept = FileAhead();
-    kept.reset();
+// Tells the file at a path from the one that was there when it was read.
+std::optional<TFileAhead::TIdentity> TFileAhead::IdentityOf(const AnsiString& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return TIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
+                     info.st_mtim.tv_nsec};
+}
+
+TFileAhead::~TFileAhead() = default;
+
+std::unique_ptr<TFileAhead> TFileAhead::Read(const AnsiString& path) {
     // Taken before the read: a file changed while it is read differs from
     // it when the window asks.
-    const std::optional<TFileIdentity> identity = TFileIdentity::Of(path);
+    const std::optional<TIdentity> identity = IdentityOf(path);
     if (!identity) {
         return nullptr;
     }
     try {
-        auto dataFile = std::make_unique<TDataFile>();
+        std::unique_ptr<TFileAhead> ahead(new TFileAhead());
+        ahead->FPath = path;
+        ahead->FIdentity = *identity;
+        ahead->FDataFile = std::make_unique<TDataFile>();
         std::unique_ptr<TKZExceptions> reported;
-        if (ReadDataFile(*dataFile, path, reported) != 0 || reported != nullptr) {
+        if (ReadDataFile(*ahead->FDataFile, path, reported) != 0 || reported != nullptr) {
             return nullptr;
         }
-        kept = std::make_unique<TFileAhead>(TFileAhead{path, *identity, std::move(dataFile)});
+        return ahead;
     } catch (...) {
         // The window's own read meets the failure again and tells it.
         return nullptr;
     }
-    return kept->data.get();
 }
 
-std::unique_ptr<TDataFile> TakeFileAhead(const AnsiString& path) {
-    const std::unique_ptr<TFileAhead> kept = std::move(FileAhead());
-    if (kept == nullptr || kept->path != path || TFileIdentity::Of(path) != kept->identity) {
-        return nullptr;
-    }
-    return std::move(kept->data);
+std::unique_ptr<TDataFile> TFileAhead::TakeDataFile() {
+    return std::move(FDataFile);
+}
+
+bool TFileAhead::IsOf(const AnsiString& path) const {
+    return FDataFile != nullptr && path == FPath && IdentityOf(path) == FIdentity;
 }
 
 void TQuarvelFileViewForm::LoadFailed(const TKZExceptions& error) {
@@ -441,9 +423,15 @@ void TQuarvelFileViewForm::LoadFailed(const TKZExceptions& error) {
     ShowExceptionDialog(shown, false);
 }
 
-void TQuarvelFileViewForm::LoadFile() {
+void TQuarvelFileViewForm::LoadFile(std::unique_ptr<TFileAhead> ahead) {
     try {
-        std::unique_ptr<TDataFile> dataFile = TakeFileAhead(FFileName);
+        std::unique_ptr<TDataFile> dataFile;
+        std::unique_ptr<TGraphAhead> graphAhead;
+        if (ahead != nullptr && ahead->IsOf(FFileName)) {
+            dataFile = ahead->TakeDataFile();
+            graphAhead = ahead->TakeGraph();
+        }
+        ahead.reset();
         if (dataFile == nullptr) {
             dataFile = std::make_unique<TDataFile>();
             std::unique_ptr<TKZExceptions> reported;
@@ -462,14 +450,15 @@ void TQuarvelFileViewForm::LoadFile() {
 
         // The stored view goes in with the data: a table showing all points
         // would fill again, and every graph draw again, were it applied after.
-        const TStoredView stored = ReadStoredView(dataFile->GetParameters(), FFileName);
+        const TStoredView stored =
+            ReadStoredView(dataFile->GetParameters(), FFileName, FMultiGraph);
         if (stored.Page) {
             PageControl1->SetActivePageIndex(*stored.Page);
         }
         if (FMultiGraph != nullptr) {
             FMultiGraph->SetVisible(false);
             FMultiGraph->Plot(dataFile->GetDataArray(DST_FinalData),
-                              stored.Graphs ? &*stored.Graphs : nullptr);
+                              stored.Graphs ? &*stored.Graphs : nullptr, graphAhead.get());
             FMultiGraph->SetVisible(true);
         }
         // The fill runs on its worker: the load goes on without waiting. It

@@ -14,11 +14,53 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDataFile;
 class TKZExceptions;
+
+// What the start read of its first file while it waited for the fonts, with
+// what the first graph makes of its data: handed to the window that opens
+// that file, which takes it rather than read the file again.
+class TFileAhead {
+public:
+    // Reads the file. Silent: null when the file cannot be read or a reader
+    // had anything to say, so that the window reads it and says it. UI
+    // thread.
+    static std::unique_ptr<TFileAhead> Read(const AnsiString& path);
+    ~TFileAhead();
+
+    const TDataFile& GetDataFile() const { return *FDataFile; }
+    // What the first graph of the file's window makes of the data, made
+    // ahead (TKZMultiGraph::PrepareAhead).
+    void SetGraph(std::unique_ptr<TGraphAhead> graph) { FGraph = std::move(graph); }
+    // True when `path` is the path it read and the file is still the one it
+    // read (same file, size and modification time).
+    bool IsOf(const AnsiString& path) const;
+    std::unique_ptr<TDataFile> TakeDataFile();
+    std::unique_ptr<TGraphAhead> TakeGraph() { return std::move(FGraph); }
+
+private:
+    struct TIdentity {
+        uint64_t Device = 0;
+        uint64_t Inode = 0;
+        int64_t Size = 0;
+        int64_t Seconds = 0;
+        int64_t Nanoseconds = 0;
+        bool operator==(const TIdentity& other) const = default;
+    };
+    static std::optional<TIdentity> IdentityOf(const AnsiString& path);
+
+    TFileAhead() = default;
+
+    AnsiString FPath;
+    TIdentity FIdentity;
+    std::unique_ptr<TDataFile> FDataFile;
+    std::unique_ptr<TGraphAhead> FGraph;
+};
 
 class TKZZuroRova;
 
@@ -86,8 +128,10 @@ public:
     // Loads the file and shows it: the view the file stores is read first,
     // so that the table fills once and the graphs are drawn once. Whatever
     // fails closes the window, which frees it, and shows the exception
-    // dialog once: touch the window no more after that.
-    void LoadFile();
+    // dialog once: touch the window no more after that. What was read
+    // ahead is taken in place of a read when it is of this file, and let go
+    // either way.
+    void LoadFile(std::unique_ptr<TFileAhead> ahead = nullptr);
     // Closing frees the window.
     void FormClose(TObject* Sender, TCloseAction& Action);
     // The Parameters page's fill; it also takes the output points.
@@ -165,15 +209,3 @@ AnsiString InvalidFileTypeMessage(const AnsiString& path);
 // newer version, or no data file at all) and the file's name, with the
 // innermost cause a reader reported, when there is one.
 AnsiString LoadFailureMessage(const AnsiString& path, int code, const TKZExceptions* reported);
-
-// The start reads its first file while it waits for the fonts; the window
-// that opens that file later takes what was read rather than read it again.
-//
-// Reads the file and keeps it, in place of what was kept before. Silent: it
-// answers null and keeps nothing when the file cannot be read or a reader
-// had anything to say, so that the window reads it and says it. UI thread.
-const TDataFile* ReadFileAhead(const AnsiString& path);
-// What ReadFileAhead kept, when `path` is the path it read and the file is
-// still the one it read (same file, size and modification time); null
-// otherwise. It is read for one window: what was kept is let go either way.
-std::unique_ptr<TDataFile> TakeFileAhead(const AnsiString& path);

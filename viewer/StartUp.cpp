@@ -133,30 +133,31 @@ void RegisterToolbarTextTargets() {
     });
 }
 
-void PrepareFirstGraphAhead(const std::vector<AnsiString>& paths) {
+std::unique_ptr<TFileAhead> PrepareFirstGraphAhead(const std::vector<AnsiString>& paths) {
     // Past this size the read alone could outlast the fonts' and add to the
     // start rather than fill its wait.
     constexpr off_t kLargestAhead = 4 << 20;
     struct stat file {};
     if (paths.empty() || stat(paths[0].c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
         file.st_size > kLargestAhead) {
-        return;
+        return nullptr;
     }
-    // The file's window takes what is read here when it opens the same
-    // file; where this read fails, the window reads the file again and says
-    // what is wrong with it: this read says nothing.
-    const TDataFile* data = ReadFileAhead(paths[0]);
-    if (data == nullptr) {
-        return;
+    // Where this read fails, the window reads the file again and says what
+    // is wrong with it: this read says nothing.
+    std::unique_ptr<TFileAhead> ahead = TFileAhead::Read(paths[0]);
+    if (ahead == nullptr) {
+        return nullptr;
     }
     TShowExceptionDialogHandler previous =
         SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
     try {
-        TKZMultiGraph::PrepareAhead(data->GetDataArray(DST_FinalData));
+        ahead->SetGraph(
+            TKZMultiGraph::PrepareAhead(ahead->GetDataFile().GetDataArray(DST_FinalData)));
     } catch (...) {
         // Nothing is kept: the window makes its grid itself.
     }
     SetShowExceptionDialogHandler(std::move(previous));
+    return ahead;
 }
 
 void PrepareViewerStart() {
@@ -185,7 +186,7 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
     // While the fonts are read on their thread, before the first text needs
     // them, the UI thread would only wait: the first file's graph makes its
     // 3-D grid meanwhile rather than after the main window is up.
-    PrepareFirstGraphAhead(paths);
+    std::unique_ptr<TFileAhead> ahead = PrepareFirstGraphAhead(paths);
     InitVCLInterface();
     RegisterToolbarTextTargets();
     // The table's spreadsheet export and the grids' office exchange talk to
@@ -195,7 +196,7 @@ void RunQuarvelViewer(const char* program, const std::vector<AnsiString>& paths)
         [](TKZExceptions& e, bool filter) { ShowKZExceptionDialog(e, filter); });
     Application->SetHelpFile(ExtractFilePath(ParamStr(0)) + "QuarvelViewer.hlp");
     TMainForm* mainForm = nullptr;
-    Application->CreateForm(mainForm);
+    Application->CreateForm(mainForm, std::move(ahead));
     Application->Run();
 }
 

@@ -10,7 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class TFileAhead;
 
 enum class TStartUpResult {
     Ran,        // this start was the instance; its main window has closed
@@ -40,12 +43,12 @@ std::size_t HandOverFiles(HWND running, const std::vector<AnsiString>& paths);
 // fill. Runs first in RunQuarvelViewer; a caller that starts the toolkit
 // itself before it calls RunQuarvelViewer calls it before that.
 void PrepareViewerStart();
-// Reads the first of the paths (a file of at most 4 MB), kept for the window
-// that opens it (see ReadFileAhead), and makes the 3-D grid that window's
-// first graph will show, kept for that graph (see TGraph::PlotAhead); silent
-// about a file it cannot read. UI thread, once the application is
-// initialized; RunQuarvelViewer calls it.
-void PrepareFirstGraphAhead(const std::vector<AnsiString>& paths);
+// Reads the first of the paths (a file of at most 4 MB) for the window that
+// opens it, with what that window's first graph makes of its data for its
+// 3-D view (see TGraph::PlotAhead); null, silently, for a file it cannot
+// read. UI thread, once the application is initialized; RunQuarvelViewer
+// calls it and hands what it answers to the main window.
+std::unique_ptr<TFileAhead> PrepareFirstGraphAhead(const std::vector<AnsiString>& paths);
 // Runs the instance: records the paths as the command line, starts the
 // application with the marshalling window, the office servers and the
 // exception dialog, makes the main window and runs the loop until it

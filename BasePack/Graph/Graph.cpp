@@ -44,6 +44,10 @@ TTraceInfo TGraph::TraceAt(int n) const {
 // Pipeline
 
 void TGraph::Plot(const TXYZArray& a) {
+    Plot(a, nullptr);
+}
+
+void TGraph::Plot(const TXYZArray& a, const TGraphAhead* ahead) {
     CheckVCLThread("Plot called from non-VCL thread.");
     if (!a.IsPartiallyGraphable()) {
         FDataArray.ClearAll();
@@ -60,8 +64,10 @@ void TGraph::Plot(const TXYZArray& a) {
         return;
     }
     FIFOCounter = a.GetFIFOCounter();
-    if (TakeArraysAhead(a)) {
-        ApplyPathAndPlot(FTransposed);
+    if (ahead != nullptr && ahead->Order == FTranspose) {
+        FDataArray = ahead->Data;
+        FTransposed = ahead->Transposed;
+        ApplyPathAndPlot(FTransposed, ahead);
         return;
     }
     FDataArray = a.MakeGraphable();
@@ -74,7 +80,7 @@ void TGraph::ApplyTransposeAndPlot(const TXYZArray& data) {
     ApplyPathAndPlot(FTransposed);
 }
 
-void TGraph::ApplyPathAndPlot(const TXYZArray& transposed) {
+void TGraph::ApplyPathAndPlot(const TXYZArray& transposed, const TGraphAhead* ahead) {
     // The walk clamps a copy of the path; the graph's own path stays as the
     // user left it, for a later array that has the levels it names.
     const TXYZArray plotted = FDataPath.ApplyValidArrayPath(transposed);
@@ -95,7 +101,7 @@ void TGraph::ApplyPathAndPlot(const TXYZArray& transposed) {
         ActualGraphType = GraphType <= GT_Radar ? GraphType : GT_Cartesian;
     }
     if (ActualGraphType == GT_Cartesian3D || ActualGraphType == GT_Spherical) {
-        Prep3DData();
+        Prep3DData(ahead);
     }
     GraphValid = false;
 }

@@ -17,7 +17,10 @@
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Types.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 class TReader;
@@ -219,6 +222,26 @@ struct TGraphHeader : TGraphSettings {
     float SavedViewMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
+// What a graph's plot made of an array for a 3-D view, handed to the graph
+// that plots that very array next so that it need not make it again: the
+// array made graphable and reordered by a level order, and the grid made of
+// the part a data path leads to, with the settings the grid depends on.
+struct TGraphAhead {
+    TXYZArray Data;
+    TXYZArray Transposed;
+    TTranspositionBridge Order;
+    TDataPath Path;
+    TGraphType Type = GT_Default;
+    int32_t Step = 0;
+    std::array<double, 4> Scales{};
+    TXYZArray Grid;
+    TXYZArray Surface;
+    bool Ready = false;
+    // The spherical view's spans and the Cartesian view's limits.
+    std::tuple<int, int, int, int, bool, bool, bool> Spherical;
+    std::tuple<float, float, float, float> Cartesian;
+};
+
 // A graph belongs to the UI thread, whole: it paints through the window
 // layer's canvases, fonts and device contexts, reads the program-wide
 // DefaultGraphSettings, and shares the bodies of its arrays with the array it
@@ -242,6 +265,12 @@ public:
     // UI thread only: TKZExceptions "Plot called from non-VCL thread."
     // otherwise, before anything changes.
     virtual void Plot(const TXYZArray& a);
+    // The same with what PlotAhead made of this very array (null: nothing):
+    // its arrays are taken when this graph's level order is the one they
+    // were made with, and its grid when the data path, the type, the grid
+    // step and (Cartesian) the scales are too. The array is not compared:
+    // the caller vouches that it is the one the arrays were made of.
+    void Plot(const TXYZArray& a, const TGraphAhead* ahead);
     // n < 0 empties the plotted array, else removes its entry n (an index out
     // of range is ignored); then recounts.
     virtual void Clear(int n);
@@ -251,7 +280,8 @@ public:
     void ClearLimits(int) {}
 
     void ApplyTransposeAndPlot(const TXYZArray& data);
-    void ApplyPathAndPlot(const TXYZArray& transposed);
+    // With what PlotAhead made of the array `transposed` was taken from.
+    void ApplyPathAndPlot(const TXYZArray& transposed, const TGraphAhead* ahead = nullptr);
     void CountTracesAndGetAutoSettings();
     bool CountTraces(const TXYZArray& leaf);
     bool CheckScale(const TXYZArray& leaf);
@@ -339,12 +369,13 @@ public:
     const T3DSurface& GetSurface() const { return FSurface; }
 
     // ---- 3-D views ----
-    void Prep3DData();
-    // Plots the array and keeps the 3-D grid this makes for the next
-    // preparation of one: a graph that then plots equal data with equal
-    // settings takes the grid instead of making it again. One grid is kept,
-    // and the next preparation takes or drops it. UI thread only.
-    void PlotAhead(const TXYZArray& a);
+    // Takes the grid of `ahead` (made of the arrays this graph holds) when
+    // it was made with this graph's path and settings; makes it otherwise.
+    void Prep3DData(const TGraphAhead* ahead = nullptr);
+    // Plots the array and answers what the plot made for its 3-D view, for
+    // the graph that plots this very array next (Plot with it); null when
+    // the plot made no grid. UI thread only.
+    std::unique_ptr<TGraphAhead> PlotAhead(const TXYZArray& a);
     void InterpolatePlotSurface();
     void AnimateRotationStep();
     void SetSphericalPosition(float vertical, float horizontal, bool rebase);
@@ -423,13 +454,9 @@ public:
     bool DrawLegendEntry(const TXYZArray& leaf);
 
 private:
-    // Takes the grid PlotAhead kept when it was made of data and settings
-    // equal to this graph's; drops it either way.
-    bool TakeGridAhead();
-    // Takes the graphable and reordered arrays PlotAhead made of these very
-    // data with this graph's level order, leaving the grid for
-    // TakeGridAhead; false, taking nothing, when they were made of others.
-    bool TakeArraysAhead(const TXYZArray& a);
+    // Takes the grid of `ahead` when it was made with this graph's path and
+    // settings; false, taking nothing, otherwise.
+    bool TakeGridAhead(const TGraphAhead& ahead);
     // Trace n's attributes; a trace the list does not hold yet has a new
     // trace's defaults.
     TTraceInfo TraceAt(int n) const;

@@ -377,7 +377,7 @@ void TGraph::SetSphericalPosition(float vertical, float horizontal, bool rebase)
 // ---------------------------------------------------------------------------
 // Grid preparation
 
-void TGraph::Prep3DData() {
+void TGraph::Prep3DData(const TGraphAhead* ahead) {
     GridPrepared = false;
     GridReady = false;
     FGrid.ClearAll();
@@ -392,7 +392,7 @@ void TGraph::Prep3DData() {
             return;
         }
     }
-    if (TakeGridAhead()) {
+    if (ahead != nullptr && TakeGridAhead(*ahead)) {
         return;
     }
     TXYZArray grid = FPlotted;
@@ -527,96 +527,49 @@ auto CartesianState(TGraph& g) {
     return std::tie(g.X3DMin, g.X3DMax, g.Z3DMin, g.Z3DMax);
 }
 
-// What a preparation made of the 3-D grid, with what it was made of.
-struct TGridAhead {
-    // What Plot made of the data before the path: the data as given, made
-    // graphable, and reordered by the level order, with that order.
-    TXYZArray source;
-    TXYZArray data;
-    TXYZArray transposed;
-    std::vector<unsigned int> order;
-    TXYZArray plotted;
-    TGraphType type = GT_Default;
-    int32_t step = 0;
-    std::array<double, 4> scales{};
-    TXYZArray grid;
-    TXYZArray surface;
-    bool ready = false;
-    std::tuple<int, int, int, int, bool, bool, bool> spherical;
-    std::tuple<float, float, float, float> cartesian;
-};
-
-std::vector<unsigned int> LevelOrder(const TTranspositionBridge& bridge) {
-    std::vector<unsigned int> order;
-    for (unsigned int i = 0; i < bridge.size(); ++i)
-        order.push_back(bridge[i]);
-    return order;
-}
-
-std::unique_ptr<TGridAhead>& GridAhead() {
-    // Kept for the whole run: a grid no graph took would otherwise be freed
-    // among the static destructors, perhaps after the arrays' allocator.
-    static auto* ahead = new std::unique_ptr<TGridAhead>();
-    return *ahead;
-}
-
 } // namespace
 
-void TGraph::PlotAhead(const TXYZArray& a) {
+std::unique_ptr<TGraphAhead> TGraph::PlotAhead(const TXYZArray& a) {
     Plot(a);
     if (!GridPrepared) {
-        return;
+        return nullptr;
     }
-    auto ahead = std::make_unique<TGridAhead>();
-    ahead->source = a;
-    ahead->data = FDataArray;
-    ahead->transposed = FTransposed;
-    ahead->order = LevelOrder(FTranspose);
-    ahead->plotted = FPlotted;
-    ahead->type = ActualGraphType;
-    ahead->step = GridStepSize;
-    ahead->scales = {XScale.ScaleMin, XScale.ScaleMax, ZScale.ScaleMin, ZScale.ScaleMax};
-    ahead->grid = FGrid;
-    ahead->surface = FSurfaceGrid;
-    ahead->ready = GridReady;
-    ahead->spherical = SphericalState(*this);
-    ahead->cartesian = CartesianState(*this);
-    GridAhead() = std::move(ahead);
+    auto ahead = std::make_unique<TGraphAhead>();
+    ahead->Data = FDataArray;
+    ahead->Transposed = FTransposed;
+    ahead->Order = FTranspose;
+    ahead->Path = FDataPath;
+    ahead->Type = ActualGraphType;
+    ahead->Step = GridStepSize;
+    ahead->Scales = {XScale.ScaleMin, XScale.ScaleMax, ZScale.ScaleMin, ZScale.ScaleMax};
+    ahead->Grid = FGrid;
+    ahead->Surface = FSurfaceGrid;
+    ahead->Ready = GridReady;
+    ahead->Spherical = SphericalState(*this);
+    ahead->Cartesian = CartesianState(*this);
+    return ahead;
 }
 
-bool TGraph::TakeArraysAhead(const TXYZArray& a) {
-    const std::unique_ptr<TGridAhead>& ahead = GridAhead();
-    if (!ahead || !(ahead->source == a) || !ahead->source.IsGLLSame(a) ||
-        ahead->order != LevelOrder(FTranspose)) {
-        return false;
-    }
-    FDataArray = ahead->data;
-    FTransposed = ahead->transposed;
-    return true;
-}
-
-bool TGraph::TakeGridAhead() {
-    const std::unique_ptr<TGridAhead> ahead = std::move(GridAhead());
-    if (!ahead || ahead->type != ActualGraphType || ahead->step != GridStepSize) {
+bool TGraph::TakeGridAhead(const TGraphAhead& ahead) {
+    if (ahead.Type != ActualGraphType || ahead.Step != GridStepSize || ahead.Path != FDataPath) {
         return false;
     }
     // Only the Cartesian grid is cut to the scales.
     const std::array<double, 4> scales{XScale.ScaleMin, XScale.ScaleMax, ZScale.ScaleMin,
                                        ZScale.ScaleMax};
-    if ((ActualGraphType == GT_Cartesian3D && ahead->scales != scales) ||
-        !(ahead->plotted == FPlotted)) {
+    if (ActualGraphType == GT_Cartesian3D && ahead.Scales != scales) {
         return false;
     }
     // Each view sets its own part and leaves the other's as it was.
     if (ActualGraphType == GT_Spherical) {
-        SphericalState(*this) = ahead->spherical;
+        SphericalState(*this) = ahead.Spherical;
     } else {
-        CartesianState(*this) = ahead->cartesian;
+        CartesianState(*this) = ahead.Cartesian;
     }
-    FGrid = ahead->grid;
-    FSurfaceGrid = ahead->surface;
+    FGrid = ahead.Grid;
+    FSurfaceGrid = ahead.Surface;
     GridPrepared = true;
-    GridReady = ahead->ready;
+    GridReady = ahead.Ready;
     return true;
 }
 

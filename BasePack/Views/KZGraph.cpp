@@ -246,6 +246,10 @@ void ReducePath(TGraph& graph, const TXYZArray& array, bool autoReduce) {
 } // namespace
 
 void TKZGraph::Plot(const TXYZArray& array) {
+    Plot(array, nullptr);
+}
+
+void TKZGraph::Plot(const TXYZArray& array, const TGraphAhead* ahead) {
     if (!IsVCLThread()) {
         // The engine refuses with its own message; nothing here may change
         // before it does.
@@ -254,17 +258,17 @@ void TKZGraph::Plot(const TXYZArray& array) {
     }
     ReducePath(FGraph, array, FAutoReduce);
     FNotShownText = NotShownReason(array);
-    FGraph.Plot(array);
+    FGraph.Plot(array, ahead);
     InvalidateGraph();
 }
 
-void TKZGraph::PrepareAhead(const TXYZArray& array, bool autoReduce) {
+std::unique_ptr<TGraphAhead> TKZGraph::PrepareAhead(const TXYZArray& array, bool autoReduce) {
     if (!IsVCLThread()) {
-        return;
+        return nullptr;
     }
     TGraph graph;
     ReducePath(graph, array, autoReduce);
-    graph.PlotAhead(array);
+    return graph.PlotAhead(array);
 }
 
 void TKZGraph::SetNotShownText(const AnsiString& text) {

@@ -137,9 +137,13 @@ public:
     // ---- Data and drawing ----
     // UI thread only (the engine refuses any other).
     virtual void Plot(const TXYZArray& array);
-    // Makes now the 3-D grid a new graph's Plot of the array would make, for
-    // the next graph that plots it (a file's window opened next). UI thread.
-    static void PrepareAhead(const TXYZArray& array, bool autoReduce);
+    // The same with what PrepareAhead made of this very array (null:
+    // nothing), which the engine takes where it fits this graph's settings.
+    void Plot(const TXYZArray& array, const TGraphAhead* ahead);
+    // Makes now what a new graph's Plot of the array makes for its 3-D view,
+    // for the graph that plots this very array later (a file's window opened
+    // next); null off the UI thread or when the plot makes no grid.
+    static std::unique_ptr<TGraphAhead> PrepareAhead(const TXYZArray& array, bool autoReduce);
     // Why the plotted data show nothing, written in the empty plot; ""
     // when there is nothing to say. Plot sets it from its array.
     const AnsiString& GetNotShownText() const { return FNotShownText; }

@@ -76,6 +76,13 @@ void TKZMultiGraph::Notification(TComponent* component, TOperation operation) {
 // ---------------------------------------------------------------------------
 // Building the layout
 
+TGraph TKZMultiGraph::NewEngine() const {
+    TGraph engine;
+    engine.SetFontSize(FFontSize);
+    engine.SetAutoHideMode(FAutoHideMode, FAutoHideCount);
+    return engine;
+}
+
 TKZGraph* TKZMultiGraph::NewGraph(TWinControl* parent) {
     auto* graph = new TKZGraph(this);
     graph->SetAlign(alClient);
@@ -305,7 +312,7 @@ int TKZMultiGraph::GraphsFor(const TXYZArray& array) {
     return k;
 }
 
-void TKZMultiGraph::PlotArray(const TXYZArray& array) {
+void TKZMultiGraph::PlotArray(const TXYZArray& array, const TGraphAhead* ahead) {
     if (FPageControl->GetPageCount() == 0) {
         NewTabSheet();
     }
@@ -329,28 +336,37 @@ void TKZMultiGraph::PlotArray(const TXYZArray& array) {
             } else if (sheet != nullptr) {
                 sheet->SetCaption(IntToStr(i + 1));
             }
-            graph->Plot(sub);
+            // The first graph shows what PrepareAhead prepared.
+            if (i == 0 && ahead != nullptr) {
+                graph->Plot(sub, ahead);
+            } else {
+                graph->Plot(sub);
+            }
             FSourceIndex[i] = static_cast<int>(j);
             ++i;
         }
         return;
     }
     SetGraphCount(1);
-    FGraphs[0]->Plot(array);
+    if (ahead != nullptr) {
+        FGraphs[0]->Plot(array, ahead);
+    } else {
+        FGraphs[0]->Plot(array);
+    }
     FSourceIndex[0] = -1;
 }
 
-void TKZMultiGraph::PrepareAhead(const TXYZArray& array) {
+std::unique_ptr<TGraphAhead> TKZMultiGraph::PrepareAhead(const TXYZArray& array) {
     // The first graph is the one shown first: it plots the first sub-array
     // it can draw when the array is split into graphs, else the whole array.
     if (SplitIntoGraphs(array)) {
         const unsigned j = NextGraphed(array, 0);
         if (j < array.Z.size()) {
-            TKZGraph::PrepareAhead(array.Z[j], DefaultAutoReduce);
+            return TKZGraph::PrepareAhead(array.Z[j], DefaultAutoReduce);
         }
-        return;
+        return nullptr;
     }
-    TKZGraph::PrepareAhead(array, DefaultAutoReduce);
+    return TKZGraph::PrepareAhead(array, DefaultAutoReduce);
 }
 
 void TKZMultiGraph::Clear() {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,10 +27,14 @@
 // as panes.
 enum TMultiGraphType : int { MGT_Default, MGT_Panes, MGT_Tabs };
 
-// A settings stream read in full before the arrays it is for come: it fits
-// any number of graphs, which the plot settles.
+// A settings stream read in full before the arrays it is for come: the
+// layout and each stored graph's engine with its settings, up to the most
+// graphs there may be; the plot settles how many of them are shown.
 struct TKZMultiGraphView {
-    std::vector<uint8_t> Bytes;
+    int32_t ActiveIndex = 0;
+    int Layout = 0;
+    std::vector<float> Proportions;
+    std::vector<TGraph> Graphs;
 };
 
 class TKZMultiGraph : public TCustomControl, public IKZGraphLinkOwner {
@@ -60,15 +65,18 @@ public:
     TWinControl* GetGraphParent(int i) const;
 
     // ---- Data ----
-    void Plot(const TXYZArray& array) { Plot(array, nullptr); }
+    void Plot(const TXYZArray& array) { Plot(array, nullptr, nullptr); }
+    void Plot(const TXYZArray& array, const TKZMultiGraphView* view) { Plot(array, view, nullptr); }
     // With a stored view (ParseSettings): each graph takes its settings
     // before its array, so that every graph is drawn once, and the layout
-    // follows once the graphs stand.
-    virtual void Plot(const TXYZArray& array, const TKZMultiGraphView* view);
-    // Makes now the 3-D grid that a new multigraph's first graph would make
-    // for the array, so that the next one to plot it takes it ready (see
-    // TGraph::PlotAhead). UI thread.
-    static void PrepareAhead(const TXYZArray& array);
+    // follows once the graphs stand. With what PrepareAhead made of this
+    // very array: the first graph takes it where it fits its settings.
+    virtual void Plot(const TXYZArray& array, const TKZMultiGraphView* view,
+                      const TGraphAhead* ahead);
+    // Makes now what a new multigraph's first graph makes of the array for
+    // its 3-D view, for the multigraph that plots this very array later;
+    // null when there is nothing to make. UI thread.
+    static std::unique_ptr<TGraphAhead> PrepareAhead(const TXYZArray& array);
     void Clear();
     // Any thread.
     void ThreadsafePlot(const TXYZArray& array);
@@ -118,10 +126,12 @@ public:
     // Every graph takes its settings, which draws it again.
     virtual void ReadSettings(TReader* reader);
     void WriteSettings(TWriter* writer);
-    // The stream from its start, read in full and kept for a plot to come:
-    // nothing for a newer version; a stream that fails throws as
-    // ReadSettings does.
-    static std::optional<TKZMultiGraphView> ParseSettings(TStream* stream);
+    // The stream from its start, read in full for this multi-graph's next
+    // plot: the stored graphs the plot keeps take their settings over the
+    // engines they will have then, those that stand now or a new graph's.
+    // Nothing for a newer version; a stream that fails throws as
+    // ReadSettings does, and nothing here changes either way.
+    std::optional<TKZMultiGraphView> ParseSettings(TStream* stream) const;
 
     // Class-wide: the last plot of thread input (all ones: never).
     static std::atomic<uint32_t> LastThreadPlotTime;
@@ -144,14 +154,16 @@ private:
     void ShowPageControl();
     int IndexOfGraph(TObject* graph) const;
     AnsiString CaptionOf(int i) const;
-    void PlotArray(const TXYZArray& array);
-    // The stream read against the engines of the graphs there are now.
-    struct TStoredSettings;
-    // Into copies of `into`'s engines, scratch ones without it.
-    static TStoredSettings ReadStored(TReader* reader, const TKZMultiGraph* into);
+    void PlotArray(const TXYZArray& array, const TGraphAhead* ahead);
+    // The engine NewGraph gives a new graph.
+    TGraph NewEngine() const;
+    // The stream's first `kept` graphs read into copies of the engines of
+    // the graphs there are now, beyond them into new engines; the rest read
+    // and dropped. Nothing for a newer version.
+    std::optional<TKZMultiGraphView> ReadStored(TReader* reader, int kept) const;
     // The graphs Plot gives the array.
     static int GraphsFor(const TXYZArray& array);
-    void ApplyLayout(const TStoredSettings& stored);
+    void ApplyLayout(const TKZMultiGraphView& stored);
 
     TKZGraph* FGraphs[MaxGraphs] = {};
     int FSourceIndex[MaxGraphs] = {-1, -1, -1, -1, -1, -1, -1, -1};

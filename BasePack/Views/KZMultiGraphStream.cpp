@@ -84,23 +84,12 @@ void TKZMultiGraph::WriteSettings(TWriter* writer) {
     }
 }
 
-struct TKZMultiGraph::TStoredSettings {
-    bool Newer = false;
-    int32_t ActiveIndex = 0;
-    int Layout = 0;
-    std::vector<float> Proportions;
-    // One engine for each graph there was, in order.
-    std::vector<TGraph> Graphs;
-};
-
-TKZMultiGraph::TStoredSettings TKZMultiGraph::ReadStored(TReader* reader,
-                                                         const TKZMultiGraph* into) {
-    TStoredSettings stored;
+std::optional<TKZMultiGraphView> TKZMultiGraph::ReadStored(TReader* reader, int kept) const {
+    TKZMultiGraphView stored;
     const int version = reader->ReadInteger();
     if (version > SettingsVersion) {
         // A newer program's stream: nothing of it is taken.
-        stored.Newer = true;
-        return stored;
+        return std::nullopt;
     }
 
     const int headerSize = reader->ReadInteger();
@@ -133,13 +122,13 @@ TKZMultiGraph::TStoredSettings TKZMultiGraph::ReadStored(TReader* reader,
 
     const int graphs = reader->ReadInteger();
     CheckFits(reader, graphs, "graph count");
-    // Each block goes into a copy of its graph's engine; blocks beyond the
-    // graphs are read into a scratch engine and dropped.
-    const int kept = into != nullptr ? std::min(graphs, into->FGraphCount) : 0;
+    // Each block goes into a copy of its graph's engine, or a new graph's;
+    // blocks beyond those kept are read into a scratch engine and dropped.
+    kept = std::min(graphs, kept);
     stored.Graphs.reserve(static_cast<size_t>(kept));
     for (int j = 0; j < graphs; ++j) {
         if (j < kept) {
-            stored.Graphs.push_back(into->FGraphs[j]->GetGraph());
+            stored.Graphs.push_back(j < FGraphCount ? FGraphs[j]->GetGraph() : NewEngine());
             stored.Graphs.back().ReadSettings(reader, false);
         } else {
             TGraph scratch;
@@ -149,7 +138,7 @@ TKZMultiGraph::TStoredSettings TKZMultiGraph::ReadStored(TReader* reader,
     return stored;
 }
 
-void TKZMultiGraph::ApplyLayout(const TStoredSettings& stored) {
+void TKZMultiGraph::ApplyLayout(const TKZMultiGraphView& stored) {
     if (!DefaultGraphSettings.Loaded || DefaultGraphSettings.FileSettingsOverPreferences) {
         SetMultiGraphType(static_cast<TMultiGraphType>(stored.Layout));
     }
@@ -169,50 +158,37 @@ void TKZMultiGraph::ApplyLayout(const TStoredSettings& stored) {
 }
 
 void TKZMultiGraph::ReadSettings(TReader* reader) {
-    const TStoredSettings stored = ReadStored(reader, this);
-    if (stored.Newer) {
+    const std::optional<TKZMultiGraphView> stored = ReadStored(reader, FGraphCount);
+    if (!stored) {
         return;
     }
     // Everything was read: apply it in the stream's order.
-    for (size_t j = 0; j < stored.Graphs.size(); ++j) {
-        FGraphs[j]->TakeSettings(stored.Graphs[j]);
+    for (size_t j = 0; j < stored->Graphs.size(); ++j) {
+        FGraphs[j]->TakeSettings(stored->Graphs[j]);
     }
-    ApplyLayout(stored);
+    ApplyLayout(*stored);
 }
 
-std::optional<TKZMultiGraphView> TKZMultiGraph::ParseSettings(TStream* stream) {
-    TKZMultiGraphView view;
-    view.Bytes.resize(static_cast<size_t>(stream->GetSize()));
+std::optional<TKZMultiGraphView> TKZMultiGraph::ParseSettings(TStream* stream) const {
     stream->SetPosition(0);
-    stream->ReadBuffer(view.Bytes.data(), static_cast<int>(view.Bytes.size()));
-    stream->SetPosition(0);
-    // Read once against scratch engines: a stream that fails fails here,
-    // before any view has changed.
+    // Read into copies: a stream that fails fails here, before any view has
+    // changed.
     TReader reader(stream, 4096);
-    if (ReadStored(&reader, nullptr).Newer) {
-        return std::nullopt;
-    }
-    return view;
+    return ReadStored(&reader, MaxGraphs);
 }
 
-void TKZMultiGraph::Plot(const TXYZArray& array, const TKZMultiGraphView* view) {
+void TKZMultiGraph::Plot(const TXYZArray& array, const TKZMultiGraphView* view,
+                         const TGraphAhead* ahead) {
     if (view == nullptr) {
-        PlotArray(array);
+        PlotArray(array, ahead);
         return;
     }
     // The graphs the array needs, each with its stored settings before its
     // array: one drawing each.
     SetGraphCount(GraphsFor(array));
-    TMemoryStream stream;
-    stream.WriteBuffer(view->Bytes.data(), static_cast<int>(view->Bytes.size()));
-    stream.SetPosition(0);
-    TReader reader(&stream, 4096);
-    const TStoredSettings stored = ReadStored(&reader, this);
-    for (size_t j = 0; j < stored.Graphs.size(); ++j) {
-        FGraphs[j]->TakeSettings(stored.Graphs[j]);
+    for (int j = 0; j < FGraphCount && j < static_cast<int>(view->Graphs.size()); ++j) {
+        FGraphs[j]->TakeSettings(view->Graphs[static_cast<size_t>(j)]);
     }
-    PlotArray(array);
-    if (!stored.Newer) {
-        ApplyLayout(stored);
-    }
+    PlotArray(array, ahead);
+    ApplyLayout(*view);
 }

@@ -101,9 +101,10 @@ class CountingMultiGraph : public TKZMultiGraph {
 public:
     using TKZMultiGraph::Plot;
     using TKZMultiGraph::TKZMultiGraph;
-    void Plot(const TXYZArray& array, const TKZMultiGraphView* view) override {
+    void Plot(const TXYZArray& array, const TKZMultiGraphView* view,
+              const TGraphAhead* ahead) override {
         ++draws;
-        TKZMultiGraph::Plot(array, view);
+        TKZMultiGraph::Plot(array, view, ahead);
     }
     void ReadSettings(TReader* reader) override {
         ++draws;
@@ -121,9 +122,10 @@ protected:
 
     // Loads the file and waits, serving the worker, until every table's
     // fill has finished.
-    TQuarvelFileViewForm* Load(const std::string& path, const TFileViewMakers& makers = {}) {
+    TQuarvelFileViewForm* Load(const std::string& path, const TFileViewMakers& makers = {},
+                               std::unique_ptr<TFileAhead> ahead = nullptr) {
         auto* view = NewForm<TQuarvelFileViewForm>(Application, AnsiString(path.c_str()), makers);
-        view->LoadFile();
+        view->LoadFile(std::move(ahead));
         EXPECT_TRUE(WaitWhilePumping(
             [] {
                 for (TQuarvelFileViewForm* open : FileViews()) {
@@ -447,11 +449,12 @@ TEST_F(FileView, AFileThatDoesNotLoadClosesTheWindowAndShowsWhy) {
             SCOPED_TRACE(std::string(c.name) + (ahead ? ", read ahead" : ""));
             dialogs.messages.clear();
             dialogs.filters.clear();
+            std::unique_ptr<TFileAhead> read;
             if (ahead) {
-                ReadFileAhead(c.path.c_str());
+                read = PrepareFirstGraphAhead({c.path.c_str()});
                 EXPECT_TRUE(dialogs.messages.empty());
             }
-            Load(c.path);
+            Load(c.path, {}, std::move(read));
             EXPECT_TRUE(FileViews().empty());
             // One failure, one dialog.
             ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -479,7 +482,7 @@ TEST_F(FileView, AFileThatCannotBeReadSaysSo) {
         SCOPED_TRACE(ahead ? "read ahead" : "read by the window");
         dialogs.messages.clear();
         if (ahead) {
-            EXPECT_EQ(ReadFileAhead(locked.c_str()), nullptr);
+            EXPECT_EQ(PrepareFirstGraphAhead({locked.c_str()}), nullptr);
             EXPECT_TRUE(dialogs.messages.empty());
         }
         Load(locked);
@@ -495,18 +498,18 @@ TEST_F(FileView, TheFileReadAheadIsReadAsTheWindowWouldReadIt) {
     ViewState view;
     view.tab = 2;
     WriteSweep(path, view);
-    const TDataFile* ahead = ReadFileAhead(path.c_str());
+    const std::unique_ptr<TFileAhead> ahead = TFileAhead::Read(path.c_str());
     ASSERT_NE(ahead, nullptr);
+    const TDataFile& read = ahead->GetDataFile();
     TDataFile fresh;
     ASSERT_EQ(fresh.Load(path.c_str(), true), 0);
-    EXPECT_EQ(ahead->GetFileName(), fresh.GetFileName());
-    EXPECT_EQ(ahead->GetVersionRead(), fresh.GetVersionRead());
-    EXPECT_TRUE(ahead->GetParameters() == fresh.GetParameters());
-    EXPECT_TRUE(ahead->GetDataArray(DST_FinalData) == fresh.GetDataArray(DST_FinalData));
+    EXPECT_EQ(read.GetFileName(), fresh.GetFileName());
+    EXPECT_EQ(read.GetVersionRead(), fresh.GetVersionRead());
+    EXPECT_TRUE(read.GetParameters() == fresh.GetParameters());
+    EXPECT_TRUE(read.GetDataArray(DST_FinalData) == fresh.GetDataArray(DST_FinalData));
     EXPECT_TRUE(dialogs.messages.empty());
-    // Kept for one window.
-    EXPECT_NE(TakeFileAhead(path.c_str()), nullptr);
-    EXPECT_EQ(TakeFileAhead(path.c_str()), nullptr);
+    EXPECT_TRUE(ahead->IsOf(path.c_str()));
+    EXPECT_FALSE(ahead->IsOf(folder.File("other.dat").c_str()));
 }
 
 TEST_F(FileView, TheWindowOfTheFirstFileShowsWhatTheStartReadAhead) {
@@ -515,14 +518,15 @@ TEST_F(FileView, TheWindowOfTheFirstFileShowsWhatTheStartReadAhead) {
     const std::string gain = SweepBytes(folder.File("gain.dat"), "Return Gain");
     ASSERT_EQ(loss.size(), gain.size());
     ASSERT_TRUE(qvtest::WriteFile(path, loss));
-    PrepareFirstGraphAhead({path.c_str()});
+    std::unique_ptr<TFileAhead> ahead = PrepareFirstGraphAhead({path.c_str()});
+    ASSERT_NE(ahead, nullptr);
     // The same file, of the same size and time, holds other bytes now: the
     // window shows what was read ahead, so it did not read the file again.
     const timespec read = Modified(path);
     ASSERT_TRUE(qvtest::WriteFile(path, gain));
     SetModified(path, read);
 
-    TQuarvelFileViewForm* view = Load(path);
+    TQuarvelFileViewForm* view = Load(path, {}, std::move(ahead));
     EXPECT_EQ(view->GetCaption(), AnsiString(("FileName:  " + path).c_str()));
     EXPECT_EQ(view->RichEdit1->GetLines()->Get(0), "Return Loss");
     EXPECT_EQ(view->GetMultiGraph()->GetGraphCount(), 1);
@@ -534,6 +538,31 @@ TEST_F(FileView, TheWindowOfTheFirstFileShowsWhatTheStartReadAhead) {
     delete view;
 }
 
+// The first file's window draws the 3-D grid the start made of that file
+// rather than make it again; a later window makes its own, the same.
+TEST_F(FileView, TheFirstFilesGraphDrawsTheGridTheStartMade) {
+    const std::string path = std::string(QV_SAMPLES_DIR) + "/dipole_pattern.pat";
+    std::unique_ptr<TFileAhead> ahead = PrepareFirstGraphAhead({path.c_str()});
+    ASSERT_NE(ahead, nullptr);
+    std::unique_ptr<TGraphAhead> graph = ahead->TakeGraph();
+    ASSERT_NE(graph, nullptr);
+    const TXYZArray made = graph->Grid;
+    ASSERT_GT(made.size(), 0u);
+    ahead->SetGraph(std::move(graph));
+
+    TQuarvelFileViewForm* first = Load(path, {}, std::move(ahead));
+    const TGraph& shown = first->GetMultiGraph()->GetGraph(0)->GetGraph();
+    EXPECT_EQ(shown.GetPreparedGrid().X.begin(), made.X.begin());
+    TQuarvelFileViewForm* second = Load(path);
+    const TGraph& own = second->GetMultiGraph()->GetGraph(0)->GetGraph();
+    EXPECT_NE(own.GetPreparedGrid().X.begin(), made.X.begin());
+    EXPECT_TRUE(own.GetPreparedGrid() == shown.GetPreparedGrid());
+    EXPECT_TRUE(own.GetSurfaceGrid() == shown.GetSurfaceGrid());
+    EXPECT_TRUE(dialogs.messages.empty());
+    delete second;
+    delete first;
+}
+
 TEST_F(FileView, TheWindowReadsTheFileItselfWhenWhatWasReadAheadIsNotThatFile) {
     const std::string path = folder.File("sweep.dat");
     const std::string other = folder.File("other.dat");
@@ -543,43 +572,44 @@ TEST_F(FileView, TheWindowReadsTheFileItselfWhenWhatWasReadAheadIsNotThatFile) {
     struct Case {
         const char* name;
         // Reads ahead and leaves "Return Gain" in the file at `path`.
-        std::function<void()> readAheadThenChange;
+        std::function<std::unique_ptr<TFileAhead>()> readAheadThenChange;
     };
     const Case cases[] = {
         {"rewritten after the read",
          [&] {
-             ASSERT_NE(ReadFileAhead(path.c_str()), nullptr);
+             std::unique_ptr<TFileAhead> ahead = TFileAhead::Read(path.c_str());
              timespec later = Modified(path);
              later.tv_sec += 2;
-             ASSERT_TRUE(qvtest::WriteFile(path, gain));
+             EXPECT_TRUE(qvtest::WriteFile(path, gain));
              SetModified(path, later);
+             return ahead;
          }},
         {"replaced by another file of the same size and time",
          [&] {
-             ASSERT_NE(ReadFileAhead(path.c_str()), nullptr);
+             std::unique_ptr<TFileAhead> ahead = TFileAhead::Read(path.c_str());
              const std::string replacement = folder.File("replacement.dat");
-             ASSERT_TRUE(qvtest::WriteFile(replacement, gain));
+             EXPECT_TRUE(qvtest::WriteFile(replacement, gain));
              SetModified(replacement, Modified(path));
-             ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+             EXPECT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+             return ahead;
          }},
         {"another file read ahead",
          [&] {
-             ASSERT_TRUE(qvtest::WriteFile(other, loss));
-             ASSERT_NE(ReadFileAhead(other.c_str()), nullptr);
-             ASSERT_TRUE(qvtest::WriteFile(path, gain));
+             EXPECT_TRUE(qvtest::WriteFile(other, loss));
+             std::unique_ptr<TFileAhead> ahead = TFileAhead::Read(other.c_str());
+             EXPECT_TRUE(qvtest::WriteFile(path, gain));
+             return ahead;
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();
         ASSERT_TRUE(qvtest::WriteFile(path, loss));
-        c.readAheadThenChange();
-        TQuarvelFileViewForm* view = Load(path);
+        std::unique_ptr<TFileAhead> ahead = c.readAheadThenChange();
+        ASSERT_NE(ahead, nullptr);
+        TQuarvelFileViewForm* view = Load(path, {}, std::move(ahead));
         EXPECT_EQ(view->RichEdit1->GetLines()->Get(0), "Return Gain");
         EXPECT_TRUE(dialogs.messages.empty());
-        // Nothing is kept for a later window either.
-        EXPECT_EQ(TakeFileAhead(path.c_str()), nullptr);
-        EXPECT_EQ(TakeFileAhead(other.c_str()), nullptr);
         delete view;
     }
 }

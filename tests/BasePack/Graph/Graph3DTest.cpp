@@ -269,10 +269,10 @@ TXYZArray Ramp() {
 
 } // namespace
 
-// A graph that plots the data a graph plotted ahead, with its settings, takes
-// that grid as it is and ends as if it had made it; another graph makes its
-// own.
-TEST(Graph3DPrep, GridPlottedAheadIsTakenForEqualDataAndSettings) {
+// A graph handed what a graph plotted ahead of the same data, with its
+// settings, takes that grid as it is and ends as if it had made it; a graph
+// handed nothing makes its own.
+TEST(Graph3DPrep, GridPlottedAheadIsTakenForEqualSettings) {
     struct Case {
         const char* name;
         TGraphType type;
@@ -286,14 +286,15 @@ TEST(Graph3DPrep, GridPlottedAheadIsTakenForEqualDataAndSettings) {
         SCOPED_TRACE(c.name);
         TGraph ahead;
         ahead.SetGraphType(c.type);
-        ahead.PlotAhead(c.data());
+        const TXYZArray data = c.data();
+        const std::unique_ptr<TGraphAhead> made = ahead.PlotAhead(data);
+        ASSERT_NE(made, nullptr);
         ASSERT_TRUE(ahead.GridReady);
 
         TGraph taker;
         taker.SetGraphType(c.type);
-        taker.Plot(c.data());
+        taker.Plot(data, made.get());
         EXPECT_TRUE(SameGrid(taker, ahead));
-        // Taken once: the next graph makes its own.
         TGraph fresh;
         fresh.SetGraphType(c.type);
         fresh.Plot(c.data());
@@ -303,36 +304,25 @@ TEST(Graph3DPrep, GridPlottedAheadIsTakenForEqualDataAndSettings) {
     }
 }
 
-TEST(Graph3DPrep, GridPlottedAheadIsNotTakenForOtherDataOrSettings) {
+TEST(Graph3DPrep, GridPlottedAheadIsNotTakenForOtherSettings) {
     struct Case {
         const char* name;
         TGraphType aheadType;
-        TXYZArray (*aheadData)();
+        TXYZArray (*data)();
         std::function<void(TGraph&)> settings;
-        std::function<TXYZArray()> data;
     };
-    const auto none = [](TGraph&) {};
     const Case cases[] = {
-        {"another grid step", GT_Spherical, PhiOuter, [](TGraph& g) { g.SetGridStepSize(10); },
-         PhiOuter},
-        {"another type", GT_Spherical, Ramp, [](TGraph& g) { g.SetGraphType(GT_Cartesian3D); },
-         Ramp},
-        {"one value differs", GT_Spherical, PhiOuter, none,
-         [] {
-             TXYZArray data = PhiOuter();
-             data.Z[3].Y[2] += 1;
-             return data;
-         }},
+        {"another grid step", GT_Spherical, PhiOuter, [](TGraph& g) { g.SetGridStepSize(10); }},
+        {"another type", GT_Spherical, Ramp, [](TGraph& g) { g.SetGraphType(GT_Cartesian3D); }},
         {"other Cartesian limits", GT_Cartesian3D, Ramp,
-         [](TGraph& g) { g.SetScale(60, 1e9, 10, -1e9); }, Ramp},
+         [](TGraph& g) { g.SetScale(60, 1e9, 10, -1e9); }},
         {"another level order", GT_Spherical, PhiOuter,
          [](TGraph& g) {
              TTranspositionBridge order;
              order.push_back(1);
              order.push_back(0);
              g.SetTranspose(order);
-         },
-         PhiOuter},
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,12 +332,14 @@ TEST(Graph3DPrep, GridPlottedAheadIsNotTakenForOtherDataOrSettings) {
         };
         TGraph ahead;
         ahead.SetGraphType(c.aheadType);
-        ahead.PlotAhead(c.aheadData());
+        const TXYZArray data = c.data();
+        const std::unique_ptr<TGraphAhead> made = ahead.PlotAhead(data);
+        ASSERT_NE(made, nullptr);
         ASSERT_TRUE(ahead.GridReady);
 
         TGraph other;
         configured(other);
-        other.Plot(c.data());
+        other.Plot(data, made.get());
         EXPECT_FALSE(SameGrid(other, ahead));
         TGraph reference;
         configured(reference);
@@ -355,18 +347,38 @@ TEST(Graph3DPrep, GridPlottedAheadIsNotTakenForOtherDataOrSettings) {
         ExpectSamePreparation(other, reference);
         EXPECT_TRUE(other.GetTransposedArray() == reference.GetTransposedArray());
     }
+}
 
-    // A graph that did not take the grid drops it for the ones after it.
+// The grid is made of the part a data path leads to: a graph that follows
+// another path makes its own.
+TEST(Graph3DPrep, GridPlottedAheadIsNotTakenForAnotherDataPath) {
+    const TXYZArray data = xyztest::described::Level(
+        {1, 2}, {Ramp(), Pattern(0, 100, 10, 0, 100, 10, [](int t, int p) { return t - 0.5 * p; })},
+        xyztest::Degrees(DT_ThetaAngle));
+    const auto following = [](TGraph& g, unsigned int child) {
+        TDataPath path;
+        path.SetType(XYZV_Array);
+        path.resize(1);
+        path[0] = child;
+        g.SetDataPath(path);
+        g.SetGraphType(GT_Cartesian3D);
+    };
     TGraph ahead;
-    ahead.SetGraphType(GT_Spherical);
-    ahead.PlotAhead(PhiOuter());
+    following(ahead, 0);
+    const std::unique_ptr<TGraphAhead> made = ahead.PlotAhead(data);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(ahead.GridReady);
+
     TGraph other;
-    other.SetGraphType(GT_Cartesian3D);
-    other.Plot(Ramp());
-    TGraph late;
-    late.SetGraphType(GT_Spherical);
-    late.Plot(PhiOuter());
-    EXPECT_FALSE(SameGrid(late, ahead));
+    following(other, 1);
+    other.Plot(data, made.get());
+    EXPECT_FALSE(SameGrid(other, ahead));
+    TGraph reference;
+    following(reference, 1);
+    reference.Plot(data);
+    ASSERT_TRUE(reference.GridReady);
+    ExpectSamePreparation(other, reference);
+    EXPECT_FALSE(other.GetPreparedGrid() == ahead.GetPreparedGrid());
 }
 
 TEST(Graph3DAnimation, PatternPointsSweepTickByTick) {

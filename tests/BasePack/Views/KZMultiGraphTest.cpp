@@ -559,15 +559,15 @@ TEST_F(MultiGraph, PlotWithAParsedStream) {
     source->SetActiveGraphIndex(2);
     const Bytes stored = Written(source);
 
-    auto parse = [](const Bytes& bytes) {
-        TMemoryStream stream;
-        stream.Write(bytes.data(), static_cast<int>(bytes.size()));
-        return TKZMultiGraph::ParseSettings(&stream);
-    };
     // Parsed while the multi-graph still has its one graph.
     TKZMultiGraph* fresh = Make();
     ASSERT_EQ(fresh->GetGraphCount(), 1);
-    const std::optional<TKZMultiGraphView> view = parse(stored);
+    auto parse = [](const TKZMultiGraph* into, const Bytes& bytes) {
+        TMemoryStream stream;
+        stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+        return into->ParseSettings(&stream);
+    };
+    const std::optional<TKZMultiGraphView> view = parse(fresh, stored);
     ASSERT_TRUE(view.has_value());
     fresh->Plot(three, &*view);
     TKZMultiGraph* after = Make();
@@ -587,13 +587,27 @@ TEST_F(MultiGraph, PlotWithAParsedStream) {
             << i;
     }
 
+    // What the stream does not hold comes from the multi-graph, for the
+    // graphs it had when the stream was parsed and those the plot adds.
+    TKZMultiGraph* hiding = Make();
+    hiding->SetAutoHideMode(AHM_LastN, 2);
+    const std::optional<TKZMultiGraphView> forHiding = parse(hiding, stored);
+    ASSERT_TRUE(forHiding.has_value());
+    hiding->Plot(three, &*forHiding);
+    ASSERT_EQ(hiding->GetGraphCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        int n = 0;
+        EXPECT_EQ(hiding->GetGraph(i)->GetAutoHideMode(n), AHM_LastN) << i;
+        EXPECT_EQ(n, 2) << i;
+    }
+
     // A newer version is nothing to hand in; a stream that fails throws before
     // any multi-graph is touched.
     Bytes newer = stored;
     newer[1] = 0x03;
-    EXPECT_FALSE(parse(newer).has_value());
-    EXPECT_THROW(parse(Bytes(stored.begin(), stored.begin() + 3)), EReadError);
-    EXPECT_THROW(parse(Bytes{0x02, 0x02, 0x02, 0x7F, 0x7F}), TKZExceptions);
+    EXPECT_FALSE(parse(fresh, newer).has_value());
+    EXPECT_THROW(parse(fresh, Bytes(stored.begin(), stored.begin() + 3)), EReadError);
+    EXPECT_THROW(parse(fresh, Bytes{0x02, 0x02, 0x02, 0x7F, 0x7F}), TKZExceptions);
 }
 
 TEST_F(MultiGraph, BadStreams) {
