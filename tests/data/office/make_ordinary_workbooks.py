@@ -5,8 +5,10 @@ Usage: make_ordinary_workbooks.py OUT_DIR
 
 table.xlsx: 16,000 rows of 10 whole numbers, written by openpyxl.
 table.ods: the same table as an OpenDocument spreadsheet.
-numbers.xlsx: 160,000 plain numbers (10,000 rows of 16), a small file
-whose cells cost the grid far more than its bytes, written by openpyxl.
+numbers.xlsx: 160,000 plain numbers (10,000 rows of 16), a file of about
+12 kB whose cells cost the grid far more than its bytes: written as some
+writers do, its rows and cells without their references, which deflate
+leaves almost nothing of.
 Cell (row r, column c), both from 0, of the table holds r * 10 + c; every
 cell of numbers.xlsx holds 7.
 """
@@ -25,11 +27,26 @@ for r in range(16000):
     sheet.append([r * 10 + c for c in range(10)])
 book.save(os.path.join(OUT, "table.xlsx"))
 
-book = openpyxl.Workbook(write_only=True)
-sheet = book.create_sheet("Numbers")
-for r in range(10000):
-    sheet.append([7] * 16)
-book.save(os.path.join(OUT, "numbers.xlsx"))
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
+with zipfile.ZipFile(os.path.join(OUT, "numbers.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("[Content_Types].xml",
+               '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+               '<Default Extension="rels" '
+               'ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+               '<Default Extension="xml" ContentType="application/xml"/></Types>')
+    z.writestr("_rels/.rels", f'<Relationships xmlns="{PKG}"><Relationship Id="rId1" '
+               f'Type="{REL}/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+    z.writestr("xl/workbook.xml", f'<workbook xmlns="{MAIN}" xmlns:r="{REL}"><sheets>'
+               '<sheet name="Numbers" sheetId="1" r:id="rId1"/></sheets></workbook>')
+    z.writestr("xl/_rels/workbook.xml.rels",
+               f'<Relationships xmlns="{PKG}"><Relationship Id="rId1" '
+               f'Type="{REL}/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+    row = "<row>" + "<c><v>7</v></c>" * 16 + "</row>"
+    z.writestr("xl/worksheets/sheet1.xml",
+               f'<worksheet xmlns="{MAIN}"><sheetData>' + row * 10000
+               + "</sheetData></worksheet>")
 
 rows = []
 for r in range(16000):
