@@ -33,29 +33,29 @@ class TTextAttributes : public TPersistent {
 public:
     TTextAttributes(TCustomRichEdit* owner, TAttributeType type);
 
-    AnsiString GetName();
+    AnsiString GetName() const;
     void SetName(const AnsiString& value);
-    int GetSize();
+    int GetSize() const;
     void SetSize(int points);
-    int GetHeight();
+    int GetHeight() const;
     void SetHeight(int pixels);
-    TFontStyles GetStyle();
+    TFontStyles GetStyle() const;
     void SetStyle(TFontStyles value);
-    TColor GetColor();
+    TColor GetColor() const;
     void SetColor(TColor value);
     // The character offset in points above the base line (negative: below).
-    int GetOffset();
+    int GetOffset() const;
     void SetOffset(int points);
     // The attributes the whole range shares (CFM_ bits).
-    DWORD GetConsistentAttributes();
+    DWORD GetConsistentAttributes() const;
 
     // From a TFont or another TTextAttributes.
     void Assign(const TPersistent* source) override;
-    // Into a TFont.
-    void AssignTo(TFont* font);
+    // Into a TFont; other destinations as TPersistent takes them.
+    void AssignTo(TPersistent* dest) const override;
 
 private:
-    bool Read(CHARFORMAT2A& cf);
+    bool Read(CHARFORMAT2A& cf) const;
     void Write(CHARFORMAT2A& cf);
     TCustomRichEdit* owner_;
     TAttributeType type_;

@@ -36,7 +36,7 @@ void Select(HWND hwnd, int from, int to) {
 TTextAttributes::TTextAttributes(TCustomRichEdit* owner, TAttributeType type)
     : owner_(owner), type_(type) {}
 
-bool TTextAttributes::Read(CHARFORMAT2A& cf) {
+bool TTextAttributes::Read(CHARFORMAT2A& cf) const {
     std::memset(&cf, 0, sizeof cf);
     cf.cbSize = sizeof cf;
     owner_->HandleNeeded();
@@ -58,7 +58,7 @@ void TTextAttributes::Write(CHARFORMAT2A& cf) {
     }
 }
 
-AnsiString TTextAttributes::GetName() {
+AnsiString TTextAttributes::GetName() const {
     CHARFORMAT2A cf;
     Read(cf);
     return AnsiString(
@@ -72,7 +72,7 @@ void TTextAttributes::SetName(const AnsiString& value) {
     Write(cf);
 }
 
-int TTextAttributes::GetSize() {
+int TTextAttributes::GetSize() const {
     CHARFORMAT2A cf;
     Read(cf);
     return cf.yHeight / 20;
@@ -85,7 +85,7 @@ void TTextAttributes::SetSize(int points) {
     Write(cf);
 }
 
-int TTextAttributes::GetHeight() {
+int TTextAttributes::GetHeight() const {
     return MulDiv(GetSize(), Screen->GetPixelsPerInch(), 72);
 }
 
@@ -93,7 +93,7 @@ void TTextAttributes::SetHeight(int pixels) {
     SetSize(MulDiv(pixels, 72, Screen->GetPixelsPerInch()));
 }
 
-TFontStyles TTextAttributes::GetStyle() {
+TFontStyles TTextAttributes::GetStyle() const {
     CHARFORMAT2A cf;
     Read(cf);
     TFontStyles s;
@@ -122,7 +122,7 @@ void TTextAttributes::SetStyle(TFontStyles value) {
     Write(cf);
 }
 
-TColor TTextAttributes::GetColor() {
+TColor TTextAttributes::GetColor() const {
     CHARFORMAT2A cf;
     Read(cf);
     return (cf.dwEffects & CFE_AUTOCOLOR) != 0 ? clWindowText : static_cast<TColor>(cf.crTextColor);
@@ -139,7 +139,7 @@ void TTextAttributes::SetColor(TColor value) {
     Write(cf);
 }
 
-int TTextAttributes::GetOffset() {
+int TTextAttributes::GetOffset() const {
     CHARFORMAT2A cf;
     Read(cf);
     return cf.yOffset / 20;
@@ -152,7 +152,7 @@ void TTextAttributes::SetOffset(int points) {
     Write(cf);
 }
 
-DWORD TTextAttributes::GetConsistentAttributes() {
+DWORD TTextAttributes::GetConsistentAttributes() const {
     CHARFORMAT2A cf;
     Read(cf);
     return cf.dwMask;
@@ -188,9 +188,14 @@ void TTextAttributes::Assign(const TPersistent* source) {
     TPersistent::Assign(source);
 }
 
-void TTextAttributes::AssignTo(TFont* font) {
+void TTextAttributes::AssignTo(TPersistent* dest) const {
+    auto* font = dynamic_cast<TFont*>(dest);
+    if (font == nullptr) {
+        TPersistent::AssignTo(dest);
+        return;
+    }
     CHARFORMAT2A cf;
-    if (font == nullptr || !Read(cf)) {
+    if (!Read(cf)) {
         return;
     }
     font->SetName(GetName());

@@ -51,6 +51,8 @@ public:
 
     bool Run();
 
+    // The records that make and select objects are the base's.
+    using emf::ObjectVisitor::On;
     bool On(const emf::Value& v) override;
     bool On(const emf::Pair& v) override;
     bool OnSaveDc() override;

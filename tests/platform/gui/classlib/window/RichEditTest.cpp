@@ -406,6 +406,12 @@ TEST_F(Com, RichDefaultAttributesComeFromAFont) {
     f.rich->GetSelAttributes()->AssignTo(&back);
     EXPECT_EQ(back.GetName(), AnsiString("Arial"));
     EXPECT_EQ(back.GetSize(), 12);
+    // A font assigned from them asks them the same way.
+    TFont assigned;
+    assigned.Assign(f.rich->GetSelAttributes());
+    EXPECT_EQ(assigned.GetName(), AnsiString("Arial"));
+    EXPECT_EQ(assigned.GetSize(), 12);
+    EXPECT_TRUE(assigned.GetStyle().Contains(fsItalic));
 }
 
 TEST_F(Com, RichParagraphsNumberAndIndent) {
