@@ -86,16 +86,7 @@ public:
 
     // The windows a property of a window names (empty when it has none).
     std::vector<uint32_t> Windows(uint32_t window, const char* property) {
-        std::vector<uint32_t> out;
-        const xcb_atom_t atom = Atom(property);
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, window, atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-        if (reply != nullptr) {
-            const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-            out.assign(ids, ids + xcb_get_property_value_length(reply) / 4);
-            std::free(reply);
-        }
-        return out;
+        return Values(window, property, XCB_ATOM_WINDOW);
     }
     std::vector<uint32_t> RootWindows(const char* property) { return Windows(root_, property); }
 
@@ -184,29 +175,6 @@ public:
         Sync();
     }
 
-    // What WM_NORMAL_HINTS asks of a window's place: set (user or program
-    // specified) and where.
-    struct PlaceHint {
-        bool set = false;
-        Point at;
-    };
-    PlaceHint NormalHintsPlace(uint32_t window) {
-        PlaceHint hint;
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(c_,
-                                   xcb_get_property(c_, 0, window, XCB_ATOM_WM_NORMAL_HINTS,
-                                                    XCB_ATOM_WM_SIZE_HINTS, 0, 18),
-                                   nullptr);
-        if (reply != nullptr && xcb_get_property_value_length(reply) >= 12) {
-            // flags, then x and y (ICCCM 4.1.2.3); 1 USPosition, 4 PPosition.
-            const auto* v = static_cast<const int32_t*>(xcb_get_property_value(reply));
-            hint.set = (v[0] & (1 | 4)) != 0;
-            hint.at = Point{v[1], v[2]};
-        }
-        std::free(reply);
-        return hint;
-    }
-
     // ---- input ----
 
     // The key whose first symbol is `keysym` (0 when the keyboard has none).
@@ -239,6 +207,19 @@ private:
     static xcb_extension_t& Extension() {
         static xcb_extension_t xtest = {"XTEST", 0};
         return xtest;
+    }
+
+    // The 32-bit values of a property of the given type.
+    std::vector<uint32_t> Values(uint32_t window, const char* property, xcb_atom_t type) {
+        std::vector<uint32_t> out;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, Atom(property), type, 0, 1024), nullptr);
+        if (reply != nullptr) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            out.assign(v, v + xcb_get_property_value_length(reply) / 4);
+            std::free(reply);
+        }
+        return out;
     }
 
     xcb_atom_t Atom(const char* name) {

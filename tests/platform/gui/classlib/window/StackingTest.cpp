@@ -258,3 +258,69 @@ TEST_F(Stacking, AModalBoxComesAboveAWindowKeptOnTop) {
     EXPECT_EQ(GetWindowLongA(box->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_NE(GetWindowLongA(splash->GetHandle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
 }
+
+namespace {
+
+class Placement : public LayerFixture {};
+
+} // namespace
+
+// A modal dialog that grows while it runs (a details part shown) keeps its
+// place on the desktop: where the desktop put it, and where the user moved
+// it since.
+TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
+    if (LayerTest::PlatformName() != "xcb" || std::getenv("QV_WINDOW_MANAGER") == nullptr) {
+        GTEST_SKIP() << "needs an X server with a window manager";
+    }
+    xtest::XServer x;
+    ASSERT_TRUE(x.Open());
+    ASSERT_TRUE(WaitFor([&] { return x.Managed(); }));
+    ShowMain();
+    struct Case {
+        const char* name;
+        bool movedByTheUser;
+    };
+    const Case cases[] = {
+        {"where the desktop put it", false},
+        {"where the user moved it", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Box> box(NewForm<Box>(Application));
+        box->SetPosition(poScreenCenter);
+        using Point = xtest::XServer::Point;
+        Point before{-1, -1};
+        Point after{-1, -1};
+        Point size{-1, -1};
+        Point grown{-1, -1};
+        const Point moveTo{37, 53};
+        LayerTest::OnModalIdle([&] {
+            const auto id = static_cast<uint32_t>(LayerTest::HostNativeId(box->GetHandle()));
+            // Managed: the frame is a window of the manager's around it.
+            WaitFor([&] { return x.Framed(id) && PlaceOf(x.StackingOrder(), id) >= 0; });
+            if (c.movedByTheUser) {
+                // Moved on the desktop, and the layer told so.
+                const int left = box->GetLeft();
+                x.MoveFrame(id, moveTo.x, moveTo.y);
+                WaitFor([&] { return x.FramePlace(id) == moveTo && box->GetLeft() != left; });
+            }
+            before = x.FramePlace(id);
+            size = x.Size(id);
+            box->SetClientHeight(box->GetClientHeight() + 120);
+            // The manager sizes a window it frames, and moves it with the
+            // same request when the program asks for a place as well.
+            WaitFor([&] { return x.Size(id).y >= size.y + 120; });
+            grown = x.Size(id);
+            after = x.FramePlace(id);
+            box->SetModalResult(mrOk);
+        });
+        EXPECT_EQ(box->ShowModal(), mrOk);
+        ASSERT_GE(before.x, 0);
+        EXPECT_GE(grown.y, size.y + 120) << "the dialog did not grow";
+        if (c.movedByTheUser) {
+            EXPECT_TRUE(before == moveTo) << before.x << "," << before.y;
+        }
+        EXPECT_TRUE(after == before)
+            << "from " << before.x << "," << before.y << " to " << after.x << "," << after.y;
+    }
+}
