@@ -266,6 +266,24 @@ void FlushSurfaces() {
     }
 }
 
+void ShowDrawnSurfaces() {
+    if (!HostWidget::Drawn() || HostWidget::Painting() > 0) {
+        return;
+    }
+    HostWidget::Drawn() = false;
+    for (auto& [hwnd, host] : Hosts().byWindow) {
+        if (host) {
+            host->Flush(false);
+            // The toolkit paints the host and flushes it to the screen now,
+            // this update and any other it still holds (a flush of a batch's
+            // end waits behind the pump's next batch).
+            if (host->isVisible()) {
+                QCoreApplication::sendPostedEvents(host, QEvent::UpdateRequest);
+            }
+        }
+    }
+}
+
 void RepaintHostNow(HWND top) {
     if (HostWidget* host = HostOf(top); host != nullptr && host->isVisible()) {
         host->Flush(true);

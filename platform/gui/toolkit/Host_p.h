@@ -75,7 +75,21 @@ public:
     bool IsEcho(const QRect& r) const {
         return std::find(requested_.begin(), requested_.end(), r) != requested_.end();
     }
-    void AddDirty(const QRect& r) { dirty_ += r; }
+    void AddDirty(const QRect& r) {
+        dirty_ += r;
+        Drawn() = true;
+    }
+    // Something was drawn on a surface since the hosts were last shown at
+    // once (ShowDrawnSurfaces).
+    static bool& Drawn() {
+        static bool drawn = false;
+        return drawn;
+    }
+    // A host's paint is running: no host is repainted from inside it.
+    static int& Painting() {
+        static int depth = 0;
+        return depth;
+    }
     // The window's icons (the small one as the caption shows it: its own,
     // else the big one) as the desktop's window icon; made again only when
     // a handle changed, as TopLevelChanged comes at every move.
@@ -175,6 +189,12 @@ protected:
     }
 
     void paintEvent(QPaintEvent* e) override {
+        struct Scope {
+            Scope() { ++Painting(); }
+            ~Scope() { --Painting(); }
+            Scope(const Scope&) = delete;
+            Scope& operator=(const Scope&) = delete;
+        } painting;
         SurfaceView view;
         QPainter p(this);
         if (!SurfaceOf(hwnd_, view)) {

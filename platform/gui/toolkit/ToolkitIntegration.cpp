@@ -19,6 +19,7 @@ public:
     void TopLevelChanged(HWND top) override { winlayer::TopLevelChanged(top); }
     void SurfaceDrawn(HWND top, const RECT& box) override { winlayer::SurfaceDrawn(top, box); }
     void RepaintHostNow(HWND top) override { winlayer::RepaintHostNow(top); }
+    void ShowDrawnSurfaces() override { winlayer::ShowDrawnSurfaces(); }
     void SyncNatives(HWND top) override { winlayer::SyncNatives(top); }
     void TrackWindowScrollBar(HWND hwnd, bool vertical, POINT screen) override {
         winlayer::TrackWindowScrollBar(hwnd, vertical, screen);

@@ -21,6 +21,7 @@ void CreateApplication(int& argc, char** argv);
 void TopLevelChanged(HWND top);
 void SurfaceDrawn(HWND top, const RECT& box);
 void RepaintHostNow(HWND top);
+void ShowDrawnSurfaces();
 
 // Natives.cpp: the built-in control classes and their widgets.
 bool RegisterBuiltInClass(const char* name);

@@ -21,6 +21,7 @@ public:
     void TopLevelChanged(HWND) override {}
     void SurfaceDrawn(HWND, const RECT&) override {}
     void RepaintHostNow(HWND) override {}
+    void ShowDrawnSurfaces() override {}
     void SyncNatives(HWND) override {}
     void TrackWindowScrollBar(HWND, bool, POINT) override {}
     int SetWindowScrollInfo(HWND, int, const SCROLLINFO&, BOOL) override { return 0; }

@@ -37,6 +37,9 @@ public:
     virtual void SurfaceDrawn(HWND top, const RECT& box) = 0;
     // Shows what was drawn on a top-level window's host at once.
     virtual void RepaintHostNow(HWND top) = 0;
+    // Puts on the screen at once whatever was drawn on any surface and not
+    // shown yet; returns at once when nothing was drawn since the last time.
+    virtual void ShowDrawnSurfaces() = 0;
     // Natives (and the menu band and the windows' own scroll bars) follow
     // their windows: placement, visibility, mask, parent host.
     virtual void SyncNatives(HWND top) = 0;

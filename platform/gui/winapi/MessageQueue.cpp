@@ -3,6 +3,7 @@
 // its pump in through the wait and wake hooks.
 
 #include "CrossProcess.h"
+#include "Integration.h"
 #include "LayerInternal.h"
 #include "UIThread.h"
 
@@ -470,6 +471,13 @@ bool Peek(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags) {
     }
     if (!have) {
         return false;
+    }
+    // What a paint drew reaches the screen before anything else is handed
+    // out: the toolkit shows the surfaces only when its own events get a
+    // turn, which a queue kept busy by posted work, input or timers would
+    // put off for as long as it stays busy. A run of paints goes on first.
+    if (found.msg.message != WM_PAINT) {
+        Toolkit().ShowDrawnSurfaces();
     }
     if (out != nullptr) {
         *out = found.msg;

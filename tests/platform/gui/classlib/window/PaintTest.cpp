@@ -441,3 +441,98 @@ TEST_F(Painting, MemoryContextsReportTheResolutionOfTheirDevice) {
     ReleaseDC(top, window);
     DestroyWindow(top);
 }
+
+namespace {
+
+// How a window's change is drawn and what the queue hands out next, while
+// it stays busy: the screen shows the change by then.
+enum class Drawing { Paint, OutsidePaint };
+enum class Next { PostedMessage, DueTimer };
+struct BusyQueueCase {
+    const char* name;
+    Drawing drawing;
+    Next next;
+    bool toolkitPump; // the toolkit's pump serves the queue, else a PeekMessage loop
+};
+
+class BusyQueue : public LayerFixture, public ::testing::WithParamInterface<BusyQueueCase> {};
+
+TEST_P(BusyQueue, WhatWasDrawnIsOnTheScreenBeforeTheNextMessage) {
+    const BusyQueueCase& c = GetParam();
+    constexpr UINT kChange = WM_APP;
+    constexpr UINT kLook = WM_APP + 1;
+    constexpr UINT_PTR kTimer = 7;
+    HWND top = Top(0, 0, 40, 30, WS_POPUP | WS_VISIBLE);
+    COLORREF colour = kRed;
+    COLORREF seen = CLR_INVALID;
+    // After the change is drawn, the next message: a posted one, or a timer
+    // that fell due meanwhile.
+    const auto next = [&c](HWND h) {
+        if (c.next == Next::PostedMessage) {
+            PostMessageA(h, kLook, 0, 0);
+        } else {
+            SetTimer(h, kTimer, 10, nullptr);
+            LayerTest::Clock().Advance(10);
+        }
+    };
+    Handlers()[top] = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == kChange) {
+            colour = kBlue;
+            if (c.drawing == Drawing::Paint) {
+                InvalidateRect(h, nullptr, FALSE);
+            } else {
+                HDC dc = GetDC(h);
+                RECT r{0, 0, 40, 30};
+                HBRUSH b = CreateSolidBrush(colour);
+                FillRect(dc, &r, b);
+                DeleteObject(b);
+                ReleaseDC(h, dc);
+                next(h);
+            }
+            return 0;
+        }
+        if ((m == kLook || (m == WM_TIMER && w == kTimer)) && seen == CLR_INVALID) {
+            KillTimer(h, kTimer);
+            seen = LayerTest::ScreenPixel(h, 5, 5);
+            return 0;
+        }
+        const LRESULT result = Painter(colour)(h, m, w, l);
+        if (m == WM_PAINT && colour == kBlue && c.drawing == Drawing::Paint) {
+            next(h);
+        }
+        return result;
+    };
+    LayerTest::Pump();
+    ASSERT_EQ(LayerTest::ScreenPixel(top, 5, 5), kRed);
+    PostMessageA(top, kChange, 0, 0);
+    if (c.toolkitPump) {
+        LayerTest::PumpFromToolkit(true);
+        for (int round = 0; round < 100 && seen == CLR_INVALID; ++round) {
+            LayerTest::ProcessToolkitEvents();
+        }
+        LayerTest::PumpFromToolkit(false);
+    } else {
+        MSG msg;
+        while (seen == CLR_INVALID && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+        }
+    }
+    EXPECT_EQ(seen, kBlue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BusyQueue,
+    ::testing::Values(BusyQueueCase{"PaintThenPostedMessage", Drawing::Paint, Next::PostedMessage,
+                                    false},
+                      BusyQueueCase{"PaintThenDueTimer", Drawing::Paint, Next::DueTimer, false},
+                      BusyQueueCase{"DrawnOutsidePaintThenPostedMessage", Drawing::OutsidePaint,
+                                    Next::PostedMessage, false},
+                      BusyQueueCase{"PaintThenPostedMessageUnderTheToolkitsPump", Drawing::Paint,
+                                    Next::PostedMessage, true},
+                      BusyQueueCase{"PaintThenDueTimerUnderTheToolkitsPump", Drawing::Paint,
+                                    Next::DueTimer, true}),
+    [](const ::testing::TestParamInfo<BusyQueueCase>& info) {
+        return std::string(info.param.name);
+    });
+
+} // namespace
