@@ -31,8 +31,9 @@
 //
 //   --qv_max_mb=N   write no file larger than N megabytes (default 1024)
 
-#include "DataFileSupport.h"
 #include "RatioReporter.h"
+#include "SampleTraces.h"
+#include "ScreenServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,59 +137,7 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The sample's curves, every leaf of its whole array, as bare_toolkit_window
-// --traces reads them; answers how many were written, 0 when none could be.
-int WriteTraces(const std::string& path) {
-    TDataFile file;
-    if (file.Load(patternSample.c_str(), true) != 0) {
-        return 0;
-    }
-    std::vector<const TXYZArray*> leaves;
-    RecurseXYZArray(
-        file.GetDataArray(DST_WholeArray),
-        [](const TXYZArray& leaf, void* data) {
-            if (leaf.HasXAxis() && leaf.HasYAxis() && leaf.X.size() == leaf.Y.size()) {
-                static_cast<std::vector<const TXYZArray*>*>(data)->push_back(&leaf);
-            }
-            return true;
-        },
-        &leaves);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        return 0;
-    }
-    const auto count = static_cast<uint32_t>(leaves.size());
-    bool ok = std::fwrite(&count, sizeof count, 1, out) == 1;
-    std::vector<double> values;
-    for (const TXYZArray* leaf : leaves) {
-        const auto n = static_cast<uint32_t>(leaf->X.size());
-        ok = ok && std::fwrite(&n, sizeof n, 1, out) == 1;
-        for (const auto* axis : {&leaf->X, &leaf->Y}) {
-            values.assign(n, 0);
-            for (uint32_t i = 0; i < n; ++i) {
-                values[i] = (*axis)[i];
-            }
-            ok = ok && std::fwrite(values.data(), sizeof(double), n, out) == n;
-        }
-    }
-    ok = std::fclose(out) == 0 && ok;
-    return ok ? static_cast<int>(count) : 0;
-}
-
-// The traces' file, made as the program starts and removed however it ends:
-// the benchmark library leaves through exit() for --help and a bad flag.
-struct TracesFile {
-    const std::string path = qvbench::UniqueTempPath("bench_viewer_traces", ".bin");
-    TracesFile() = default;
-    TracesFile(const TracesFile&) = delete;
-    TracesFile& operator=(const TracesFile&) = delete;
-    ~TracesFile() {
-        if (!path.empty()) {
-            std::remove(path.c_str());
-        }
-    }
-};
-const TracesFile tracesFile;
+const qvbench::TracesFile tracesFile("bench_viewer_traces");
 const std::string& tracesPath = tracesFile.path;
 int traceCount = 0;
 
@@ -294,171 +243,8 @@ BENCHMARK(BM_BareToolkitWindowFirstPaint)->Apply(FirstPaintRuns);
 BENCHMARK(BM_BareToolkitTracesFirstPaint)->Apply(FirstPaintRuns);
 
 // ---- to the screen's pixels ----
-// An X server of the benchmark's own whose screen is a file (Xvfb -fbdir)
-// mapped here, so that the screen's pixels are read without a request to
-// the server and without slowing the processes being watched.
-class ScreenServer {
-public:
-    ScreenServer() = default;
-    ScreenServer(const ScreenServer&) = delete;
-    ScreenServer& operator=(const ScreenServer&) = delete;
-    ~ScreenServer() { Stop(); }
-
-    // False (with the reason in `why`) when no server could be started.
-    bool Start(std::string& why) {
-        char folder[] = "/tmp/qvbench_screen_XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
-            why = "no folder for the screen";
-            return false;
-        }
-        folder_ = folder;
-        // The first display number that neither a socket nor a lock claims;
-        // high, away from the developers' own servers.
-        for (int n = 71; n < 100 && display_.empty(); ++n) {
-            struct stat st;
-            const std::string number = std::to_string(n);
-            if (stat(("/tmp/.X11-unix/X" + number).c_str(), &st) != 0 &&
-                stat(("/tmp/.X" + number + "-lock").c_str(), &st) != 0) {
-                display_ = ":" + number;
-            }
-        }
-        if (display_.empty()) {
-            why = "no free display number";
-            return false;
-        }
-        // No cursor: the server draws its cursor into the screen's pixels,
-        // where the windows' own changes are to be seen.
-        std::vector<std::string> args = {"Xvfb",   display_, "-screen",   "0",   "1280x1024x24",
-                                         "-fbdir", folder_,  "-nolisten", "tcp", "-nocursor"};
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool spawned =
-            posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        if (!spawned) {
-            pid_ = -1;
-            why = "Xvfb is not installed (Debian: xvfb)";
-            return false;
-        }
-        const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-        for (int i = 0; i < 500 && !Map(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        struct stat st;
-        for (int i = 0; i < 500 && stat(socket.c_str(), &st) != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (pixels_ == nullptr || stat(socket.c_str(), &st) != 0) {
-            why = "Xvfb did not start";
-            return false;
-        }
-        return true;
-    }
-
-    const std::string& Display() const { return display_; }
-
-    // A hash of the screen's pixels in the rectangle (clipped to the screen).
-    uint64_t Hash(int x, int y, int w, int h) const {
-        const int left = std::max(x, 0);
-        const int top = std::max(y, 0);
-        const int right = std::min(x + w, width_);
-        const int bottom = std::min(y + h, height_);
-        uint64_t hash = 1469598103934665603ULL;
-        for (int row = top; row < bottom; ++row) {
-            const auto* line = reinterpret_cast<const volatile uint32_t*>(
-                pixels_ + static_cast<std::size_t>(row) * bytesPerLine_);
-            for (int col = left; col < right; ++col) {
-                hash = (hash ^ (line[col] & 0xFFFFFFu)) * 1099511628211ULL;
-            }
-        }
-        return hash;
-    }
-
-private:
-    // Maps the screen's file once its header is written: an XWD image, its
-    // header's words big-endian, 32 bits a pixel.
-    bool Map() {
-        const std::string file = folder_ + "/Xvfb_screen0";
-        const int fd = open(file.c_str(), O_RDONLY);
-        if (fd < 0) {
-            return false;
-        }
-        struct stat st;
-        if (fstat(fd, &st) != 0 || st.st_size < 100) {
-            close(fd);
-            return false;
-        }
-        void* at =
-            mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-        close(fd);
-        if (at == MAP_FAILED) {
-            return false;
-        }
-        const auto* bytes = static_cast<const unsigned char*>(at);
-        const auto word = [bytes](int i) {
-            const unsigned char* w = bytes + 4 * i;
-            return (uint32_t{w[0]} << 24) | (uint32_t{w[1]} << 16) | (uint32_t{w[2]} << 8) | w[3];
-        };
-        const uint32_t header = word(0);
-        const uint32_t colours = word(19);
-        width_ = static_cast<int>(word(4));
-        height_ = static_cast<int>(word(5));
-        bytesPerLine_ = word(12);
-        const std::size_t offset = header + std::size_t{colours} * 12;
-        if (word(11) != 32 || width_ <= 0 || height_ <= 0 ||
-            offset + std::size_t{bytesPerLine_} * static_cast<std::size_t>(height_) >
-                static_cast<std::size_t>(st.st_size)) {
-            munmap(at, static_cast<std::size_t>(st.st_size));
-            return false;
-        }
-        mapped_ = at;
-        mappedBytes_ = static_cast<std::size_t>(st.st_size);
-        pixels_ = bytes + offset;
-        return true;
-    }
-
-    void Stop() {
-        if (mapped_ != nullptr) {
-            munmap(mapped_, mappedBytes_);
-            mapped_ = nullptr;
-            pixels_ = nullptr;
-        }
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-        if (!folder_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder_, ignored);
-            folder_.clear();
-        }
-    }
-
-    std::string folder_;
-    std::string display_;
-    pid_t pid_ = -1;
-    void* mapped_ = nullptr;
-    std::size_t mappedBytes_ = 0;
-    const unsigned char* pixels_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
-    uint32_t bytesPerLine_ = 0;
-};
-
-using Clock = std::chrono::steady_clock;
-
-double MsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
+using qvbench::Clock;
+using qvbench::MsBetween;
 
 // One start watched on the screen: from the fork to the graph's pixels, and
 // the process's own time to its paint (from its start; the clock it reads
@@ -474,57 +260,12 @@ struct PixelRun {
 // until the process reports its end ("first-paint"). The graph reached the
 // screen when its pixels first became what they were at that end. Answers
 // pixelsMs -1 when the process failed or never reported the rectangle.
-PixelRun WatchStart(const ScreenServer& screen, std::vector<std::string> args) {
+PixelRun WatchStart(const qvbench::ScreenServer& screen, const std::vector<std::string>& args) {
     PixelRun run;
-    char folder[] = "/tmp/qvbench_pixels_XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
+    qvbench::DisplayProcess process;
+    if (!process.Start(screen, args)) {
         return run;
     }
-    const std::string config = std::string(folder) + "/config";
-    const std::string runtime = std::string(folder) + "/runtime";
-    mkdir(config.c_str(), 0700);
-    mkdir(runtime.c_str(), 0700);
-    std::vector<std::string> environment = {"DISPLAY=" + screen.Display(), "QT_QPA_PLATFORM=xcb",
-                                            "QV_CONFIG_DIR=" + config, "QV_RUNTIME_DIR=" + runtime};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("QT_QPA_PLATFORM=") &&
-            !entry.starts_with("QV_CONFIG_DIR=") && !entry.starts_with("QV_RUNTIME_DIR=") &&
-            !entry.starts_with("WAYLAND_DISPLAY=")) {
-            environment.emplace_back(entry);
-        }
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) {
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = -1;
-    const Clock::time_point forked = Clock::now();
-    const bool spawned =
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (!spawned) {
-        close(out[0]);
-        return run;
-    }
-    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
-    std::string pending;
     bool ended = false;
     bool eof = false;
     int rect[4] = {0, 0, 0, 0};
@@ -532,17 +273,8 @@ PixelRun WatchStart(const ScreenServer& screen, std::vector<std::string> args) {
     uint64_t last = 0;
     // The moments the rectangle's pixels changed, with the hash they took.
     std::vector<std::pair<Clock::time_point, uint64_t>> changes;
-    while (!ended && !eof && MsBetween(forked, Clock::now()) < 60000) {
-        char buffer[4096];
-        const ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got > 0) {
-            pending.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            eof = true;
-        }
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
+    while (!ended && !eof && MsBetween(process.Forked(), Clock::now()) < 60000) {
+        for (const std::string& line : process.Lines(eof)) {
             if (!watching && std::sscanf(line.c_str(), "graph-rect %lf %d %d %d %d", &run.paintMs,
                                          &rect[0], &rect[1], &rect[2], &rect[3]) == 5) {
                 watching = rect[2] > 0 && rect[3] > 0;
@@ -563,24 +295,14 @@ PixelRun WatchStart(const ScreenServer& screen, std::vector<std::string> args) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!ended) {
-        kill(pid, SIGKILL);
+        process.Kill();
     }
-    // The rest of its output, so that it never blocks on a full pipe.
-    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) & ~O_NONBLOCK);
-    char rest[4096];
-    while (read(out[0], rest, sizeof rest) > 0) {
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    if (!ended || changes.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!process.Succeeded() || !ended || changes.empty()) {
         return run;
     }
     for (const auto& [when, hash] : changes) {
         if (hash == last) {
-            run.pixelsMs = MsBetween(forked, when);
+            run.pixelsMs = MsBetween(process.Forked(), when);
             break;
         }
     }
@@ -597,7 +319,7 @@ struct TPixelRuns {
 };
 
 void MeasurePixelRounds(TPixelRuns& runs) {
-    ScreenServer screen;
+    qvbench::ScreenServer screen;
     if (!screen.Start(runs.failure)) {
         return;
     }
@@ -699,7 +421,7 @@ void PrintPhases(const std::vector<std::string>& lines) {
 
 int main(int argc, char** argv) {
     const long maxMegabytes = qvbench::MaxMegabytes(argc, argv);
-    traceCount = WriteTraces(tracesPath);
+    traceCount = qvbench::WriteSampleTraces(patternSample, tracesPath);
     if (traceCount == 0) {
         std::printf("the sample's traces were not written\n");
         return 1;

@@ -1,5 +1,5 @@
 // qvprobe [--page N] [--wait N] [--timeout S] [--first-paint] [--graph-rect] [--peak-rss]
-//         [FILE...]
+//         [--input-rects] [FILE...]
 //
 // Starts the viewer with FILE as its arguments, exactly as QuarvelViewer
 // does (the same start-up, the program's services, the real clock), and
@@ -33,7 +33,17 @@
 //                                      area on the screen, so that a watcher
 //                                      of the screen can tell when the paint
 //                                      reached it
-// then it closes the main window as File > Exit does; with --peak-rss, once
+// With --input-rects, in place of the report and the exit, the places on the
+// screen that a driver of its input needs, of the first child, as
+//   rect NAME X Y W H                  NAME: tab-parameters, tab-graph,
+//                                      tab-table (the page control's tabs),
+//                                      graph (the first graph's client
+//                                      area), table (the table's),
+//                                      cartesian, zoom and pan (the graph
+//                                      toolbar's buttons)
+//   input-ready
+// and the viewer runs on, its probe's timer stopped, until it is ended.
+// Otherwise it closes the main window as File > Exit does; with --peak-rss, once
 // the loop has ended:
 //   rss-kb PHASE R hwm H               VmRSS and VmHWM at each report point:
 //                                      start (main entered), main-window (its
@@ -87,6 +97,7 @@ struct Options {
     bool firstPaint = false;
     bool graphRect = false;
     bool peakRss = false;
+    bool inputRects = false;
     std::vector<std::string> files;
 };
 
@@ -98,6 +109,7 @@ bool timedOut = false;
 int answered = 0;
 TCustomForm* lastDialog = nullptr;
 int paintRounds = 0;
+UINT_PTR tickTimer = 0;
 
 // ---- Paints watched through the window-procedure chain ----
 
@@ -350,6 +362,42 @@ void ReportMemory() {
     std::fflush(stdout);
 }
 
+void PrintRect(const char* name, TControl* control, TRect client) {
+    const TPoint origin = control->ClientToScreen(TPoint(client.Left, client.Top));
+    std::printf("rect %s %d %d %d %d\n", name, origin.x, origin.y, client.Width(), client.Height());
+}
+
+// The places a driver of the first child's input clicks, presses and looks
+// at; false when the child has no graph or no table to show them.
+bool PrintInputRects() {
+    const std::vector<TQuarvelFileViewForm*> children = Children();
+    if (children.empty()) {
+        return false;
+    }
+    TQuarvelFileViewForm* view = children.front();
+    TKZMultiGraph* multi = view->GetMultiGraph();
+    TKZGraph* graph = multi != nullptr ? multi->GetGraph(0) : nullptr;
+    TKZZuroRova* table = view->GetTableView();
+    if (graph == nullptr || table == nullptr || view->PageControl1->GetPageCount() < 3) {
+        return false;
+    }
+    const char* tabs[] = {"tab-parameters", "tab-graph", "tab-table"};
+    for (int i = 0; i < 3; ++i) {
+        RECT r{};
+        SendMessage(view->PageControl1->GetHandle(), TCM_GETITEMRECT, static_cast<WPARAM>(i),
+                    reinterpret_cast<LPARAM>(&r));
+        PrintRect(tabs[i], view->PageControl1, TRect(r.Left, r.Top, r.Right, r.Bottom));
+    }
+    PrintRect("graph", graph, graph->GetClientRect());
+    PrintRect("table", table, table->GetClientRect());
+    PrintRect("cartesian", view->ToolButton1, view->ToolButton1->GetClientRect());
+    PrintRect("zoom", view->ToolButton7, view->ToolButton7->GetClientRect());
+    PrintRect("pan", view->ToolButton8, view->ToolButton8->GetClientRect());
+    std::printf("input-ready\n");
+    std::fflush(stdout);
+    return true;
+}
+
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
     TMainForm* main = Main();
     const auto elapsed = std::chrono::steady_clock::now() - started;
@@ -404,6 +452,15 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
     }
     reported = true;
+    if (options.inputRects) {
+        // From here the input comes from outside, and no timer of the
+        // probe's runs beside what it causes.
+        KillTimer(nullptr, tickTimer);
+        if (!PrintInputRects()) {
+            main->FileExitItem->Click();
+        }
+        return;
+    }
     Report(main);
     NotePhase("report");
     main->FileExitItem->Click();
@@ -411,7 +468,7 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 int Usage() {
     std::fprintf(stderr, "usage: qvprobe [--page N] [--wait N] [--timeout S] [--first-paint] "
-                         "[--graph-rect] [--peak-rss] [FILE...]\n");
+                         "[--graph-rect] [--peak-rss] [--input-rects] [FILE...]\n");
     return 2;
 }
 
@@ -449,6 +506,8 @@ int main(int argc, char** argv) {
             options.graphRect = true;
         } else if (arg == "--peak-rss") {
             options.peakRss = true;
+        } else if (arg == "--input-rects") {
+            options.inputRects = true;
         } else if (arg.rfind("--", 0) == 0) {
             return Usage();
         } else {
@@ -478,7 +537,7 @@ int main(int argc, char** argv) {
     Application->Initialize();
     // The shortest interval the layer keeps: the page is chosen as soon as
     // the files are in, so --first-paint holds little of the probe's wait.
-    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, Tick);
+    tickTimer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, Tick);
     sentHook = SetWindowsHookEx(WH_CALLWNDPROC, SentMessageHook, nullptr, 0);
     RunQuarvelViewer(argv[0], rest);
     ReportMemory();

@@ -22,6 +22,8 @@
 // and stays up MS milliseconds more before it ends, so that a watcher of the
 // screen sees the pixels arrive.
 
+#include "TraceFile.h"
+
 #include "platform/rtl/ProcessClock.h"
 
 #include <QApplication>
@@ -46,35 +48,7 @@
 
 namespace {
 
-struct Trace {
-    std::vector<double> x, y;
-};
-
-// The traces of the file, or none when it cannot be read whole.
-std::vector<Trace> ReadTraces(const char* path) {
-    std::vector<Trace> traces;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return traces;
-    }
-    uint32_t count = 0;
-    bool ok = std::fread(&count, sizeof count, 1, file) == 1 && count < (1u << 20);
-    for (uint32_t t = 0; ok && t < count; ++t) {
-        uint32_t n = 0;
-        ok = std::fread(&n, sizeof n, 1, file) == 1 && n < (1u << 26);
-        Trace trace;
-        trace.x.resize(ok ? n : 0);
-        trace.y.resize(ok ? n : 0);
-        ok = ok && std::fread(trace.x.data(), sizeof(double), n, file) == n &&
-             std::fread(trace.y.data(), sizeof(double), n, file) == n;
-        traces.push_back(std::move(trace));
-    }
-    std::fclose(file);
-    if (!ok) {
-        traces.clear();
-    }
-    return traces;
-}
+using Trace = benchkit::TraceValues;
 
 class BareWindow : public QWidget {
 public:
@@ -217,7 +191,7 @@ int main(int argc, char** argv) {
         main->setCentralWidget(area);
         main->setGeometry(0, 0, 1024, 768);
         ShowPainted(*main);
-        window->traces = ReadTraces(tracesPath);
+        window->traces = benchkit::ReadTraceFile(tracesPath);
         if (window->traces.empty()) {
             std::fprintf(stderr, "bare_toolkit_window: no traces in %s\n", tracesPath);
             return 1;
@@ -229,7 +203,7 @@ int main(int argc, char** argv) {
         splashWindow->close();
     } else {
         if (tracesPath != nullptr) {
-            window->traces = ReadTraces(tracesPath);
+            window->traces = benchkit::ReadTraceFile(tracesPath);
             if (window->traces.empty()) {
                 std::fprintf(stderr, "bare_toolkit_window: no traces in %s\n", tracesPath);
                 return 1;
