@@ -209,16 +209,27 @@ int CurrentYear() {
     return year;
 }
 
+// The most tokens, and the longest token, a typed date and time can have
+// (a day's and a month's names, three numbers of the date and four of the
+// time, their separators and a marker): a longer text is no date, and is
+// not cut into tokens that would take many times its size.
+constexpr std::size_t kMaxDateTokens = 32;
+constexpr std::size_t kMaxDateTokenLength = 64;
+
 // The tokens of a typed date: runs of digits (their value kept to nine
 // digits), runs of letters, and single separators; blanks part them and a
-// comma is a separator of its own.
-std::vector<Token> DateTokens(const std::string& text) {
-    std::vector<Token> tokens;
+// comma is a separator of its own. False, with the tokens so far, for a
+// text that has more or longer tokens than a date can have.
+bool DateTokens(const std::string& text, std::vector<Token>& tokens) {
+    tokens.clear();
     const auto isLetter = [](char c) {
         return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
                (c >= 'a' && c <= 'z');
     };
     for (std::size_t i = 0; i < text.size();) {
+        if (tokens.size() > kMaxDateTokens) {
+            return false;
+        }
         const char c = text[i];
         if (c == ' ' || c == '\t' || c == ',') {
             ++i;
@@ -236,6 +247,9 @@ std::vector<Token> DateTokens(const std::string& text) {
                 t.text += text[i];
                 ++t.digits;
                 ++i;
+                if (t.text.size() > kMaxDateTokenLength) {
+                    return false;
+                }
             }
             tokens.push_back(t);
         } else if (isLetter(c)) {
@@ -243,6 +257,9 @@ std::vector<Token> DateTokens(const std::string& text) {
             while (i < text.size() && isLetter(text[i])) {
                 t.text += text[i];
                 ++i;
+                if (t.text.size() > kMaxDateTokenLength) {
+                    return false;
+                }
             }
             tokens.push_back(t);
         } else {
@@ -250,7 +267,7 @@ std::vector<Token> DateTokens(const std::string& text) {
             ++i;
         }
     }
-    return tokens;
+    return tokens.size() <= kMaxDateTokens;
 }
 
 // Takes the AM/PM marker out of the tokens, anywhere after the time: `ampm`
@@ -455,7 +472,10 @@ bool EncodeDateElements(const std::vector<Token>& elems, double& date) {
 // A date, a time or both as typed: tokens, the AM/PM marker, the time off
 // the end, then the date's elements.
 bool ParseDate(const std::string& text, double& value) {
-    std::vector<Token> rest = DateTokens(text);
+    std::vector<Token> rest;
+    if (!DateTokens(text, rest)) {
+        return false;
+    }
     int ampm = -1;
     if (!TakeAmPm(rest, ampm)) {
         return false;

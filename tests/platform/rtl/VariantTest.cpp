@@ -153,6 +153,16 @@ TEST_F(VariantTest, DatesTakeBlanksBetweenTheirParts) {
         {"two markers", "en", u"1/2/2026 3:15 AM PM", false, 0, 0, 0, 0},
         {"a marker without a time", "en", u"1/2/2026 PM", false, 0, 0, 0, 0},
         {"an hour past twelve before a marker", "en", u"1/2/2026 13:00 PM", false, 0, 0, 0, 0},
+        // A date spelled out at length still reads; a text of more parts or
+        // longer ones than any date has is no date, however it begins.
+        {"names, seconds and a marker", "en", u"Friday, 2 January 2026 3:15:36 PM", true, 2026, 1,
+         2, (15 * 3600 + 15 * 60 + 36) / 86400.0},
+        {"a date followed by many words", "en",
+         u"1/2/2026 and then a great many words that no date could ever hold within it", false, 0,
+         0, 0, 0},
+        {"a month's name run on", "en",
+         u"2 Januaryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy 2026", false, 0, 0,
+         0, 0},
     };
     const TFormatSettings saved = FormatSettings;
     for (const Case& c : cases) {
