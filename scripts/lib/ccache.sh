@@ -13,13 +13,16 @@
 # with -include, and ccache caches the .gch itself; a hit hands back the same
 # bytes, so the units that include it hit as well. pch_defines and
 # time_macros are the sloppiness ccache's manual asks for with precompiled
-# headers; the file times are left out because the header is written anew in
-# every build folder. A miss only compiles: what is built is the same.
+# headers. The include files' times stay checked: a header changed while a
+# unit compiles (an editor's save, a rebase under a running build) would
+# otherwise store an object, or a precompiled header, made of the old text
+# under the key of the new one, and every checkout would then be handed it.
+# A miss only compiles: what is built is the same.
 QV_CCACHE_ARGS=()
 if command -v ccache >/dev/null 2>&1 && [ "${QV_CCACHE:-1}" != 0 ]; then
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
   export CCACHE_NOHASHDIR=1
-  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
   # A sanitized build and the thread-sanitizer build together take some
   # 6 GB of objects; the default 5 GB would evict one for the other.
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
