@@ -4,6 +4,8 @@
 
 #include "tests/office/OfficeServersFixture.h"
 
+#include "tests/support/CommonTest.h"
+
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Services.h"
@@ -27,22 +29,6 @@ namespace {
 
 std::string Text(const Variant& v) {
     return Utf8EncodeWide(v.TextValue()).c_str();
-}
-
-// Runs a script under the system's python3 and answers what it printed;
-// the exit status goes to `status`.
-std::string Python(const std::string& script, int& status) {
-    const fs::path file =
-        fs::temp_directory_path() / ("office_check_" + std::to_string(::getpid()) + ".py");
-    std::ofstream(file) << script;
-    std::string out;
-    FILE* pipe = ::popen(("/usr/bin/python3 " + file.string() + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    status = pipe ? ::pclose(pipe) : -1;
-    fs::remove(file);
-    return out;
 }
 
 // A sheet with values, a formula, formats, a merge, a comment, a width and
@@ -426,7 +412,7 @@ TEST_F(OfficeServers, SavedWorkbookOpensInOpenpyxl) {
     FillSample(app, sheet);
     app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("out.xlsx"));
     int status = 0;
-    const std::string out = Python(
+    const std::string out = qvtest::RunPython3(
         "import openpyxl\n"
         "ws = openpyxl.load_workbook(r'" +
             Path("out.xlsx") +
@@ -435,7 +421,7 @@ TEST_F(OfficeServers, SavedWorkbookOpensInOpenpyxl) {
             "print(ws['B3'].value, ws['C1'].value, [str(m) for m in ws.merged_cells.ranges])\n"
             "print(ws['B2'].comment.text, ws.freeze_panes, ws['A4'].value.date())\n"
             "print(round(ws.column_dimensions['A'].width * 7), ws.row_dimensions[2].height)\n",
-        status);
+        {}, status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "Name 1.5 0.000 True\n"
                    "=B2*2 merged ['C1:D1']\n"
@@ -467,17 +453,17 @@ TEST_F(OfficeServers, PictureKeepsPlaceAndSize) {
     EXPECT_EQ(sheet.OlePropertyGet("Shapes").OlePropertyGet("Count").AsInt(), 1);
     app.OlePropertyGet("ActiveWorkbook").OleProcedure("SaveAs", Path("pic.xlsx"));
     int status = 0;
-    const std::string out =
-        Python("import re, zipfile\n"
-               "z = zipfile.ZipFile(r'" +
-                   Path("pic.xlsx") +
-                   "')\n"
-                   "d = z.read('xl/drawings/drawing1.xml').decode()\n"
-                   "print('xl/media/image1.png' in z.namelist(),"
-                   " re.search(r'<xdr:from><xdr:col>(\\d+)</xdr:col><xdr:colOff>(\\d+)</xdr:colOff>"
-                   "<xdr:row>(\\d+)</xdr:row><xdr:rowOff>(\\d+)', d).groups(),"
-                   " re.search(r'<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"', d).groups())\n",
-               status);
+    const std::string out = qvtest::RunPython3(
+        "import re, zipfile\n"
+        "z = zipfile.ZipFile(r'" +
+            Path("pic.xlsx") +
+            "')\n"
+            "d = z.read('xl/drawings/drawing1.xml').decode()\n"
+            "print('xl/media/image1.png' in z.namelist(),"
+            " re.search(r'<xdr:from><xdr:col>(\\d+)</xdr:col><xdr:colOff>(\\d+)</xdr:colOff>"
+            "<xdr:row>(\\d+)</xdr:row><xdr:rowOff>(\\d+)', d).groups(),"
+            " re.search(r'<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"', d).groups())\n",
+        {}, status);
     EXPECT_EQ(status, 0) << out;
     // Column and row from 0; offsets and size in EMU (9525 per pixel).
     EXPECT_EQ(out, "True ('1', '38100', '1', '38100') ('381000', '190500')\n");
@@ -488,14 +474,14 @@ TEST_F(OfficeServers, PictureKeepsPlaceAndSize) {
 TEST_F(OfficeServers, ReadsAWorkbookOfOpenpyxl) {
     int status = 0;
     const std::string out =
-        Python("import openpyxl\n"
-               "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Data'\n"
-               "ws['A1'] = 'Name'; ws['B1'] = 'Value'; ws['A2'] = 'x'; ws['B2'] = 1.5\n"
-               "ws['B2'].number_format = '0.000'; ws['B3'] = '=B2*2'\n"
-               "ws.merge_cells('C1:D1'); ws['C1'] = 'merged'; ws.freeze_panes = 'A2'\n"
-               "wb.save(r'" +
-                   Path("made.xlsx") + "')\n",
-               status);
+        qvtest::RunPython3("import openpyxl\n"
+                           "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Data'\n"
+                           "ws['A1'] = 'Name'; ws['B1'] = 'Value'; ws['A2'] = 'x'; ws['B2'] = 1.5\n"
+                           "ws['B2'].number_format = '0.000'; ws['B3'] = '=B2*2'\n"
+                           "ws.merge_cells('C1:D1'); ws['C1'] = 'merged'; ws.freeze_panes = 'A2'\n"
+                           "wb.save(r'" +
+                               Path("made.xlsx") + "')\n",
+                           {}, status);
     ASSERT_EQ(status, 0) << out;
     Variant app = CreateOleObject("Excel.Application");
     app.OlePropertyGet("Workbooks").OleFunction("Open", Path("made.xlsx"));
@@ -564,36 +550,36 @@ TEST_F(OfficeServers, BadFiles) {
         std::ofstream(Path("text.xlsx"), std::ios::binary) << "not a workbook";
     }
     int status = 0;
-    const std::string out =
-        Python("import zipfile\n"
-               "src = zipfile.ZipFile(r'" +
-                   Path("good.xlsx") +
-                   "')\n"
-                   "def copy(dst, name, data):\n"
-                   "    with zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                   "        for i in src.infolist():\n"
-                   "            z.writestr(i.filename, data if i.filename == name else "
-                   "src.read(i.filename))\n"
-                   "copy(r'" +
-                   Path("big.xlsx") +
-                   "', 'xl/worksheets/sheet1.xml', b' ' * (40 * 1024 * 1024))\n"
-                   "deep = b'<worksheet "
-                   "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">'"
-                   " + b'<a>' * 300 + b'</a>' * 300 + b'<sheetData/></worksheet>'\n"
-                   "copy(r'" +
-                   Path("deep.xlsx") +
-                   "', 'xl/worksheets/sheet1.xml', deep)\n"
-                   "s = src.read('xl/worksheets/sheet1.xml').replace(b'r=\"B2\"', b'r=\"B2\" "
-                   "t=\"s\"', 1)\n"
-                   "s = s.replace(b'<v>1.5</v>', b'<v>99999</v>', 1)\n"
-                   "copy(r'" +
-                   Path("count.xlsx") +
-                   "', 'xl/worksheets/sheet1.xml', s)\n"
-                   "far = src.read('xl/worksheets/sheet1.xml').replace(b'r=\"B2\"', "
-                   "b'r=\"B1048577\"', 1)\n"
-                   "copy(r'" +
-                   Path("far.xlsx") + "', 'xl/worksheets/sheet1.xml', far)\n",
-               status);
+    const std::string out = qvtest::RunPython3(
+        "import zipfile\n"
+        "src = zipfile.ZipFile(r'" +
+            Path("good.xlsx") +
+            "')\n"
+            "def copy(dst, name, data):\n"
+            "    with zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "        for i in src.infolist():\n"
+            "            z.writestr(i.filename, data if i.filename == name else "
+            "src.read(i.filename))\n"
+            "copy(r'" +
+            Path("big.xlsx") +
+            "', 'xl/worksheets/sheet1.xml', b' ' * (40 * 1024 * 1024))\n"
+            "deep = b'<worksheet "
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">'"
+            " + b'<a>' * 300 + b'</a>' * 300 + b'<sheetData/></worksheet>'\n"
+            "copy(r'" +
+            Path("deep.xlsx") +
+            "', 'xl/worksheets/sheet1.xml', deep)\n"
+            "s = src.read('xl/worksheets/sheet1.xml').replace(b'r=\"B2\"', b'r=\"B2\" "
+            "t=\"s\"', 1)\n"
+            "s = s.replace(b'<v>1.5</v>', b'<v>99999</v>', 1)\n"
+            "copy(r'" +
+            Path("count.xlsx") +
+            "', 'xl/worksheets/sheet1.xml', s)\n"
+            "far = src.read('xl/worksheets/sheet1.xml').replace(b'r=\"B2\"', "
+            "b'r=\"B1048577\"', 1)\n"
+            "copy(r'" +
+            Path("far.xlsx") + "', 'xl/worksheets/sheet1.xml', far)\n",
+        {}, status);
     ASSERT_EQ(status, 0) << out;
 
     struct Case {

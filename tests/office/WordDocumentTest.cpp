@@ -5,6 +5,7 @@
 
 #include "tests/office/OfficeServersFixture.h"
 
+#include "tests/support/CommonTest.h"
 #include "tests/support/gui/LayerTest.h"
 
 #include "platform/gui/Clipbrd.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -407,13 +409,13 @@ DOCUMENT_TEST(DocumentRefusals) {
 }
 
 // Runs python-docx over a file; each line of its output is "key=value".
-bool ReadDocx(const std::filesystem::path& docx, const std::filesystem::path& dir,
-              std::map<std::string, std::string>& out) {
-    if (std::system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) {
+bool ReadDocx(const std::filesystem::path& docx, std::map<std::string, std::string>& out) {
+    int status = 0;
+    qvtest::RunPython3("import docx", {}, status);
+    if (status != 0) {
         return false;
     }
-    const std::filesystem::path script = dir / "read.py";
-    std::ofstream(script) << R"(import sys, docx
+    const std::string script = R"(import sys, docx
 from docx.oxml.ns import qn
 d = docx.Document(sys.argv[1])
 print("tables=%d" % len(d.tables))
@@ -440,17 +442,14 @@ boxes = d.element.body.findall(".//" + qn("w:checkBox"))
 print("checkboxes=%s" % ",".join(b.find(qn("w:default")).get(qn("w:val")) for b in boxes))
 print("shapes=%s" % ",".join("%dx%d" % (s.width, s.height) for s in d.inline_shapes))
 )";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + docx.string() +
-                                "' > '" + (dir / "out.txt").string() + "' 2>&1";
-    const int rc = std::system(command.c_str());
-    std::ifstream in(dir / "out.txt");
+    std::istringstream in(qvtest::RunPython3(script, {docx.string()}, status));
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t eq = line.find('=');
         out[line.substr(0, eq)] = eq == std::string::npos ? "" : line.substr(eq + 1);
         out["output"] += line + "\n";
     }
-    EXPECT_EQ(rc, 0) << out["output"];
+    EXPECT_EQ(status, 0) << out["output"];
     return true;
 }
 
@@ -522,7 +521,7 @@ DOCUMENT_TEST(DocumentFile) {
     doc.OleProcedure("Close");
 
     std::map<std::string, std::string> got;
-    if (!ReadDocx(file, dir_, got)) {
+    if (!ReadDocx(file, got)) {
         GTEST_SKIP() << "python3-docx is not installed";
     }
     const std::string& all = got["output"];
@@ -599,7 +598,7 @@ DOCUMENT_TEST(DocumentShowAndCopy) {
     app.OlePropertySet("Visible", true);
     EXPECT_EQ(shell->opened.size(), 1u);
     std::map<std::string, std::string> got;
-    if (ReadDocx(shown, dir_, got)) {
+    if (ReadDocx(shown, got)) {
         EXPECT_EQ(got["text00"], "a|<&>") << got["output"];
     }
     std::filesystem::remove(shown);
@@ -668,7 +667,7 @@ DOCUMENT_TEST(DocumentListView) {
     app.OleProcedure("Quit");
     EXPECT_THROW(doc.OlePropertyGet("Range"), EOleException);
     std::map<std::string, std::string> got;
-    if (!ReadDocx(file, dir_, got)) {
+    if (!ReadDocx(file, got)) {
         GTEST_SKIP() << "python3-docx is not installed";
     }
     EXPECT_EQ(got["size"], "2x2") << got["output"];

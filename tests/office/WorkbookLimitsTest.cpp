@@ -25,17 +25,6 @@
 
 namespace {
 
-// Runs a Python script; its output, and its exit status in `status`.
-std::string RunScript(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    status = pipe ? ::pclose(pipe) : -1;
-    return out;
-}
-
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -49,9 +38,9 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 
 TEST_F(OfficeServers, HostileWorkbooksCostWhatTheirSizeAllows) {
     int status = 0;
-    const std::string out = RunScript(
-        "/usr/bin/python3 " QV_TEST_DATA "/office/make_hostile_workbooks.py " + dir_.string(),
-        status);
+    const std::string out =
+        qvtest::RunPython3(qvtest::ReadFile(QV_TEST_DATA "/office/make_hostile_workbooks.py"),
+                           {dir_.string()}, status);
     ASSERT_EQ(status, 0) << out;
     Variant app = CreateOleObject("Excel.Application");
     Variant books = app.OlePropertyGet("Workbooks");
@@ -141,9 +130,7 @@ TEST_F(OfficeServers, ZipArchivesThatDisagreeWithThemselves) {
         "book(sys.argv[1] + '/good.xlsx', good)\n"
         "book(sys.argv[1] + '/doctype.xlsx', '<!DOCTYPE w [<!ENTITY a \"aaaa\">]>' + "
         "good.replace('<v>7', '<v>&a;'))\n";
-    std::ofstream(Path("make.py")) << script;
-    const std::string out =
-        RunScript("/usr/bin/python3 " + Path("make.py") + " " + dir_.string(), status);
+    const std::string out = qvtest::RunPython3(script, {dir_.string()}, status);
     ASSERT_EQ(status, 0) << out;
     const std::string good = ReadAll(Path("good.xlsx"));
     Variant app = CreateOleObject("Excel.Application");

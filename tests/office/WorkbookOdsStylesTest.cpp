@@ -5,6 +5,8 @@
 
 #include "OfficeServersFixture.h"
 
+#include "tests/support/CommonTest.h"
+
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/Utf8.h"
@@ -16,14 +18,14 @@
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    if (pipe)
-        ::pclose(pipe);
+// Runs the script under python3 with the argument: what it printed, and
+// the status it ended with after a colon when that was not 0.
+std::string RunScript(const std::string& script, const std::string& argument) {
+    int status = 0;
+    std::string out = qvtest::RunPython3(script, {argument}, status);
+    if (status != 0) {
+        out += ": status " + std::to_string(status);
+    }
     return out;
 }
 
@@ -35,8 +37,7 @@ std::string Text(const Variant& v) {
 
 TEST_F(OfficeServers, OdsCellStyles) {
     const std::string path = Path("styled.ods");
-    ASSERT_EQ(RunCommand("/usr/bin/python3 " QV_TEST_DATA "/office/make_styled_ods.py " + path),
-              "");
+    ASSERT_EQ(RunScript(qvtest::ReadFile(QV_TEST_DATA "/office/make_styled_ods.py"), path), "");
     Variant app = CreateOleObject("Excel.Application");
     app.OlePropertyGet("Workbooks").OleFunction("Open", path);
     const Variant sheet = app.OlePropertyGet("ActiveSheet");
@@ -150,12 +151,7 @@ book(d + '/frames.ods', '',
      '<draw:frame svg:x="1pt" svg:y="1pt"><draw:image xlink:href="/etc/passwd"/></draw:frame>'
      '</table:table-cell>')
 )PY";
-    const std::string file = Path("make.py");
-    FILE* out = std::fopen(file.c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    std::fputs(script.c_str(), out);
-    std::fclose(out);
-    ASSERT_EQ(RunCommand("/usr/bin/python3 " + file + " " + Path("")), "");
+    ASSERT_EQ(RunScript(script, Path("")), "");
 
     Variant app = CreateOleObject("Excel.Application");
     Variant books = app.OlePropertyGet("Workbooks");
