@@ -3,7 +3,7 @@
 // calls in their order, its progress, a stop, refusals and the road taken
 // when no application can be had.
 
-#include "ZuroRovaTestSupport.h"
+#include "OfficeExportFixture.h"
 #include "tests/support/CommonTest.h"
 
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
@@ -31,183 +31,28 @@
 namespace zrtest {
 namespace {
 
-// What every recording object shares: the log, the application's state and
-// which lines the application refuses.
-struct Recording {
-    std::vector<std::string> log;
-    bool visible = false;
-    std::function<bool(const std::string&)> refuse;
-    int live = 0;
-    // Applications the server made.
-    int made = 0;
-};
-
-std::string Text(const Variant& v);
-
-// An object of the recording application. Reads of the numbers the export
-// computes with answer fixed values; every other read or call answers a new
-// object named after the path that reached it.
-class Recorder : public IOleDispatch {
-public:
-    Recorder(std::shared_ptr<Recording> rec, std::string label)
-        : rec_(std::move(rec)), label_(std::move(label)) {
-        ++rec_->live;
+// The spreadsheet's active sheet, new workbook, window and the sheet's
+// cells by short names.
+std::string SheetNames(const std::string& label, const std::string& member,
+                       const std::vector<Variant>& args) {
+    if (member == "ActiveSheet") {
+        return "sheet";
     }
-    ~Recorder() override { --rec_->live; }
-    const std::string& Label() const { return label_; }
-
-    Variant Invoke(const AnsiString& name, TOleInvokeKind kind,
-                   const std::vector<Variant>& args) override {
-        const std::string member = name.c_str();
-        std::string line = label_ + "." + member;
-        const std::size_t indexCount =
-            kind == TOleInvokeKind::PropertyPut ? args.size() - 1 : args.size();
-        if (indexCount > 0) {
-            line += "(";
-            for (std::size_t i = 0; i < indexCount; ++i) {
-                line += (i ? "," : "") + Text(args[i]);
-            }
-            line += ")";
-        }
-        if (kind == TOleInvokeKind::PropertyPut) {
-            line += " = " + Text(args.back());
-        }
-        if (rec_->refuse && rec_->refuse(line)) {
-            throw Exception(("The application refuses " + line).c_str());
-        }
-        rec_->log.push_back(line);
-        if (kind == TOleInvokeKind::PropertyPut) {
-            if (label_ == "app" && member == "Visible") {
-                rec_->visible = args.back().AsBool();
-            }
-            return Variant();
-        }
-        if (member == "Visible") {
-            return Variant(rec_->visible);
-        }
-        if (member == "ColumnWidth") {
-            return Variant(8.0);
-        }
-        if (member == "Width") {
-            return Variant(48.0);
-        }
-        if (member == "Height") {
-            return Variant(40.0);
-        }
-        if (member == "Count") {
-            return Variant(5);
-        }
-        if (member == "Left" || member == "Top") {
-            return Variant(10.0);
-        }
-        std::string child = line;
-        if (member == "ActiveSheet") {
-            child = "sheet";
-        } else if (member == "Add" && label_ == "app.Workbooks") {
-            child = "book";
-        } else if (member == "ActiveWindow") {
-            child = "window";
-        } else if (member == "Cells" && label_ == "sheet") {
-            child = "Cells(" + Text(args.at(0)) + "," + Text(args.at(1)) + ")";
-        }
-        return Variant::FromDispatch(std::make_shared<Recorder>(rec_, child));
+    if (member == "Add" && label == "app.Workbooks") {
+        return "book";
     }
-
-private:
-    std::shared_ptr<Recording> rec_;
-    std::string label_;
-};
-
-std::string Text(const Variant& v) {
-    if (v.IsDispatch()) {
-        return static_cast<const Recorder*>(v.DispatchObject().get())->Label();
+    if (member == "ActiveWindow") {
+        return "window";
     }
-    if (v.IsError()) {
-        if (v.ErrorCode() == kOleParamNotFound) {
-            return "missing";
-        }
-        return v.ErrorCode() == kErrorNACode ? "#N/A" : "error";
+    if (member == "Cells" && label == "sheet") {
+        return "Cells(" + Text(args.at(0), false) + "," + Text(args.at(1), false) + ")";
     }
-    if (v.VType() == varBoolean) {
-        return v.BoolValue() ? "true" : "false";
-    }
-    if (v.IsText()) {
-        return "\"" + Utf8(v.TextValue()) + "\"";
-    }
-    if (v.VType() == varDate) {
-        return "date " + std::string(FloatToStr(v.AsDouble()).c_str());
-    }
-    return FloatToStr(v.AsDouble()).c_str();
+    return "";
 }
 
-class GridExcel : public ::testing::Test {
+class GridExcel : public OfficeExportTest {
 protected:
-    void SetUp() override {
-        saved_ = FormatSettings;
-        SetFormatSettingsPreset("en");
-        owner_ = std::make_unique<TComponent>(nullptr);
-        RegisterAutomationServer("Excel.Application", [rec = rec_] {
-            ++rec->made;
-            return std::make_shared<Recorder>(rec, "app");
-        });
-    }
-    void TearDown() override {
-        UnregisterAutomationServer("Excel.Application");
-        owner_.reset();
-        FormatSettings = saved_;
-    }
-
-    TZuroRova* MakeGrid(int cols, int rows, int fixedCols = 0, int fixedRows = 0) {
-        auto* grid = new TZuroRova(owner_.get());
-        grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
-        grid->SetColCount(cols);
-        grid->SetRowCount(rows);
-        grid->SetFixedCols(fixedCols);
-        grid->SetFixedRows(fixedRows);
-        grid->OnExportProgress = [this](TZuroRova*, int32_t step, int32_t total, bool& stop) {
-            progress_.emplace_back(step, total);
-            if (step == stopAt_) {
-                stop = true;
-            }
-        };
-        return grid;
-    }
-
-    // The log lines holding text, in order.
-    std::vector<std::string> Matching(const std::string& text) const {
-        std::vector<std::string> out;
-        for (const std::string& line : rec_->log) {
-            if (line.find(text) != std::string::npos) {
-                out.push_back(line);
-            }
-        }
-        return out;
-    }
-    bool Logged(const std::string& line) const {
-        return std::find(rec_->log.begin(), rec_->log.end(), line) != rec_->log.end();
-    }
-    std::string Log() const {
-        std::string out;
-        for (const std::string& line : rec_->log) {
-            out += line + "\n";
-        }
-        return out;
-    }
-    // The progress ran 1, 2, ... up to the total it announced.
-    void ExpectProgressComplete() const {
-        ASSERT_FALSE(progress_.empty());
-        for (std::size_t i = 0; i < progress_.size(); ++i) {
-            EXPECT_EQ(progress_[i].first, static_cast<int32_t>(i + 1));
-            EXPECT_EQ(progress_[i].second, progress_.back().second);
-        }
-        EXPECT_EQ(progress_.back().first, progress_.back().second);
-    }
-
-    TFormatSettings saved_;
-    std::unique_ptr<TComponent> owner_;
-    std::shared_ptr<Recording> rec_ = std::make_shared<Recording>();
-    std::vector<std::pair<int32_t, int32_t>> progress_;
-    int32_t stopAt_ = -1;
+    GridExcel() : OfficeExportTest("Excel.Application", "app", SheetNames, false) {}
 };
 
 // A grid of two columns and two rows without fixed lines and one number:
@@ -573,16 +418,9 @@ TEST_F(GridExcel, File) {
         "print(ws['B3'].value, ws['B4'].value, [str(r) for r in ws.merged_cells.ranges])\n"
         "print(ws.freeze_panes, round(ws.column_dimensions['B'].width, 2))\n"
         "print([(i.anchor._from.col, i.anchor._from.row) for i in ws._images])\n";
-    const std::string file = temp.Path() + "/read.py";
-    std::ofstream(file) << script;
-    std::string out;
-    FILE* pipe = ::popen(("/usr/bin/python3 " + file + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        out += buffer;
-    }
-    ASSERT_NE(pipe, nullptr);
-    EXPECT_EQ(::pclose(pipe), 0) << out;
+    int status = 0;
+    const std::string out = qvtest::RunPython3(script, {}, status);
+    EXPECT_EQ(status, 0) << out;
     // 100 pixels are 75 points, 75 / 5.25 width units; the picture sits in
     // D3, column 3 and row 2 counted from 0.
     EXPECT_EQ(out, "1.5 0.000\n"

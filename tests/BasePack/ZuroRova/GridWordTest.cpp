@@ -4,7 +4,7 @@
 // document can be made), and against the real server, whose .docx
 // python-docx reads back.
 
-#include "ZuroRovaTestSupport.h"
+#include "OfficeExportFixture.h"
 #include "tests/support/CommonTest.h"
 
 #include "office/OfficeServers.h"
@@ -19,10 +19,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,183 +30,36 @@
 namespace zrtest {
 namespace {
 
-// What every recording object shares: the log, the application's state and
-// which lines the application refuses.
-struct Recording {
-    std::vector<std::string> log;
-    std::string version = "9.0";
-    bool visible = false;
-    std::function<bool(const std::string&)> refuse;
-    int live = 0;
-};
-
-std::string Text(const Variant& v);
-
-// An object of the recording application. Reads the export computes with
-// answer fixed values; every other read or call answers a new object named
-// after the path that reached it (the document, application, selection,
-// table and its cells by short names).
-class Recorder : public IOleDispatch {
-public:
-    Recorder(std::shared_ptr<Recording> rec, std::string label)
-        : rec_(std::move(rec)), label_(std::move(label)) {
-        ++rec_->live;
+// The document's application, selection, table, the table's cells and
+// columns by short names.
+std::string DocumentNames(const std::string& label, const std::string& member,
+                          const std::vector<Variant>& args) {
+    if (member == "Application") {
+        return "app";
     }
-    ~Recorder() override { --rec_->live; }
-    const std::string& Label() const { return label_; }
-
-    Variant Invoke(const AnsiString& name, TOleInvokeKind kind,
-                   const std::vector<Variant>& args) override {
-        const std::string member = name.c_str();
-        std::string line = label_ + "." + member;
-        const std::size_t indexCount =
-            kind == TOleInvokeKind::PropertyPut ? args.size() - 1 : args.size();
-        if (indexCount > 0) {
-            line += "(";
-            for (std::size_t i = 0; i < indexCount; ++i) {
-                line += (i ? "," : "") + Text(args[i]);
-            }
-            line += ")";
-        }
-        if (kind == TOleInvokeKind::PropertyPut) {
-            line += " = " + Text(args.back());
-        }
-        if (rec_->refuse && rec_->refuse(line)) {
-            throw Exception(("The application refuses " + line).c_str());
-        }
-        rec_->log.push_back(line);
-        if (kind == TOleInvokeKind::PropertyPut) {
-            if (label_ == "app" && member == "Visible") {
-                rec_->visible = args.back().AsBool();
-            }
-            return Variant();
-        }
-        if (member == "Visible") {
-            return Variant(rec_->visible);
-        }
-        if (member == "Version") {
-            return Variant(AnsiString(rec_->version.c_str()));
-        }
-        if (member == "Start") {
-            return Variant(5);
-        }
-        if (member == "End") {
-            return Variant(9);
-        }
-        if (member == "Alignment") {
-            return Variant(2);
-        }
-        std::string child = line;
-        if (member == "Application") {
-            child = "app";
-        } else if (member == "Selection") {
-            child = "sel";
-        } else if (member == "ConvertToTable") {
-            child = "table";
-        } else if (member == "Cell" && label_ == "table") {
-            child = "Cell(" + Text(args.at(0)) + "," + Text(args.at(1)) + ")";
-        } else if (member == "Item" && label_ == "table.Columns") {
-            child = "Column(" + Text(args.at(0)) + ")";
-        }
-        return Variant::FromDispatch(std::make_shared<Recorder>(rec_, child));
+    if (member == "Selection") {
+        return "sel";
     }
-
-private:
-    std::shared_ptr<Recording> rec_;
-    std::string label_;
-};
-
-std::string Text(const Variant& v) {
-    if (v.IsDispatch()) {
-        return static_cast<const Recorder*>(v.DispatchObject().get())->Label();
+    if (member == "ConvertToTable") {
+        return "table";
     }
-    if (v.IsError()) {
-        return v.ErrorCode() == kOleParamNotFound ? "missing" : "error";
+    if (member == "Cell" && label == "table") {
+        return "Cell(" + Text(args.at(0), true) + "," + Text(args.at(1), true) + ")";
     }
-    if (v.VType() == varBoolean) {
-        return v.BoolValue() ? "true" : "false";
+    if (member == "Item" && label == "table.Columns") {
+        return "Column(" + Text(args.at(0), true) + ")";
     }
-    if (v.IsText()) {
-        std::string out;
-        for (const char ch : Utf8(v.TextValue())) {
-            out += ch == '\t'   ? std::string("\\t")
-                   : ch == '\r' ? std::string("\\r")
-                   : ch == '\n' ? std::string("\\n")
-                                : std::string(1, ch);
-        }
-        return "\"" + out + "\"";
-    }
-    return FloatToStr(v.AsDouble()).c_str();
+    return "";
 }
 
-class GridWord : public ::testing::Test {
+// The progress total of an export to a table of that many columns.
+int32_t TableProgress(int tableCols) {
+    return 10 * tableCols + 9;
+}
+
+class GridWord : public OfficeExportTest {
 protected:
-    void SetUp() override {
-        saved_ = FormatSettings;
-        SetFormatSettingsPreset("en");
-        owner_ = std::make_unique<TComponent>(nullptr);
-        RegisterAutomationServer("Word.Document",
-                                 [rec = rec_] { return std::make_shared<Recorder>(rec, "doc"); });
-    }
-    void TearDown() override {
-        UnregisterAutomationServer("Word.Document");
-        owner_.reset();
-        FormatSettings = saved_;
-    }
-
-    TZuroRova* MakeGrid(int cols, int rows, int fixed = 0) {
-        auto* grid = new TZuroRova(owner_.get());
-        grid->SetHost(new TZuroRovaHeadlessHost(grid), true);
-        grid->SetColCount(cols);
-        grid->SetRowCount(rows);
-        grid->SetFixedCols(fixed);
-        grid->SetFixedRows(fixed);
-        grid->OnExportProgress = [this](TZuroRova*, int32_t step, int32_t total, bool& stop) {
-            progress_.emplace_back(step, total);
-            if (step == stopAt_) {
-                stop = true;
-            }
-        };
-        return grid;
-    }
-
-    std::vector<std::string> Matching(const std::string& text) const {
-        std::vector<std::string> out;
-        for (const std::string& line : rec_->log) {
-            if (line.find(text) != std::string::npos) {
-                out.push_back(line);
-            }
-        }
-        return out;
-    }
-    bool Logged(const std::string& line) const {
-        return std::find(rec_->log.begin(), rec_->log.end(), line) != rec_->log.end();
-    }
-    long At(const std::string& line) const {
-        return std::find(rec_->log.begin(), rec_->log.end(), line) - rec_->log.begin();
-    }
-    std::string Log() const {
-        std::string out;
-        for (const std::string& line : rec_->log) {
-            out += line + "\n";
-        }
-        return out;
-    }
-    // The progress ran 1, 2, ... up to the total 10 C + 9.
-    void ExpectProgressComplete(int tableCols) const {
-        ASSERT_FALSE(progress_.empty());
-        for (std::size_t i = 0; i < progress_.size(); ++i) {
-            EXPECT_EQ(progress_[i].first, static_cast<int32_t>(i + 1));
-            EXPECT_EQ(progress_[i].second, 10 * tableCols + 9);
-        }
-        EXPECT_EQ(progress_.back().first, progress_.back().second);
-    }
-
-    TFormatSettings saved_;
-    std::unique_ptr<TComponent> owner_;
-    std::shared_ptr<Recording> rec_ = std::make_shared<Recording>();
-    std::vector<std::pair<int32_t, int32_t>> progress_;
-    int32_t stopAt_ = -1;
+    GridWord() : OfficeExportTest("Word.Document", "doc", DocumentNames, true) {}
 };
 
 // A grid of two columns and two rows and one number: the whole member
@@ -257,7 +110,7 @@ TEST_F(GridWord, Sequence) {
         "doc.Close",
     };
     EXPECT_EQ(rec_->log, expected) << Log();
-    ExpectProgressComplete(2);
+    ExpectProgressComplete(TableProgress(2));
     EXPECT_EQ(rec_->live, 0) << "nothing is held after the export";
 }
 
@@ -270,7 +123,7 @@ TEST_F(GridWord, SequenceEdgeCases) {
     const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
     ::setenv("TMPDIR", temp.Path().c_str(), 1);
 
-    TZuroRova* grid = MakeGrid(6, 6, 1);
+    TZuroRova* grid = MakeGrid(6, 6, 1, 1);
     grid->SetSpreadsheetEnabled(true);
     grid->SetSpreadsheetHeaders(true);
     // Absolute columns and rows 1, 3, 4 and 5 are table columns and rows 1
@@ -386,7 +239,7 @@ TEST_F(GridWord, SequenceEdgeCases) {
     // No folder in the name: the executable's folder; format 0 sent.
     const std::string exeDir = ExtractFilePath(ParamStr(0)).c_str();
     EXPECT_TRUE(Logged("doc.SaveAs(\"" + exeDir + "out.docx\",0)")) << Log();
-    ExpectProgressComplete(4);
+    ExpectProgressComplete(TableProgress(4));
     EXPECT_EQ(rec_->live, 0);
 }
 
@@ -406,7 +259,7 @@ TEST_F(GridWord, PaletteColoursBeforeVersionNine) {
     const std::vector<std::string> end = {"table.Range", "table.Range.Copy",
                                           "doc.Close(0,missing,missing)"};
     EXPECT_EQ(std::vector<std::string>(rec_->log.end() - 3, rec_->log.end()), end);
-    ExpectProgressComplete(2);
+    ExpectProgressComplete(TableProgress(2));
 }
 
 // A stop from the progress handler: false, the later steps skipped, the
@@ -574,13 +427,14 @@ TEST_F(GridWord, File) {
 
     const std::string file = temp.Path() + "/grid.docx";
     ASSERT_TRUE(grid->ExportToWordFile(file.c_str()));
-    ExpectProgressComplete(4);
+    ExpectProgressComplete(TableProgress(4));
 
-    if (std::system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) {
+    int status = 0;
+    qvtest::RunPython3("import docx", {}, status);
+    if (status != 0) {
         GTEST_SKIP() << "python3-docx is not installed";
     }
-    const std::string script = temp.Path() + "/read.py";
-    std::ofstream(script) << R"(import sys, docx
+    const std::string script = R"(import sys, docx
 from docx.oxml.ns import qn
 d = docx.Document(sys.argv[1])
 print("tables=%d" % len(d.tables))
@@ -606,18 +460,16 @@ print("widths=%s" % ",".join(str(g.get(qn("w:w"))) for g in t._tbl.tblGrid.finda
 boxes = d.element.body.findall(".//" + qn("w:checkBox"))
 print("checkboxes=%s" % ",".join(b.find(qn("w:default")).get(qn("w:val")) for b in boxes))
 )";
-    const std::string out = temp.Path() + "/out.txt";
-    const int rc = std::system(
-        ("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "' 2>&1").c_str());
+    const std::string out = qvtest::RunPython3(script, {file}, status);
     std::map<std::string, std::string> got;
     std::string all;
-    std::ifstream in(out);
+    std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
         const std::size_t eq = line.find('=');
         got[line.substr(0, eq)] = eq == std::string::npos ? "" : line.substr(eq + 1);
         all += line + "\n";
     }
-    ASSERT_EQ(rc, 0) << all;
+    ASSERT_EQ(status, 0) << all;
     EXPECT_EQ(got["tables"], "1") << all;
     EXPECT_EQ(got["size"], "4x4") << all;
     EXPECT_EQ(got["row0"], "|||") << all;
