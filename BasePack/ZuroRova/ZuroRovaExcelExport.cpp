@@ -837,28 +837,16 @@ bool TZuroRova::DoExportToExcel(int mode, const AnsiString& fileName, uint32_t f
 }
 
 bool TZuroRova::ExportToExcel() {
-    if (CheckEditorMode()) {
-        return false;
-    }
-    const bool result = DoExportToExcel(0, AnsiString(), 0);
-    CheckAlwaysShowEditor();
-    return result;
+    return zurorova_detail::ExportOutsideEditor(
+        *this, [this] { return DoExportToExcel(0, AnsiString(), 0); });
 }
 
 bool TZuroRova::ExportToExcelClipboard() {
-    if (CheckEditorMode()) {
-        return false;
-    }
-    const bool result = DoExportToExcel(2, AnsiString(), 0);
-    CheckAlwaysShowEditor();
-    return result;
+    return zurorova_detail::ExportOutsideEditor(
+        *this, [this] { return DoExportToExcel(2, AnsiString(), 0); });
 }
 
 bool TZuroRova::ExportToExcelFile(const AnsiString& fileName, uint32_t fileFormat) {
-    if (CheckEditorMode()) {
-        return false;
-    }
-    const bool result = DoExportToExcel(1, fileName, fileFormat);
-    CheckAlwaysShowEditor();
-    return result;
+    return zurorova_detail::ExportOutsideEditor(
+        *this, [&] { return DoExportToExcel(1, fileName, fileFormat); });
 }

@@ -791,28 +791,16 @@ bool TZuroRova::DoExportToWord(int mode, const AnsiString& fileName, int32_t fil
 }
 
 bool TZuroRova::ExportToWord() {
-    if (CheckEditorMode()) {
-        return false;
-    }
-    const bool result = DoExportToWord(0, AnsiString(), 0);
-    CheckAlwaysShowEditor();
-    return result;
+    return zurorova_detail::ExportOutsideEditor(
+        *this, [this] { return DoExportToWord(0, AnsiString(), 0); });
 }
 
 bool TZuroRova::ExportToWordClipboard() {
-    if (CheckEditorMode()) {
-        return false;
-    }
-    const bool result = DoExportToWord(2, AnsiString(), 0);
-    CheckAlwaysShowEditor();
-    return result;
+    return zurorova_detail::ExportOutsideEditor(
+        *this, [this] { return DoExportToWord(2, AnsiString(), 0); });
 }
 
 bool TZuroRova::ExportToWordFile(const AnsiString& fileName, int32_t fileFormat) {
-    if (CheckEditorMode()) {
-        return false;
-    }
-    const bool result = DoExportToWord(1, fileName, fileFormat);
-    CheckAlwaysShowEditor();
-    return result;
+    return zurorova_detail::ExportOutsideEditor(
+        *this, [&] { return DoExportToWord(1, fileName, fileFormat); });
 }

@@ -20,6 +20,18 @@ namespace zurorova_detail {
     throw EInvalidGridOperation(AnsiString("Assertion failure: ") + what);
 }
 
+// Runs an export of the grid with its editor closed around it: false,
+// exporting nothing, when the editor stays open; the export's answer
+// otherwise, the editor shown again after it when it always shows.
+template <class Export> bool ExportOutsideEditor(TZuroRova& grid, Export exportGrid) {
+    if (grid.CheckEditorMode()) {
+        return false;
+    }
+    const bool result = exportGrid();
+    grid.CheckAlwaysShowEditor();
+    return result;
+}
+
 // ---- What a file read into the grid may cost ----
 // The heap a cell of the grid takes: the object in the allocator's block
 // (16-byte steps with a word of its own), its pointer in the cell list and
