@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -737,6 +738,43 @@ void ProjectPoint(const TGraph& g, TProjectedGrid& grid, std::size_t i) {
     grid.pixels[i] = TPoint(ClampPixel(px), ClampPixel(py));
 }
 
+// Appends a face for every cell of the n by m grid whose four corners are
+// usable, filled with the rainbow's colour of their mean value, at their
+// mean depth, and outlined with the pen's colour (the fill's without one).
+void AddGridFaces(T3DElements& elements, const TProjectedGrid& points, unsigned int n,
+                  unsigned int m, const TRainbow& rainbow, std::optional<TColor> pen,
+                  TPenStyle style, int width) {
+    for (unsigned int i = 1; i < n; ++i) {
+        for (unsigned int j = 1; j < m; ++j) {
+            const std::size_t c[4] = {(i - 1) * static_cast<std::size_t>(m) + j - 1,
+                                      (i - 1) * static_cast<std::size_t>(m) + j,
+                                      i * static_cast<std::size_t>(m) + j,
+                                      i * static_cast<std::size_t>(m) + j - 1};
+            bool ok = true;
+            float sum = 0;
+            float depth = 0;
+            for (std::size_t k : c) {
+                ok = ok && points.usable[k];
+                sum += points.values[k];
+                depth += points.rotated[k].z;
+            }
+            if (!ok) {
+                continue;
+            }
+            T3DElement& e = elements.emplace_back();
+            e.BrushColor = rainbow(sum / 4);
+            e.PenColor = pen.value_or(e.BrushColor);
+            e.PenStyle = style;
+            e.PenWidth = width;
+            for (int q = 0; q < 4; ++q) {
+                e.Points[q] = points.pixels[c[q]];
+            }
+            e.LastIndex = 3;
+            e.Depth = depth / 4;
+        }
+    }
+}
+
 } // namespace
 
 template <class EndAt>
@@ -837,38 +875,11 @@ void TGraph::DrawSphericalSurface(const TXYZArray& grid) {
         }
     }
 
-    const TColor lineColour = SurfaceLineType == SLT_None ? 0 : clBlack;
     const int width = SurfaceLineType == SLT_Default ? FontPixelHeight / 16 : 0;
     const TRainbow rainbow(static_cast<float>(yMin), static_cast<float>(yMax), ColorOutput);
-    for (unsigned int i = 1; i < n; ++i) {
-        for (unsigned int j = 1; j < m; ++j) {
-            const std::size_t c[4] = {(i - 1) * static_cast<std::size_t>(m) + j - 1,
-                                      (i - 1) * static_cast<std::size_t>(m) + j,
-                                      i * static_cast<std::size_t>(m) + j,
-                                      i * static_cast<std::size_t>(m) + j - 1};
-            bool ok = true;
-            float sum = 0;
-            float depth = 0;
-            for (std::size_t k : c) {
-                ok = ok && points.usable[k];
-                sum += points.values[k];
-                depth += points.rotated[k].z;
-            }
-            if (!ok) {
-                continue;
-            }
-            T3DElement& e = FElements.emplace_back();
-            e.BrushColor = rainbow(sum / 4);
-            e.PenColor = SurfaceLineType == SLT_None ? e.BrushColor : lineColour;
-            e.PenStyle = psSolid;
-            e.PenWidth = width;
-            for (int q = 0; q < 4; ++q) {
-                e.Points[q] = points.pixels[c[q]];
-            }
-            e.LastIndex = 3;
-            e.Depth = depth / 4;
-        }
-    }
+    AddGridFaces(FElements, points, n, m, rainbow,
+                 SurfaceLineType == SLT_None ? std::nullopt : std::optional<TColor>(clBlack),
+                 psSolid, width);
 
     // Axes from the origin, eleven tenths each, and their letters.
     const TColor axisColour = ColorOutput ? 0x0000FF : clBlack;
@@ -926,35 +937,7 @@ void TGraph::DrawPlanarSurface(const TXYZArray& grid) {
     const int width = SurfaceLineType == SLT_Minimum ? 0 : FontPixelHeight / 16;
     const TRainbow rainbow(static_cast<float>(YScale.ScaleMin), static_cast<float>(YScale.ScaleMax),
                            ColorOutput);
-    for (unsigned int i = 1; i < n; ++i) {
-        for (unsigned int j = 1; j < m; ++j) {
-            const std::size_t c[4] = {(i - 1) * static_cast<std::size_t>(m) + j - 1,
-                                      (i - 1) * static_cast<std::size_t>(m) + j,
-                                      i * static_cast<std::size_t>(m) + j,
-                                      i * static_cast<std::size_t>(m) + j - 1};
-            bool ok = true;
-            float sum = 0;
-            float depth = 0;
-            for (std::size_t k : c) {
-                ok = ok && points.usable[k];
-                sum += points.values[k];
-                depth += points.rotated[k].z;
-            }
-            if (!ok) {
-                continue;
-            }
-            T3DElement& e = FElements.emplace_back();
-            e.BrushColor = rainbow(sum / 4);
-            e.PenColor = clBlack;
-            e.PenStyle = style;
-            e.PenWidth = width;
-            for (int q = 0; q < 4; ++q) {
-                e.Points[q] = points.pixels[c[q]];
-            }
-            e.LastIndex = 3;
-            e.Depth = depth / 4;
-        }
-    }
+    AddGridFaces(FElements, points, n, m, rainbow, clBlack, style, width);
 
     const TColor axisColour = ColorOutput ? 0x0000FF : clBlack;
     const char* letters[3] = {"X", "Z", "Y"};
