@@ -1,21 +1,11 @@
 #include "viewer/KZExceptionDlg.h"
 
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/PlaceControl.h"
 
 #include <memory>
 
-namespace {
-
-template <class T>
-T* Place(TKZExceptionDlg* form, const char* name, int left, int top, int width, int height) {
-    auto* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-} // namespace
+namespace {} // namespace
 
 void BuildKZExceptionDlg(TKZExceptionDlg* form) {
     form->SetName("KZExceptionDlg");
@@ -28,41 +18,41 @@ void BuildKZExceptionDlg(TKZExceptionDlg* form) {
         form->FormKeyDown(sender, key, shift);
     };
 
-    form->Label1 = Place<TLabel>(form, "Label1", 8, 8, 230, 13);
+    form->Label1 = PlaceControl<TLabel>(form, form, "Label1", 8, 8, 230, 13);
     form->Label1->SetCaption("Quarvel detected the following error condition:");
 
-    form->mException = Place<TMemo>(form, "mException", 8, 24, 221, 73);
+    form->mException = PlaceControl<TMemo>(form, form, "mException", 8, 24, 221, 73);
     form->mException->SetBorderStyle(bsNone);
     form->mException->SetParentColor(true);
     form->mException->SetReadOnly(true);
 
-    form->OKBtn = Place<TButton>(form, "OKBtn", 240, 8, 75, 25);
+    form->OKBtn = PlaceControl<TButton>(form, form, "OKBtn", 240, 8, 75, 25);
     form->OKBtn->SetCaption("OK");
     form->OKBtn->SetDefault(true);
     form->OKBtn->SetModalResult(mrOk);
 
-    form->bnHelp = Place<TButton>(form, "bnHelp", 240, 40, 75, 25);
+    form->bnHelp = PlaceControl<TButton>(form, form, "bnHelp", 240, 40, 75, 25);
     form->bnHelp->SetCaption("Help");
     form->bnHelp->OnClick = [form](TObject* sender) { form->bnHelpClick(sender); };
 
     // Both "Details >>" and "Copy " are cancel buttons: Escape presses the
     // first that can take it, so it toggles the details and never closes.
-    form->bnMore = Place<TButton>(form, "bnMore", 240, 72, 75, 25);
+    form->bnMore = PlaceControl<TButton>(form, form, "bnMore", 240, 72, 75, 25);
     form->bnMore->SetCaption("Details >>");
     form->bnMore->SetCancel(true);
     form->bnMore->OnClick = [form](TObject* sender) { form->bnMoreClick(sender); };
 
-    form->bnCopy = Place<TButton>(form, "bnCopy", 240, 104, 75, 25);
+    form->bnCopy = PlaceControl<TButton>(form, form, "bnCopy", 240, 104, 75, 25);
     form->bnCopy->SetCaption("Copy ");
     form->bnCopy->SetCancel(true);
     form->bnCopy->SetVisible(false);
     form->bnCopy->OnClick = [form](TObject* sender) { form->bnCopyClick(sender); };
 
-    form->lbStack = Place<TLabel>(form, "lbStack", 8, 120, 80, 13);
+    form->lbStack = PlaceControl<TLabel>(form, form, "lbStack", 8, 120, 80, 13);
     form->lbStack->SetCaption("Exception Stack:");
     form->lbStack->SetVisible(false);
 
-    form->lbxStack = Place<TListBox>(form, "lbxStack", 8, 136, 309, 95);
+    form->lbxStack = PlaceControl<TListBox>(form, form, "lbxStack", 8, 136, 309, 95);
     form->lbxStack->SetIntegralHeight(true);
     form->lbxStack->SetItemHeight(13);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gui/GdiExtra.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/WorkAhead.h"
@@ -23,16 +24,6 @@ bool ResourcePictureStream(const char* name, TMemoryStream& stream) {
     stream.Write(png.data(), static_cast<int>(png.size()));
     stream.SetPosition(0);
     return true;
-}
-
-template <class T>
-T* Place(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width,
-         int height) {
-    auto* control = new T(owner);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
 }
 
 constexpr const char* kOrigin = "Antenna measurement file viewer";
@@ -118,13 +109,13 @@ void BuildViewerAboutBox(TViewerAboutBox* form) {
     };
 
     // The picture fills the panel's client inside its single border.
-    form->pnlSplash = Place<TPanel>(form, form, "pnlSplash", 0, 0, 389, 391);
+    form->pnlSplash = PlaceControl<TPanel>(form, form, "pnlSplash", 0, 0, 389, 391);
     form->pnlSplash->SetAlign(alClient);
     form->pnlSplash->SetBevelOuter(bvNone);
     form->pnlSplash->SetBorderStyle(bsSingle);
     form->pnlSplash->SetCaption("");
 
-    form->Image4 = Place<TImage>(form, form->pnlSplash, "Image4", 0, 0, 387, 389);
+    form->Image4 = PlaceControl<TImage>(form, form->pnlSplash, "Image4", 0, 0, 387, 389);
     form->Image4->SetAlign(alClient);
     form->Image4->SetAutoSize(true);
     // Decoded straight into the bitmap the picture keeps: a bitmap loaded
@@ -140,7 +131,7 @@ void BuildViewerAboutBox(TViewerAboutBox* form) {
     form->lbOrigin = PictureLabel(form, "lbOrigin", 284, kOrigin);
     form->lbSuite = PictureLabel(form, "lbSuite", 308, kSuite);
 
-    form->bnOk = Place<TButton>(form, form, "bnOk", 155, 356, 79, 25);
+    form->bnOk = PlaceControl<TButton>(form, form, "bnOk", 155, 356, 79, 25);
     form->bnOk->SetCaption("OK");
     form->bnOk->SetDefault(true);
     // The box's one button answers Escape as well, as a box with OK alone

@@ -2,19 +2,12 @@
 
 #include "DimensionSelectFrame.h"
 
+#include "platform/gui/PlaceControl.h"
+
 #include <algorithm>
 #include <climits>
 
 namespace {
-
-template <class T, class Frame>
-T* Add(Frame* frame, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(frame);
-    c->SetName(name);
-    c->SetParent(frame);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
 
 // A fixed-size label that shows its caption as given: axis labels and
 // values may hold "&".
@@ -85,22 +78,22 @@ void TDIMENSIONSELECTFRAME(TDimensionSelectFrame* frame) {
     frame->SetBounds(0, 0, 443, 57);
     frame->SetAlign(alTop);
 
-    frame->lbAxisLabel = Add<TLabel>(frame, "lbAxisLabel", 8, 2, 280, 13);
+    frame->lbAxisLabel = PlaceControl<TLabel>(frame, frame, "lbAxisLabel", 8, 2, 280, 13);
     Plain(frame->lbAxisLabel, taLeftJustify);
-    frame->lbValue = Add<TLabel>(frame, "lbValue", 296, 2, 139, 13);
+    frame->lbValue = PlaceControl<TLabel>(frame, frame, "lbValue", 296, 2, 139, 13);
     Plain(frame->lbValue, taRightJustify);
     frame->lbValue->SetAnchors(TAnchors{akTop, akRight});
 
-    frame->tbSelection = Add<TTrackBar>(frame, "tbSelection", 0, 16, 443, 26);
+    frame->tbSelection = PlaceControl<TTrackBar>(frame, frame, "tbSelection", 0, 16, 443, 26);
     frame->tbSelection->SetOrientation(trHorizontal);
     frame->tbSelection->SetMax(20);
     frame->tbSelection->SetFrequency(1);
     frame->tbSelection->SetTickMarks(tmBottomRight);
     frame->tbSelection->SetAnchors(TAnchors{akLeft, akTop, akRight});
 
-    frame->lbMin = Add<TLabel>(frame, "lbMin", 8, 42, 200, 13);
+    frame->lbMin = PlaceControl<TLabel>(frame, frame, "lbMin", 8, 42, 200, 13);
     Plain(frame->lbMin, taLeftJustify);
-    frame->lbMax = Add<TLabel>(frame, "lbMax", 235, 42, 200, 13);
+    frame->lbMax = PlaceControl<TLabel>(frame, frame, "lbMax", 235, 42, 200, 13);
     Plain(frame->lbMax, taRightJustify);
     frame->lbMax->SetAnchors(TAnchors{akTop, akRight});
 }
@@ -117,11 +110,11 @@ void TDIMENSIONSELECTFRAMEV(TDimensionSelectFrameV* frame) {
     frame->SetBounds(0, 0, 42, 277);
     frame->SetAlign(alRight);
 
-    frame->lbValue = Add<TLabel>(frame, "lbValue", 0, 0, 42, 13);
+    frame->lbValue = PlaceControl<TLabel>(frame, frame, "lbValue", 0, 0, 42, 13);
     Plain(frame->lbValue, taCenter);
     frame->lbValue->SetAnchors(TAnchors{akLeft, akTop, akRight});
 
-    frame->tbSelection = Add<TTrackBar>(frame, "tbSelection", 0, 14, 24, 263);
+    frame->tbSelection = PlaceControl<TTrackBar>(frame, frame, "tbSelection", 0, 14, 24, 263);
     frame->tbSelection->SetOrientation(trVertical);
     // Turning the bar swapped its sides, unless the frame is being loaded.
     frame->tbSelection->SetBounds(0, 14, 24, 263);
@@ -130,12 +123,12 @@ void TDIMENSIONSELECTFRAMEV(TDimensionSelectFrameV* frame) {
     frame->tbSelection->SetPosition(0);
     frame->tbSelection->SetAnchors(TAnchors{akLeft, akTop, akBottom});
 
-    frame->lbAxisLabel = Add<TLabel3D>(frame, "lbAxisLabel", 24, 14, 18, 263);
+    frame->lbAxisLabel = PlaceControl<TLabel3D>(frame, frame, "lbAxisLabel", 24, 14, 18, 263);
     Turned(frame->lbAxisLabel, taCenter);
     frame->lbAxisLabel->SetAnchors(TAnchors{akLeft, akTop, akBottom});
-    frame->lbMin = Add<TLabel3D>(frame, "lbMin", 24, 14, 18, 80);
+    frame->lbMin = PlaceControl<TLabel3D>(frame, frame, "lbMin", 24, 14, 18, 80);
     Turned(frame->lbMin, taLeftJustify);
-    frame->lbMax = Add<TLabel3D>(frame, "lbMax", 24, 197, 18, 80);
+    frame->lbMax = PlaceControl<TLabel3D>(frame, frame, "lbMax", 24, 197, 18, 80);
     Turned(frame->lbMax, taRightJustify);
     frame->lbMax->SetAnchors(TAnchors{akLeft, akBottom});
 }

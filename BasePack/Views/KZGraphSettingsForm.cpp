@@ -8,41 +8,33 @@
 
 #include "controls/VelaListView.h"
 
-namespace {
+#include "platform/gui/PlaceControl.h"
 
-template <class T>
-T* Add(TKZGraphSettings& form, TWinControl* parent, const char* name, int left, int top, int width,
-       int height) {
-    auto* c = new T(&form);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
+namespace {
 
 TLabel* AddLabel(TKZGraphSettings& form, TWinControl* parent, const char* name, const char* text,
                  int left, int top) {
-    auto* label = Add<TLabel>(form, parent, name, left, top, 0, 13);
+    auto* label = PlaceControl<TLabel>(&form, parent, name, left, top, 0, 13);
     label->SetCaption(text);
     return label;
 }
 
 TCheckBox* AddCheck(TKZGraphSettings& form, TWinControl* parent, const char* name, const char* text,
                     int left, int top, int width) {
-    auto* box = Add<TCheckBox>(form, parent, name, left, top, width, 17);
+    auto* box = PlaceControl<TCheckBox>(&form, parent, name, left, top, width, 17);
     box->SetCaption(text);
     return box;
 }
 
 TEdit* AddEdit(TKZGraphSettings& form, TWinControl* parent, const char* name, int left, int top,
                int width) {
-    return Add<TEdit>(form, parent, name, left, top, width, 21);
+    return PlaceControl<TEdit>(&form, parent, name, left, top, width, 21);
 }
 
 TComboBox* AddCombo(TKZGraphSettings& form, TWinControl* parent, const char* name, int left,
                     int top, int width, TComboBoxStyle style,
                     std::initializer_list<const char*> items) {
-    auto* combo = Add<TComboBox>(form, parent, name, left, top, width, 21);
+    auto* combo = PlaceControl<TComboBox>(&form, parent, name, left, top, width, 21);
     combo->SetStyle(style);
     for (const char* item : items) {
         combo->GetItems()->Add(item);
@@ -62,7 +54,7 @@ TTabSheet* AddPage(TKZGraphSettings& form, const char* name, const char* caption
 TBMSpinEdit* AddSpin(TKZGraphSettings& form, TWinControl* parent, const char* name, int left,
                      int top, int width, TVSEType type, double min, double max, double increment,
                      const char* format) {
-    auto* spin = Add<TBMSpinEdit>(form, parent, name, left, top, width, 21);
+    auto* spin = PlaceControl<TBMSpinEdit>(&form, parent, name, left, top, width, 21);
     spin->SetType(type);
     spin->SetMinValue(min);
     spin->SetMaxValue(max);
@@ -192,7 +184,7 @@ void BuildLabelsPage(TKZGraphSettings& form) {
     form.lbZAxisLabel = AddLabel(form, page, "lbZAxisLabel", "Z Axis", 8, 108);
     form.edZLabel = AddEdit(form, page, "edZLabel", 80, 104, 380);
     form.chAutoZLabel = AddCheck(form, page, "chAutoZLabel", "Auto", 472, 106, 60);
-    form.rgPolarZero = Add<TRadioGroup>(form, page, "rgPolarZero", 8, 140, 524, 72);
+    form.rgPolarZero = PlaceControl<TRadioGroup>(&form, page, "rgPolarZero", 8, 140, 524, 72);
     form.rgPolarZero->SetCaption("Polar Axis Orientation");
     form.rgPolarZero->GetItems()->Add("Polar graphs have zero along vertical (Y) axis");
     form.rgPolarZero->GetItems()->Add("Polar graphs have zero along horizontal (X) axis");
@@ -235,7 +227,8 @@ void Build3DPage(TKZGraphSettings& form) {
 
     // Spin edits stand taller than edits (their gauge lies under the text):
     // their rows get the room.
-    form.gbVisualization = Add<TGroupBox>(form, page, "gbVisualization", 220, 0, 330, 150);
+    form.gbVisualization =
+        PlaceControl<TGroupBox>(&form, page, "gbVisualization", 220, 0, 330, 150);
     form.gbVisualization->SetCaption("Visualization");
     TWinControl* vis = form.gbVisualization;
     AddLabel(form, vis, "lbShape", "Shape:", 8, 20);
@@ -251,7 +244,7 @@ void Build3DPage(TKZGraphSettings& form) {
                             {"+Z", "-Z", "+X", "-X", "+Y", "-Y"});
     AddLabel(form, vis, "lbShapeFile", "File:", 8, 68);
     form.edShapeFile = AddEdit(form, vis, "edShapeFile", 56, 64, 233);
-    form.bnBrowseShape = Add<TButton>(form, vis, "bnBrowseShape", 293, 64, 25, 21);
+    form.bnBrowseShape = PlaceControl<TButton>(&form, vis, "bnBrowseShape", 293, 64, 25, 21);
     form.bnBrowseShape->SetCaption("...");
     AddLabel(form, vis, "lbIconXPosition", "X Position:", 8, 94);
     form.edIconXPosition = AddEdit(form, vis, "edIconXPosition", 68, 90, 45);
@@ -264,7 +257,7 @@ void Build3DPage(TKZGraphSettings& form) {
         AddSpin(form, vis, "seIconScale", 68, 116, 70, vseInteger, 0, 100, 1, "%d%%");
     form.seIconScale->SetValue(25);
 
-    form.gbAnimation = Add<TGroupBox>(form, page, "gbAnimation", 220, 152, 330, 116);
+    form.gbAnimation = PlaceControl<TGroupBox>(&form, page, "gbAnimation", 220, 152, 330, 116);
     form.gbAnimation->SetCaption("Animation");
     TWinControl* anim = form.gbAnimation;
     AddLabel(form, anim, "lbAnimate3D", "Animation:", 8, 20);
@@ -301,14 +294,14 @@ void Build3DPage(TKZGraphSettings& form) {
 
 void BuildTracesPage(TKZGraphSettings& form) {
     TTabSheet* page = form.tsTraces;
-    form.bnAllOn = Add<TButton>(form, page, "bnAllOn", 8, 4, 75, 25);
+    form.bnAllOn = PlaceControl<TButton>(&form, page, "bnAllOn", 8, 4, 75, 25);
     form.bnAllOn->SetCaption("Show All");
-    form.bnAllOff = Add<TButton>(form, page, "bnAllOff", 90, 4, 75, 25);
+    form.bnAllOff = PlaceControl<TButton>(&form, page, "bnAllOff", 90, 4, 75, 25);
     form.bnAllOff->SetCaption("Hide All");
     form.chAutoScaleToVisible = AddCheck(form, page, "chAutoScaleToVisible",
                                          "Auto scale to visible traces only", 180, 8, 250);
 
-    auto* list = Add<TVelaListView>(form, page, "alvTraces", 8, 36, 320, 232);
+    auto* list = PlaceControl<TVelaListView>(&form, page, "alvTraces", 8, 36, 320, 232);
     form.alvTraces = list;
     list->SetViewStyle(vsReport);
     list->SetCheckboxes(true);
@@ -329,7 +322,8 @@ void BuildTracesPage(TKZGraphSettings& form) {
     list->SetHoverTime(-1);
     list->SetSortDirection(sdAscending);
 
-    form.gbTraceSettings = Add<TGroupBox>(form, page, "gbTraceSettings", 336, 36, 214, 232);
+    form.gbTraceSettings =
+        PlaceControl<TGroupBox>(&form, page, "gbTraceSettings", 336, 36, 214, 232);
     form.gbTraceSettings->SetCaption("Trace Settings");
     TWinControl* group = form.gbTraceSettings;
     std::initializer_list<const char*> tenStyles = {"Auto", "0", "1", "2", "3", "4",
@@ -397,10 +391,10 @@ void BuildDepthPage(TKZGraphSettings& form) {
     AddLabel(form, page, "lbReduceBy", "Reduce dataset by ", 8, 10);
     form.seReduceBy = AddSpin(form, page, "seReduceBy", 112, 6, 57, vseInteger, 0, 100, 1, nullptr);
     AddLabel(form, page, "lbDimensions", "dimension(s).", 176, 10);
-    form.sbDimSelect = Add<TScrollBox>(form, page, "sbDimSelect", 8, 36, 360, 232);
+    form.sbDimSelect = PlaceControl<TScrollBox>(&form, page, "sbDimSelect", 8, 36, 360, 232);
     AddLabel(form, page, "lbDimensionOrderCaption", "Dimension Order", 376, 18);
     form.lbDimensionOrder =
-        Add<TDimensionOrderListBox>(form, page, "lbDimensionOrder", 376, 36, 174, 232);
+        PlaceControl<TDimensionOrderListBox>(&form, page, "lbDimensionOrder", 376, 36, 174, 232);
 
     BIND(form.seReduceBy, OnChange, seReduceByChange);
     BIND(form.lbDimensionOrder, OnClick, lbDimensionOrderClick);
@@ -415,7 +409,7 @@ void TKZGRAPHSETTINGS(TKZGraphSettings& form) {
     form.SetHelpContext(1602);
     form.SetPosition(poScreenCenter);
 
-    form.PageControl = Add<TPageControl>(form, &form, "PageControl", 4, 4, 569, 300);
+    form.PageControl = PlaceControl<TPageControl>(&form, &form, "PageControl", 4, 4, 569, 300);
     form.tsScale = AddPage(form, "tsScale", "Scale", 1640);
     form.tsLabels = AddPage(form, "tsLabels", "Labels", 1641);
     form.ts3D = AddPage(form, "ts3D", "  3-D", 1642);
@@ -427,10 +421,10 @@ void TKZGRAPHSETTINGS(TKZGraphSettings& form) {
     BuildTracesPage(form);
     BuildDepthPage(form);
 
-    form.bnOk = Add<TButton>(form, &form, "bnOk", 412, 312, 75, 25);
+    form.bnOk = PlaceControl<TButton>(&form, &form, "bnOk", 412, 312, 75, 25);
     form.bnOk->SetCaption("Ok");
     form.bnOk->SetDefault(true);
-    form.bnCancel = Add<TButton>(form, &form, "bnCancel", 494, 312, 75, 25);
+    form.bnCancel = PlaceControl<TButton>(&form, &form, "bnCancel", 494, 312, 75, 25);
     form.bnCancel->SetCaption("Cancel");
     form.bnCancel->SetCancel(true);
     BIND(form.bnOk, OnClick, bnOkClick);

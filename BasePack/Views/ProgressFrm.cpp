@@ -2,6 +2,8 @@
 
 #include "ProgressFrm.h"
 
+#include "platform/gui/PlaceControl.h"
+
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -12,18 +14,9 @@ AnsiString PercentText(int percent) {
     return "Percent Complete:  " + IntToStr(percent) + "%";
 }
 
-template <class T>
-T* Add(TProgressFrm& form, const char* name, int left, int top, int width, int height) {
-    auto* c = new T(&form);
-    c->SetName(name);
-    c->SetParent(&form);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 // A centred, fixed-size label that follows the window's width.
 TLabel* AddStatusLabel(TProgressFrm& form, const char* name, int top, int width, bool wrap) {
-    auto* label = Add<TLabel>(form, name, 8, top, width, 13);
+    auto* label = PlaceControl<TLabel>(&form, &form, name, 8, top, width, 13);
     label->SetAutoSize(false);
     label->SetAlignment(taCenter);
     label->SetWordWrap(wrap);
@@ -32,7 +25,7 @@ TLabel* AddStatusLabel(TProgressFrm& form, const char* name, int top, int width,
 }
 
 TProgressBar* AddBar(TProgressFrm& form, const char* name, int top, int width) {
-    auto* bar = Add<TProgressBar>(form, name, 8, top, width, 16);
+    auto* bar = PlaceControl<TProgressBar>(&form, &form, name, 8, top, width, 16);
     bar->SetMin(0);
     bar->SetMax(100);
     return bar;
@@ -67,7 +60,7 @@ void ProgressFrmBuilder(TProgressFrm& form) {
     form.lblAuxStatusText = AddStatusLabel(form, "lblAuxStatusText", 120, 325, true);
     form.lblAuxStatusText->SetVisible(false);
 
-    form.Button1 = Add<TButton>(form, "Button1", 133, 144, 75, 21);
+    form.Button1 = PlaceControl<TButton>(&form, &form, "Button1", 133, 144, 75, 21);
     form.Button1->SetCaption("Cancel");
     // Kept at its distance to the bottom edge: at the short height its
     // designed place lies outside the window, where nobody could cancel.
@@ -75,10 +68,10 @@ void ProgressFrmBuilder(TProgressFrm& form) {
     form.Button1->OnClick = [&form](TObject* sender) { form.Button1Click(sender); };
 
     // Where the window ends at the short and at the full height.
-    form.MarkHalf = Add<TLabel>(form, "MarkHalf", 336, 94, 43, 40);
+    form.MarkHalf = PlaceControl<TLabel>(&form, &form, "MarkHalf", 336, 94, 43, 40);
     form.MarkHalf->SetAutoSize(false);
     form.MarkHalf->SetVisible(false);
-    form.MarkFull = Add<TLabel>(form, "MarkFull", 332, 159, 40, 40);
+    form.MarkFull = PlaceControl<TLabel>(&form, &form, "MarkFull", 332, 159, 40, 40);
     form.MarkFull->SetAutoSize(false);
     form.MarkFull->SetVisible(false);
 

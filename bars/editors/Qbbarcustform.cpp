@@ -12,6 +12,7 @@
 #include "bars/editors/Qbbarpopupmenued.h"
 
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinControls.h"
 
@@ -57,19 +58,9 @@ int TextHeightIn(TFont* font, const AnsiString& text) {
     return canvas.TextHeight(text);
 }
 
-template <class T>
-T* Place(TqbBarCustomizingForm* form, TWinControl* parent, const char* name, int left, int top,
-         int width, int height) {
-    auto* control = new T(form);
-    control->SetName(name);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 TPanel* Strip(TqbBarCustomizingForm* form, TWinControl* parent, const char* name, TAlign align,
               int size) {
-    auto* panel = Place<TPanel>(form, parent, name, 0, 0, size, size);
+    auto* panel = PlaceControl<TPanel>(form, parent, name, 0, 0, size, size);
     panel->SetAlign(align);
     panel->SetBevelOuter(bvNone);
     panel->SetCaption("");
@@ -95,7 +86,7 @@ TNotifyEvent Bind(TqbBarCustomizingForm* form, FormHandler handler) {
 
 TButton* PushButton(TqbBarCustomizingForm* form, TWinControl* parent, const char* name, int left,
                     int top, int width, int height, int textId, FormHandler handler) {
-    auto* button = Place<TButton>(form, parent, name, left, top, width, height);
+    auto* button = PlaceControl<TButton>(form, parent, name, left, top, width, height);
     button->SetCaption(qbBarCustFormText(textId));
     button->OnClick = Bind(form, handler);
     return button;
@@ -103,7 +94,7 @@ TButton* PushButton(TqbBarCustomizingForm* form, TWinControl* parent, const char
 
 TCheckBox* Box(TqbBarCustomizingForm* form, TWinControl* parent, const char* name, int left,
                int top, int textId, FormHandler handler) {
-    auto* box = Place<TCheckBox>(form, parent, name, left, top, 300, 17);
+    auto* box = PlaceControl<TCheckBox>(form, parent, name, left, top, 300, 17);
     box->SetCaption(qbBarCustFormText(textId));
     box->OnClick = Bind(form, handler);
     return box;
@@ -111,7 +102,7 @@ TCheckBox* Box(TqbBarCustomizingForm* form, TWinControl* parent, const char* nam
 
 TComboBox* AnimationsCombo(TqbBarCustomizingForm* form, TWinControl* parent, const char* name,
                            int left, int top) {
-    auto* combo = Place<TComboBox>(form, parent, name, left, top, 93, 21);
+    auto* combo = PlaceControl<TComboBox>(form, parent, name, left, top, 93, 21);
     combo->SetStyle(csDropDownList);
     for (int id = 39349; id <= 39352; ++id) {
         combo->GetItems()->Add(qbBarCustFormText(id));
@@ -121,7 +112,7 @@ TComboBox* AnimationsCombo(TqbBarCustomizingForm* form, TWinControl* parent, con
 }
 
 TBevel* Line(TqbBarCustomizingForm* form, TWinControl* parent, const char* name, int top) {
-    auto* bevel = Place<TBevel>(form, parent, name, 12, top, 322, 2);
+    auto* bevel = PlaceControl<TBevel>(form, parent, name, 12, top, 322, 2);
     bevel->SetShape(bsTopLine);
     return bevel;
 }
@@ -281,7 +272,7 @@ void BuildqbBarCustomizingForm(TqbBarCustomizingForm* form) {
     form->Panel2 = Strip(form, form, "Panel2", alLeft, 6);
     form->Panel3 = Strip(form, form, "Panel3", alRight, 6);
     form->Panel1 = Strip(form, form, "Panel1", alBottom, 36);
-    form->BHelp = Place<TBitBtn>(form, form->Panel1, "BHelp", 6, 8, 24, 23);
+    form->BHelp = PlaceControl<TBitBtn>(form, form->Panel1, "BHelp", 6, 8, 24, 23);
     form->BHelp->SetStyle(bsNew);
     form->BHelp->OnClick = Bind(form, &F::BHelpClick);
     form->BClose = PushButton(form, form->Panel1, "BClose", 285, 8, 75, 23, 39227, &F::BCloseClick);
@@ -289,7 +280,7 @@ void BuildqbBarCustomizingForm(TqbBarCustomizingForm* form) {
     form->BClose->SetCancel(true);
     form->BClose->SetModalResult(mrOk);
 
-    form->PageControl = Place<TPageControl>(form, form, "PageControl", 6, 8, 354, 266);
+    form->PageControl = PlaceControl<TPageControl>(form, form, "PageControl", 6, 8, 354, 266);
     form->PageControl->SetAlign(alClient);
     form->PageControl->OnChange = Bind(form, &F::PageControlChange);
     auto sheet = [form](const char* name, const AnsiString& caption) {
@@ -308,7 +299,7 @@ void BuildqbBarCustomizingForm(TqbBarCustomizingForm* form) {
     // Toolbars page.
     form->LabelToobars = Caption(form, form->TabSheet1, "LabelToobars", 4, 4, 39222);
     form->BarsListBoxPlace =
-        Place<TListBox>(form, form->TabSheet1, "BarsListBoxPlace", 4, 20, 227, 213);
+        PlaceControl<TListBox>(form, form->TabSheet1, "BarsListBoxPlace", 4, 20, 227, 213);
     form->BBarNew =
         PushButton(form, form->TabSheet1, "BBarNew", 239, 21, 104, 22, 39223, &F::BBarNewClick);
     form->BBarRename = PushButton(form, form->TabSheet1, "BBarRename", 239, 50, 104, 22, 39224,

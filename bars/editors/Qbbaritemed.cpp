@@ -5,21 +5,14 @@
 #include "bars/QbbarRegistry.h"
 #include "bars/editors/Qbbareditors_p.h"
 
+#include "platform/gui/PlaceControl.h"
+
 #include <memory>
 
 namespace {
 
-template <class T>
-T* Place(TqbBarItemAddEditor* form, const char* name, int left, int top, int width, int height) {
-    auto* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 TLabel* PlaceLabel(TqbBarItemAddEditor* form, const char* name, const char* caption, int top) {
-    auto* label = Place<TLabel>(form, name, 8, top, 47, 13);
+    auto* label = PlaceControl<TLabel>(form, form, name, 8, top, 47, 13);
     label->SetAutoSize(false);
     label->SetCaption(caption);
     return label;
@@ -38,29 +31,29 @@ void BuildqbBarItemAddEditor(TqbBarItemAddEditor* form) {
     form->OnShow = [form](TObject* sender) { form->FormShow(sender); };
 
     form->LType = PlaceLabel(form, "LType", "Type:", 12);
-    form->ComboBox1 = Place<TComboBox>(form, "ComboBox1", 62, 8, 194, 21);
+    form->ComboBox1 = PlaceControl<TComboBox>(form, form, "ComboBox1", 62, 8, 194, 21);
     form->ComboBox1->SetStyle(csDropDownList);
     // The class library's OnClick of a combo box is its choice of an entry.
     form->ComboBox1->OnSelect = [form](TObject* sender) { form->ComboBox1Click(sender); };
 
     form->LCategory = PlaceLabel(form, "LCategory", "Category:", 40);
-    form->ComboBox2 = Place<TComboBox>(form, "ComboBox2", 62, 36, 194, 21);
+    form->ComboBox2 = PlaceControl<TComboBox>(form, form, "ComboBox2", 62, 36, 194, 21);
     form->ComboBox2->SetStyle(csDropDownList);
 
     form->LName = PlaceLabel(form, "LName", "Name:", 68);
-    form->Edit1 = Place<TEdit>(form, "Edit1", 62, 64, 194, 21);
+    form->Edit1 = PlaceControl<TEdit>(form, form, "Edit1", 62, 64, 194, 21);
 
     form->LCaption = PlaceLabel(form, "LCaption", "Caption:", 96);
-    form->Edit2 = Place<TEdit>(form, "Edit2", 62, 92, 194, 21);
+    form->Edit2 = PlaceControl<TEdit>(form, form, "Edit2", 62, 92, 194, 21);
     form->Edit2->SetText("New Item");
 
-    form->BOk = Place<TButton>(form, "BOk", 100, 122, 73, 23);
+    form->BOk = PlaceControl<TButton>(form, form, "BOk", 100, 122, 73, 23);
     form->BOk->SetCaption("OK");
     form->BOk->SetDefault(true);
     form->BOk->SetModalResult(mrOk);
     form->BOk->OnClick = [form](TObject* sender) { form->BOkClick(sender); };
 
-    form->BCancel = Place<TButton>(form, "BCancel", 184, 122, 73, 23);
+    form->BCancel = PlaceControl<TButton>(form, form, "BCancel", 184, 122, 73, 23);
     form->BCancel->SetCaption("Cancel");
     form->BCancel->SetCancel(true);
     form->BCancel->SetModalResult(mrCancel);

@@ -6,6 +6,7 @@
 #include "bars/editors/Qbbareditors_p.h"
 
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/PlaceControl.h"
 #include "platform/gui/Resources.h"
 
 #include <memory>
@@ -21,18 +22,7 @@ void qbBarEditorFont(TCustomForm* dialog) {
     dialog->GetFont()->SetHeight(-11);
 }
 
-namespace {
-
-template <class T>
-T* Place(TqbBarNameEd* form, const char* name, int left, int top, int width, int height) {
-    auto* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
-} // namespace
+namespace {} // namespace
 
 void BuildqbBarNameEd(TqbBarNameEd* form) {
     form->SetName("qbBarNameEd");
@@ -46,19 +36,19 @@ void BuildqbBarNameEd(TqbBarNameEd* form) {
         form->FormCloseQuery(sender, canClose);
     };
 
-    form->LName = Place<TLabel>(form, "LName", 8, 8, 70, 13);
+    form->LName = PlaceControl<TLabel>(form, form, "LName", 8, 8, 70, 13);
     form->LName->SetCaption("&Toolbar name:");
 
-    form->EName = Place<TEdit>(form, "EName", 8, 27, 251, 21);
+    form->EName = PlaceControl<TEdit>(form, form, "EName", 8, 27, 251, 21);
     form->EName->OnChange = [form](TObject* sender) { form->ENameChange(sender); };
     form->LName->SetFocusControl(form->EName);
 
-    form->BOK = Place<TButton>(form, "BOK", 106, 58, 73, 23);
+    form->BOK = PlaceControl<TButton>(form, form, "BOK", 106, 58, 73, 23);
     form->BOK->SetCaption("OK");
     form->BOK->SetDefault(true);
     form->BOK->SetModalResult(mrOk);
 
-    form->BCancel = Place<TButton>(form, "BCancel", 186, 58, 73, 23);
+    form->BCancel = PlaceControl<TButton>(form, form, "BCancel", 186, 58, 73, 23);
     form->BCancel->SetCaption("Cancel");
     form->BCancel->SetCancel(true);
     form->BCancel->SetModalResult(mrCancel);
