@@ -1397,6 +1397,12 @@ void AssignVariantValue(Variant& target, const Variant& source) {
         target = Variant();
         return;
     }
+    if (source.VType() == varOleStr && LineBreaksNormal(text.view())) {
+        // The value shares the source's text rather than holding a copy:
+        // one huge cell costs its text once.
+        target = source;
+        return;
+    }
     NormalizeLineBreaks(text);
     target = Variant(text);
 }

@@ -1345,13 +1345,25 @@ namespace {
 // a cell costs in proportion to what its row can show rather than to all
 // its text. A piece that cuts a wrapped paragraph adds at most one line; an
 // unwrapped line is as high as its start, and is measured by that.
+// A text that ends with a line break has its final empty line measured as
+// a blank one, added to the last piece alone rather than to a copy of the
+// whole text.
 int MeasureFittedHeight(TZuroRovaHost* host, const WideString& text, const TFont& font, int width,
                         bool wordWrap) {
     constexpr std::size_t kPiece = 1 << 14;
     constexpr int kMaxFittedHeight = 65535;
     const std::u16string_view all = text.view();
+    const bool finalEmptyLine = all.ends_with(u"\r\n");
+    const auto measure = [&](std::u16string_view piece, bool last) {
+        if (last && finalEmptyLine) {
+            return host->MeasureTextHeight(WideString(std::u16string(piece) + u' '), font, width,
+                                           wordWrap);
+        }
+        return host->MeasureTextHeight(WideString(piece), font, width, wordWrap);
+    };
     if (all.size() <= kPiece) {
-        return host->MeasureTextHeight(text, font, width, wordWrap);
+        return finalEmptyLine ? measure(all, true)
+                              : host->MeasureTextHeight(text, font, width, wordWrap);
     }
     int height = 0;
     std::size_t at = 0;
@@ -1367,8 +1379,12 @@ int MeasureFittedHeight(TZuroRovaHost* host, const WideString& text, const TFont
                 next = after == std::u16string_view::npos ? all.size() : after + 1;
             }
         }
-        height +=
-            host->MeasureTextHeight(WideString(all.substr(at, end - at)), font, width, wordWrap);
+        height += measure(all.substr(at, end - at), end == all.size());
+        if (end < all.size() && next == all.size() && finalEmptyLine && height < kMaxFittedHeight) {
+            // The rest of an unwrapped last line was passed over: its empty
+            // line after it still counts.
+            height += host->MeasureTextHeight(WideString(u" "), font, width, wordWrap);
+        }
         at = next;
     }
     return std::min(height, kMaxFittedHeight);
@@ -1601,10 +1617,6 @@ int TZuroRovaCell::MeasuredHeight(TZuroRovaCellHeightMemo::TEntry* note) {
     // Whether the text's height came from its shape alone.
     bool byShape = false;
     if (knownShape || !text.IsEmpty() || !rtf.IsEmpty()) {
-        if (rtf.IsEmpty() && text.view().ends_with(u"\r\n")) {
-            // The final empty line is measured too.
-            text += u' ';
-        }
         const int startCol = GetStartCol();
         const int endCol = GetEndCol();
         if (startCol < 0) {

@@ -84,8 +84,28 @@ std::size_t ClosingQuote(std::u16string_view text, std::size_t open) {
 
 } // namespace
 
+bool LineBreaksNormal(std::u16string_view v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == u'\r') {
+            if (i + 1 >= v.size() || v[i + 1] != u'\n') {
+                return false;
+            }
+            ++i;
+        } else if (v[i] == u'\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
 void NormalizeLineBreaks(WideString& text) {
     const std::u16string_view v = text.view();
+    // Mostly every break is CR LF already (a text read from a file or
+    // stored before): such a text is kept rather than copied, which for
+    // one huge cell would take its size again.
+    if (LineBreaksNormal(v)) {
+        return;
+    }
     std::u16string out;
     out.reserve(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {

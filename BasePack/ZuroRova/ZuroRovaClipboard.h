@@ -16,10 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // Every line break becomes CR LF: a lone CR or a lone LF gets its partner.
 void NormalizeLineBreaks(WideString& text);
+// Whether every line break of the text is CR LF already.
+bool LineBreaksNormal(std::u16string_view text);
 // Without the leading and trailing characters below 33.
 WideString TrimWide(const WideString& text);
 // A non-empty text, normalised, as a 16-bit text value; empty text clears.

@@ -79,6 +79,10 @@ TEST_F(CellContentTest, LongTextsMeasureAsWholeUpToTheHighestRow) {
         {"short lines, unwrapped", lines, false, 0},
         {"an unbroken line, unwrapped", unbroken, false, 0},
         {"long paragraphs, wrapped", paragraphs, true, 3},
+        // A final line break is followed by an empty line, which counts.
+        {"short lines ending with a break", lines.substr(0, lines.size() - 4), true, 0},
+        {"an unbroken last line and a break, unwrapped",
+         u"start\r\n" + std::u16string(40000, u'x') + u"\r\n", false, 0},
     };
     // A wide column keeps the whole texts below the highest row.
     grid_->SetColWidths(2, 2000);
@@ -87,8 +91,9 @@ TEST_F(CellContentTest, LongTextsMeasureAsWholeUpToTheHighestRow) {
         SCOPED_TRACE(c.name);
         cell->SetWordWrap(c.wrap);
         cell->SetValue(Variant(WideString(c.text)));
+        const std::u16string shown = c.text.ends_with(u"\r\n") ? c.text + u' ' : c.text;
         const int whole =
-            host_->MeasureTextHeight(WideString(c.text), cell->CalcFont(), width - 1, c.wrap);
+            host_->MeasureTextHeight(WideString(shown), cell->CalcFont(), width - 1, c.wrap);
         ASSERT_LT(whole, 65535);
         const int fitted = cell->CalcHeight() - 1;
         EXPECT_GE(fitted, whole);

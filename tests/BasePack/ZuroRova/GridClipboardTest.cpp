@@ -298,9 +298,13 @@ TEST(GridClipboardText, NormalizeAndTrim) {
         {"CR LF then a lone CR", u"a\r\n\rb", u"a\r\n\r\nb"},
         {"CR at the end", u"a\r", u"a\r\n"},
         {"two CRs", u"\r\r", u"\r\n\r\n"},
+        {"CR LF pairs alone", u"a\r\n\r\nb\r\n", u"a\r\n\r\nb\r\n"},
+        {"LF CR", u"a\n\rb", u"a\r\n\r\nb"},
+        {"no break", u"ab", u"ab"},
     };
     for (const auto& c : breaks) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(LineBreaksNormal(c.in), c.in == c.out);
         WideString text(c.in);
         NormalizeLineBreaks(text);
         EXPECT_EQ(text.u16(), c.out);
