@@ -625,7 +625,7 @@ public:
     int GetRow();
     int GetCol();
     TqbDockCol* GetDockCol();
-    virtual void BarGetFocus(TqbBarItemControl* item);
+    void BarGetFocus(TqbBarItemControl* item) override;
     virtual void BarLostFocus();
     void RebuildBar();
     void FrameChanged();

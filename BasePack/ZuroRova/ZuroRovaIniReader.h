@@ -22,7 +22,8 @@
 
 class TZuroRovaIniFile;
 
-struct TZuroRovaIniReader {
+class TZuroRovaIniReader {
+public:
     TZuroRovaIniReader(TZuroRova* grid, TZuroRovaIniFile* ini, bool fromFile)
         : Grid(grid), Ini(ini), FromFile(fromFile) {}
 
