@@ -146,8 +146,16 @@ TEST_F(DialogKeys, KeysArePlainAgainAfterABoxOpenedFromTheMenuByItsLetters) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 LayerTest::OnModalIdle(poll);
             };
-            // Once the box runs: Return or a click on its OK.
-            LayerTest::OnModalIdle([&] {
+            // Once the box runs and the X server has it mapped with the
+            // keyboard focus (a click sent before lands on what is under
+            // it): Return or a click on its OK.
+            std::function<void()> act = [&, run, end] {
+                if (!LayerTest::HostHoldsKeyboardFocus(box->GetHandle()) &&
+                    std::chrono::steady_clock::now() < end) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    LayerTest::OnModalIdle(act);
+                    return;
+                }
                 ++run->shown;
                 if (c.clickOk) {
                     const TPoint ok = box->ok->ClientToScreen(
@@ -157,7 +165,8 @@ TEST_F(DialogKeys, KeysArePlainAgainAfterABoxOpenedFromTheMenuByItsLetters) {
                     x.Tap(kReturn);
                 }
                 LayerTest::OnModalIdle(poll);
-            });
+            };
+            LayerTest::OnModalIdle(act);
             box->ShowModal();
             run->box = nullptr;
         };
