@@ -33,28 +33,6 @@ bool IsHint(const WindowRecord& w) {
     return NeverActivated(w) && (w.exStyle & WS_EX_TRANSPARENT) != 0;
 }
 
-// A captioned window kept on top without a system menu (a start-up splash)
-// has no caption buttons. Window managers draw a title bar only with
-// buttons of their choosing, whatever the window asks, so such a window
-// goes as a splash screen, without a frame of theirs. A modal box kept
-// above another window for the time it runs (its owner disabled, itself
-// enabled) stays a dialog, with its title.
-bool IsSplash(const WindowRecord& w) {
-    if ((w.exStyle & WS_EX_TOPMOST) == 0 || (w.style & (WS_SYSMENU | WS_THICKFRAME)) != 0) {
-        return false;
-    }
-    const WindowRecord* owner = w.owner != nullptr ? Find(w.owner) : nullptr;
-    const bool modal =
-        (w.style & WS_DISABLED) == 0 && owner != nullptr && (owner->style & WS_DISABLED) != 0;
-    return !modal;
-}
-
-// A window without a sizing border keeps the size its program gives it: the
-// desktop neither resizes nor maximises it.
-bool SizedByProgram(const WindowRecord& w) {
-    return (w.style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) == 0;
-}
-
 // The host's kind follows the window's.
 Qt::WindowFlags HostFlags(const WindowRecord& w) {
     Qt::WindowFlags f;
@@ -69,8 +47,6 @@ Qt::WindowFlags HostFlags(const WindowRecord& w) {
             // Hints, menus and drop-downs place themselves.
             f |= Qt::X11BypassWindowManagerHint;
         }
-    } else if (Decorated(w) && IsSplash(w)) {
-        f = Qt::SplashScreen;
     } else if (Decorated(w)) {
         const bool dialogFrame =
             ((w.style & WS_DLGFRAME) != 0 || (w.exStyle & WS_EX_DLGMODALFRAME) != 0) &&
@@ -264,20 +240,10 @@ void TopLevelChanged(HWND top) {
         host->setWindowState((host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
                              state);
     }
-    // A maximised host takes the size the desktop gives it. A size the
-    // program keeps is let go for the time the program changes it.
-    const bool fixed = state == Qt::WindowNoState && Decorated(*w) && SizedByProgram(*w);
+    // A maximised host takes the size the desktop gives it.
     if (state == Qt::WindowNoState && host->geometry() != geometry) {
         host->Requested(geometry);
-        host->setMinimumSize(0, 0);
-        host->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         host->setGeometry(geometry);
-    }
-    const QSize least = fixed ? geometry.size() : QSize(0, 0);
-    const QSize most = fixed ? geometry.size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (host->minimumSize() != least || host->maximumSize() != most) {
-        host->setMinimumSize(least);
-        host->setMaximumSize(most);
     }
     if (!host->isVisible()) {
         host->show();

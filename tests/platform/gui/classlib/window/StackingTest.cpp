@@ -9,7 +9,6 @@
 
 #include "tests/support/XServer.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -65,21 +64,6 @@ long PlaceOf(const std::vector<uint32_t>& order, uint64_t window) {
         }
     }
     return -1;
-}
-
-// A form with the given frame, shown; a start-up splash is a dialog frame
-// kept on top without border icons.
-std::unique_ptr<TForm> ShowFrame(TForm* owner, TFormBorderStyle border, TBorderIcons icons,
-                                 bool onTop) {
-    std::unique_ptr<TForm> form(NewForm<TForm>(owner));
-    form->SetBorderStyle(border);
-    form->SetBorderIcons(icons);
-    form->SetBounds(120, 100, 300, 200);
-    if (onTop) {
-        form->SetFormStyle(fsStayOnTop);
-    }
-    form->Show();
-    return form;
 }
 
 } // namespace
@@ -222,7 +206,12 @@ TEST_F(Stacking, TheWindowManagerShowsAModalBoxAboveTheWindowItWasOpenedFrom) {
 // On an X server with a window manager the manager's order is read as well.
 TEST_F(Stacking, AModalBoxComesAboveAWindowKeptOnTop) {
     TForm* main = ShowMain();
-    std::unique_ptr<TForm> splash = ShowFrame(main, bsDialog, TBorderIcons(), true);
+    std::unique_ptr<TForm> splash(NewForm<TForm>(main));
+    splash->SetBorderStyle(bsDialog);
+    splash->SetBorderIcons(TBorderIcons());
+    splash->SetBounds(120, 100, 300, 200);
+    splash->SetFormStyle(fsStayOnTop);
+    splash->Show();
     LayerTest::Pump();
     std::unique_ptr<xtest::XServer> x;
     if (LayerTest::PlatformName() == "xcb" && std::getenv("QV_WINDOW_MANAGER") != nullptr) {
@@ -272,23 +261,7 @@ TEST_F(Stacking, AModalBoxComesAboveAWindowKeptOnTop) {
 
 namespace {
 
-// What a window manager makes of the windows, on an X server with one (the
-// entry that runs these names it in QV_WINDOW_MANAGER).
-class UnderWindowManager : public LayerFixture {
-protected:
-    void SetUp() override {
-        LayerFixture::SetUp();
-        if (LayerTest::PlatformName() != "xcb" || std::getenv("QV_WINDOW_MANAGER") == nullptr) {
-            GTEST_SKIP() << "needs an X server with a window manager";
-        }
-        x_ = std::make_unique<xtest::XServer>();
-        ASSERT_TRUE(x_->Open());
-        ASSERT_TRUE(WaitFor([&] { return x_->Managed(); }));
-    }
-    std::unique_ptr<xtest::XServer> x_;
-};
-
-class Placement : public UnderWindowManager {};
+class Placement : public LayerFixture {};
 
 } // namespace
 
@@ -296,7 +269,12 @@ class Placement : public UnderWindowManager {};
 // place on the desktop: where the desktop put it, and where the user moved
 // it since.
 TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
-    xtest::XServer& x = *x_;
+    if (LayerTest::PlatformName() != "xcb" || std::getenv("QV_WINDOW_MANAGER") == nullptr) {
+        GTEST_SKIP() << "needs an X server with a window manager";
+    }
+    xtest::XServer x;
+    ASSERT_TRUE(x.Open());
+    ASSERT_TRUE(WaitFor([&] { return x.Managed(); }));
     ShowMain();
     struct Case {
         const char* name;
@@ -345,85 +323,4 @@ TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
         EXPECT_TRUE(after == before)
             << "from " << before.x << "," << before.y << " to " << after.x << "," << after.y;
     }
-}
-
-namespace {
-
-class Decorations : public UnderWindowManager {};
-
-// The frame the window manager gives a window, as far as the window's
-// styles decide it: "title" or "untitled"; "sizes" when the user may resize
-// or maximise it; "buttons" when its frame has any of close, minimise or
-// maximise.
-std::string FrameOf(xtest::XServer& x, uint32_t id) {
-    const std::vector<std::string> actions = x.AtomNames(id, "_NET_WM_ALLOWED_ACTIONS");
-    const auto allows = [&](const char* action) {
-        return std::find(actions.begin(), actions.end(), std::string("_NET_WM_ACTION_") + action) !=
-               actions.end();
-    };
-    // Left, right, top and bottom: a title bar makes the top the thicker.
-    const std::vector<uint32_t> extents = x.Cardinals(id, "_NET_FRAME_EXTENTS");
-    std::string frame = extents.size() == 4 && extents[2] > extents[3] ? "title" : "untitled";
-    if (allows("RESIZE") || allows("MAXIMIZE_HORZ") || allows("MAXIMIZE_VERT")) {
-        frame += " sizes";
-    }
-    if (allows("CLOSE") || allows("MINIMIZE") || allows("MAXIMIZE_HORZ")) {
-        frame += " buttons";
-    }
-    return frame;
-}
-
-} // namespace
-
-// A window's frame offers what its styles give it: no sizing without a
-// sizing border, and a window kept on top without a system menu (a start-up
-// splash) shows no caption buttons, which the window managers offer only
-// with a title bar they draw themselves, so it goes without one; a modal box
-// put above it for the time it runs keeps its title.
-TEST_F(Decorations, TheFrameOffersWhatTheStylesGive) {
-    xtest::XServer& x = *x_;
-    TForm* main = ShowMain();
-    const auto frameOf = [&](TCustomForm* form) {
-        const auto id = static_cast<uint32_t>(LayerTest::HostNativeId(form->GetHandle()));
-        WaitFor(
-            [&] { return x.Framed(id) && !x.AtomNames(id, "_NET_WM_ALLOWED_ACTIONS").empty(); });
-        return FrameOf(x, id);
-    };
-    struct Case {
-        const char* name;
-        TFormBorderStyle border;
-        TBorderIcons icons;
-        bool onTop;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"a dialog frame with its system menu", bsDialog, TBorderIcons{biSystemMenu}, false,
-         "title buttons"},
-        {"a sizing frame with every button", bsSizeable,
-         TBorderIcons{biSystemMenu, biMinimize, biMaximize}, false, "title sizes buttons"},
-        {"a single frame with a system menu", bsSingle, TBorderIcons{biSystemMenu}, false,
-         "title buttons"},
-        {"kept on top without a system menu", bsDialog, TBorderIcons(), true, "untitled"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<TForm> form = ShowFrame(main, c.border, c.icons, c.onTop);
-        EXPECT_EQ(frameOf(form.get()), c.expected);
-    }
-
-    // The splash again, and a box without a system menu run modal above it.
-    std::unique_ptr<TForm> splash = ShowFrame(main, bsDialog, TBorderIcons(), true);
-    std::unique_ptr<Box> box(NewForm<Box>(Application));
-    box->SetBorderIcons(TBorderIcons());
-    std::string boxFrame;
-    std::string splashFrame;
-    LayerTest::OnModalIdle([&] {
-        boxFrame = frameOf(box.get());
-        splashFrame = frameOf(splash.get());
-        box->SetModalResult(mrOk);
-    });
-    EXPECT_EQ(box->ShowModal(), mrOk);
-    EXPECT_EQ(boxFrame, "title buttons");
-    EXPECT_EQ(splashFrame, "untitled");
-    EXPECT_EQ(frameOf(splash.get()), "untitled");
 }
