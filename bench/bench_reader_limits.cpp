@@ -523,7 +523,7 @@ std::filesystem::path BarsRegistryShown(int bars) {
 // The child's side for the readers that need the toolkit; the code is 1
 // when the reader refused the file, 0 when it read it.
 int ReadWithToolkit(const std::string& reader, const char* path) {
-    if (reader == "listview") {
+    if (reader == "listview" || reader == "listcsv") {
         auto* form = NewForm<TForm>(nullptr);
         form->SetBounds(0, 0, 600, 400);
         auto* list = new TVelaListView(form);
@@ -532,23 +532,11 @@ int ReadWithToolkit(const std::string& reader, const char* path) {
         list->SetParent(form);
         form->Show();
         try {
-            list->LoadFromFile(path);
-        } catch (const Exception&) {
-            return 1;
-        }
-        benchmark::DoNotOptimize(list->GetItems()->GetCount());
-        return 0;
-    }
-    if (reader == "listcsv") {
-        auto* form = NewForm<TForm>(nullptr);
-        form->SetBounds(0, 0, 600, 400);
-        auto* list = new TVelaListView(form);
-        list->SetViewStyle(vsReport);
-        list->SetBounds(0, 0, 600, 400);
-        list->SetParent(form);
-        form->Show();
-        try {
-            list->LoadFromCSV(path);
+            if (reader == "listview") {
+                list->LoadFromFile(path);
+            } else {
+                list->LoadFromCSV(path);
+            }
         } catch (const Exception&) {
             return 1;
         }
