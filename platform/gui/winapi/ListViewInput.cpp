@@ -343,76 +343,58 @@ bool OnKey(HWND hwnd, ListState& s, WPARAM vk) {
     return true;
 }
 
+static_assert(SB_LINEUP == SB_LINELEFT && SB_LINEDOWN == SB_LINERIGHT && SB_PAGEUP == SB_PAGELEFT &&
+              SB_PAGEDOWN == SB_PAGERIGHT && SB_TOP == SB_LEFT && SB_BOTTOM == SB_RIGHT);
+
 void OnScroll(HWND hwnd, ListState& s, int bar, int code) {
-    RECT c{};
-    GetClientRect(hwnd, &c);
-    if (bar == SB_VERT) {
-        const int page = std::max(1, CountPerPage(hwnd, s));
-        int top = s.top;
-        switch (code) {
-        case SB_LINEUP:
-            top -= 1;
-            break;
-        case SB_LINEDOWN:
-            top += 1;
-            break;
-        case SB_PAGEUP:
-            top -= page;
-            break;
-        case SB_PAGEDOWN:
-            top += page;
-            break;
-        case SB_TOP:
-            top = 0;
-            break;
-        case SB_BOTTOM:
-            top = Count(s);
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-            SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
-            GetScrollInfo(hwnd, SB_VERT, &si);
-            top = si.nTrackPos;
-            break;
-        }
-        default:
-            return;
-        }
-        s.top = top;
-        Relayout(hwnd, s);
-        return;
+    // The vertical bar counts rows, the horizontal one pixels; both bars'
+    // codes share their numbers, so one switch serves either.
+    const bool vertical = bar == SB_VERT;
+    int& pos = vertical ? s.top : s.scrollX;
+    int line = 1;
+    int page = 0;
+    int end = 0;
+    if (vertical) {
+        page = std::max(1, CountPerPage(hwnd, s));
+        end = Count(s);
+    } else {
+        RECT c{};
+        GetClientRect(hwnd, &c);
+        line = 8;
+        page = c.Right;
+        end = TotalWidth(s);
     }
-    int x = s.scrollX;
+    int next = pos;
     switch (code) {
-    case SB_LINELEFT:
-        x -= 8;
+    case SB_LINEUP:
+        next -= line;
         break;
-    case SB_LINERIGHT:
-        x += 8;
+    case SB_LINEDOWN:
+        next += line;
         break;
-    case SB_PAGELEFT:
-        x -= c.Right;
+    case SB_PAGEUP:
+        next -= page;
         break;
-    case SB_PAGERIGHT:
-        x += c.Right;
+    case SB_PAGEDOWN:
+        next += page;
         break;
-    case SB_LEFT:
-        x = 0;
+    case SB_TOP:
+        next = 0;
         break;
-    case SB_RIGHT:
-        x = TotalWidth(s);
+    case SB_BOTTOM:
+        next = end;
         break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
         SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
-        GetScrollInfo(hwnd, SB_HORZ, &si);
-        x = si.nTrackPos;
+        GetScrollInfo(hwnd, bar, &si);
+        next = si.nTrackPos;
         break;
     }
     default:
         return;
     }
-    s.scrollX = x;
+    pos = next;
     Relayout(hwnd, s);
 }
 

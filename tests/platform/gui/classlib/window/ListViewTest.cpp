@@ -915,12 +915,13 @@ TEST_F(ListViewLayer, SortAnyComparison) {
     DestroyWindow(p.top);
 }
 
-TEST_F(ListViewLayer, KeysAndScrolling) {
-    Parent p;
-    MakeParent(p);
+namespace {
+
+// 30 rows "0".."29" in one column 300 pixels wide, in a list 200 wide
+// showing six whole rows and a part of a seventh above the horizontal bar.
+HWND MakeScrollingList(Parent& p) {
     HWND list = MakeList(p.top, 0, 200, 0);
     const int h = FontRowHeight();
-    // Six whole rows and a part of a seventh above the horizontal bar.
     SetWindowPos(list, nullptr, 0, 0, 200, 6 * h + h / 2 + GetSystemMetrics(SM_CYHSCROLL),
                  SWP_NOZORDER | SWP_NOMOVE);
     AddColumn(list, "A", 300);
@@ -928,6 +929,16 @@ TEST_F(ListViewLayer, KeysAndScrolling) {
         AddRow(list, {std::to_string(i)});
     }
     EXPECT_EQ(SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0), 6);
+    return list;
+}
+
+} // namespace
+
+TEST_F(ListViewLayer, KeysAndScrolling) {
+    Parent p;
+    MakeParent(p);
+    HWND list = MakeScrollingList(p);
+    const int h = FontRowHeight();
     SetFocus(list);
 
     struct Step {
@@ -1033,6 +1044,58 @@ TEST_F(ListViewLayer, KeysAndScrolling) {
     EXPECT_NE(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0), 0);
     PressKey(VK_ESCAPE);
     EXPECT_EQ(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0), 0);
+    DestroyWindow(p.top);
+}
+
+// Each bar's codes move its own axis only: rows up and down, pixels left
+// and right, stopping at either end.
+TEST_F(ListViewLayer, ScrollBarCodesOnEitherAxis) {
+    Parent p;
+    MakeParent(p);
+    HWND list = MakeScrollingList(p);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int page = client.Right;
+    const int rightmost = 300 - page;
+    ASSERT_GT(rightmost, 16) << "room for two lines of 8 pixels";
+    ASSERT_LT(rightmost, page) << "a page reaches either end";
+
+    struct Step {
+        const char* name;
+        UINT msg;
+        WORD code;
+        int top;
+        int x;
+    };
+    const Step steps[] = {
+        {"a line down", WM_VSCROLL, SB_LINEDOWN, 1, 0},
+        {"a page down", WM_VSCROLL, SB_PAGEDOWN, 7, 0},
+        {"a line up", WM_VSCROLL, SB_LINEUP, 6, 0},
+        {"to the bottom", WM_VSCROLL, SB_BOTTOM, 24, 0},
+        {"no line past the bottom", WM_VSCROLL, SB_LINEDOWN, 24, 0},
+        {"a page up", WM_VSCROLL, SB_PAGEUP, 18, 0},
+        {"to the top", WM_VSCROLL, SB_TOP, 0, 0},
+        {"no line above the top", WM_VSCROLL, SB_LINEUP, 0, 0},
+        {"a line right", WM_HSCROLL, SB_LINERIGHT, 0, 8},
+        {"another line right", WM_HSCROLL, SB_LINERIGHT, 0, 16},
+        {"a line left", WM_HSCROLL, SB_LINELEFT, 0, 8},
+        {"rows move without the columns", WM_VSCROLL, SB_LINEDOWN, 1, 8},
+        {"the end of a scroll moves nothing", WM_HSCROLL, SB_ENDSCROLL, 1, 8},
+        {"a page right stops at the right end", WM_HSCROLL, SB_PAGERIGHT, 1, rightmost},
+        {"a page left stops at the left end", WM_HSCROLL, SB_PAGELEFT, 1, 0},
+        {"to the right end", WM_HSCROLL, SB_RIGHT, 1, rightmost},
+        {"no line past the right end", WM_HSCROLL, SB_LINERIGHT, 1, rightmost},
+        {"columns move without the rows", WM_HSCROLL, SB_LEFT, 1, 0},
+        {"no line left of the left end", WM_HSCROLL, SB_LINELEFT, 1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        SendMessageA(list, s.msg, s.code, 0);
+        EXPECT_EQ(SendMessageA(list, LVM_GETTOPINDEX, 0, 0), s.top);
+        EXPECT_EQ(GetScrollPos(list, SB_VERT), s.top);
+        EXPECT_EQ(GetScrollPos(list, SB_HORZ), s.x);
+        EXPECT_EQ(SubRect(list, s.top, 0, LVIR_BOUNDS).Left, -s.x);
+    }
     DestroyWindow(p.top);
 }
 
