@@ -140,7 +140,7 @@ private:
 
     LRESULT Forget() {
         KillTimer(hwnd_, kFilterTimer);
-        Headers().erase(hwnd_); // s_ is gone from here on
+        drawn::States<HeaderState>().erase(hwnd_); // s_ is gone from here on
         return Default();
     }
 
@@ -395,16 +395,7 @@ private:
 namespace winlayer {
 
 LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    using namespace header;
-    if (msg == WM_NCCREATE) {
-        Headers()[hwnd] = HeaderState{};
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    HeaderState* found = FindHeader(hwnd);
-    if (found == nullptr) {
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    return HeaderMessage(hwnd, *found, msg, wParam, lParam).Dispatch();
+    return drawn::Procedure<header::HeaderState, header::HeaderMessage>(hwnd, msg, wParam, lParam);
 }
 
 } // namespace winlayer

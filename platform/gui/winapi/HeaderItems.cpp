@@ -10,38 +10,14 @@
 
 namespace winlayer::header {
 
-std::unordered_map<HWND, HeaderState>& Headers() {
-    static std::unordered_map<HWND, HeaderState> h;
-    return h;
-}
-
-HeaderState* FindHeader(HWND hwnd) {
-    auto it = Headers().find(hwnd);
-    return it == Headers().end() ? nullptr : &it->second;
-}
-
-DWORD Style(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
-}
-
 bool HasFilterBar(HWND hwnd) {
     return (Style(hwnd) & HDS_FILTERBAR) != 0;
-}
-
-HFONT FontOf(const HeaderState& s) {
-    return s.font != nullptr ? s.font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 // The height HDM_LAYOUT gives the header: the font's line with a margin,
 // twice that with the filter bar.
 int LayoutHeight(HWND hwnd, const HeaderState& s) {
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(s));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    const int line = static_cast<int>(tm.tmHeight) + 6;
+    const int line = drawn::LineHeight(hwnd, FontOf(s)) + 6;
     return HasFilterBar(hwnd) ? 2 * line : line;
 }
 
@@ -64,17 +40,14 @@ int PositionOf(const HeaderState& s, int item) {
 
 // The item's rectangle over the whole height (title and filter).
 RECT ItemRect(HWND hwnd, const HeaderState& s, int item) {
+    int left = 0;
+    int right = 0;
+    if (!drawn::EdgesInOrder(s.order, s.items, item, 0, &left, &right)) {
+        return RECT(0, 0, 0, 0);
+    }
     RECT c{};
     GetClientRect(hwnd, &c);
-    int left = 0;
-    for (int index : s.order) {
-        const int width = s.items[static_cast<size_t>(index)].width;
-        if (index == item) {
-            return RECT(left, 0, left + width, c.Bottom);
-        }
-        left += width;
-    }
-    return RECT(0, 0, 0, 0);
+    return RECT(left, 0, right, c.Bottom);
 }
 
 RECT FilterButtonRect(HWND hwnd, const RECT& item) {

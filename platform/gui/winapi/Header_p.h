@@ -6,7 +6,7 @@
 // to the Windows interface.
 
 #include "CommCtrl.h"
-#include "LayerInternal.h"
+#include "DrawnClass_p.h"
 
 #include <string>
 #include <unordered_map>
@@ -55,12 +55,15 @@ struct HeaderState {
     bool parentAnsi = true;
 };
 
+using drawn::FontOf;
+using drawn::Style;
+
+inline HeaderState* FindHeader(HWND hwnd) {
+    return drawn::FindState<HeaderState>(hwnd);
+}
+
 // Items, their places and filters (HeaderItems.cpp).
-std::unordered_map<HWND, HeaderState>& Headers();
-HeaderState* FindHeader(HWND hwnd);
-DWORD Style(HWND hwnd);
 bool HasFilterBar(HWND hwnd);
-HFONT FontOf(const HeaderState& s);
 int LayoutHeight(HWND hwnd, const HeaderState& s);
 int TitleBottom(HWND hwnd);
 int PositionOf(const HeaderState& s, int item);

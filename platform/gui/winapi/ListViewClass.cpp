@@ -242,7 +242,7 @@ private:
     }
 
     LRESULT Forget() {
-        Lists().erase(hwnd_); // s_ is gone from here on
+        drawn::States<ListState>().erase(hwnd_); // s_ is gone from here on
         return Default();
     }
 
@@ -693,21 +693,14 @@ private:
 namespace winlayer {
 
 LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    using namespace listview;
     if (msg == WM_NCCREATE) {
-        Lists()[hwnd] = ListState{};
         // The list keeps its own scroll bars: each shows while its range
         // leaves something to scroll.
         if (WindowRecord* w = Find(hwnd)) {
             w->style |= WS_VSCROLL | WS_HSCROLL;
         }
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    ListState* s = StateOf(hwnd);
-    if (s == nullptr) {
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    return ListMessage(hwnd, *s, msg, wParam, lParam).Dispatch();
+    return drawn::Procedure<listview::ListState, listview::ListMessage>(hwnd, msg, wParam, lParam);
 }
 
 } // namespace winlayer

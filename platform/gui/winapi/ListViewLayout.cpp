@@ -9,30 +9,12 @@
 
 namespace winlayer::listview {
 
-std::unordered_map<HWND, ListState>& Lists() {
-    static std::unordered_map<HWND, ListState> l;
-    return l;
-}
-
-ListState* StateOf(HWND hwnd) {
-    auto it = Lists().find(hwnd);
-    return it == Lists().end() ? nullptr : &it->second;
-}
-
-DWORD Style(HWND hwnd) {
-    return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
-}
-
 int Count(const ListState& s) {
     return static_cast<int>(s.items.size());
 }
 
 bool ValidItem(const ListState& s, int i) {
     return i >= 0 && i < Count(s);
-}
-
-HFONT FontOf(const ListState& s) {
-    return s.font != nullptr ? s.font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 namespace {
@@ -47,13 +29,7 @@ int SmallImageWidth(const ListState& s) {
 }
 
 int DefaultRowHeight(HWND hwnd, const ListState& s) {
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, FontOf(s));
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    int h = tm.tmHeight + 2;
+    int h = drawn::LineHeight(hwnd, FontOf(s)) + 2;
     if ((s.exStyle & LVS_EX_CHECKBOXES) != 0 || s.images[LVSIL_SMALL] != nullptr) {
         h = std::max(h, kCheckedRowHeight);
     }
@@ -116,17 +92,7 @@ int CountPerPage(HWND hwnd, ListState& s) {
 
 // Column `col`'s left and right edges in client coordinates.
 bool ColumnEdges(const ListState& s, int col, int* left, int* right) {
-    int x = -s.scrollX;
-    for (int index : s.order) {
-        const int w = s.columns[static_cast<size_t>(index)].width;
-        if (index == col) {
-            *left = x;
-            *right = x + w;
-            return true;
-        }
-        x += w;
-    }
-    return false;
+    return drawn::EdgesInOrder(s.order, s.columns, col, -s.scrollX, left, right);
 }
 
 namespace {

@@ -7,7 +7,7 @@
 // Windows interface.
 
 #include "CommCtrlList.h"
-#include "LayerInternal.h"
+#include "DrawnClass_p.h"
 
 #include <string>
 #include <unordered_map>
@@ -77,13 +77,16 @@ struct CaptionParts {
     int labelLeft;
 };
 
+using drawn::FontOf;
+using drawn::Style;
+
+inline ListState* StateOf(HWND hwnd) {
+    return drawn::FindState<ListState>(hwnd);
+}
+
 // Geometry, states, scrolling and the header child (ListViewLayout.cpp).
-std::unordered_map<HWND, ListState>& Lists();
-ListState* StateOf(HWND hwnd);
-DWORD Style(HWND hwnd);
 int Count(const ListState& s);
 bool ValidItem(const ListState& s, int i);
-HFONT FontOf(const ListState& s);
 void Measure(HWND hwnd, ListState& s);
 int RowHeight(HWND hwnd, ListState& s);
 int HeaderHeight(HWND hwnd, const ListState& s);
