@@ -10,6 +10,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/Services.h"
+#include "platform/gui/StatusBarParts.h"
 #include "platform/gui/StdActns.h"
 #include "platform/rtl/ClockService.h"
 #include "platform/rtl/SysFormat.h"
@@ -172,44 +173,38 @@ TVelaStatusBar* TVelaStatusPanel::GetBar() const {
 }
 
 void TVelaStatusPanel::SetText(const AnsiString& value) {
-    if (value != text_) {
-        text_ = value;
+    if (StoreChange(text_, value)) {
         Changed(false);
     }
 }
 
 void TVelaStatusPanel::SetWidth(int value) {
-    if (value != width_) {
-        width_ = value;
+    if (StoreChange(width_, value)) {
         Changed(true);
     }
 }
 
 void TVelaStatusPanel::SetAlignment(TAlignment value) {
-    if (value != alignment_) {
-        alignment_ = value;
+    if (StoreChange(alignment_, value)) {
         Changed(false);
     }
 }
 
 void TVelaStatusPanel::SetBevel(TVelaStatusPanelBevel value) {
-    if (value != bevel_) {
-        bevel_ = value;
+    if (StoreChange(bevel_, value)) {
         Changed(false);
     }
 }
 
 void TVelaStatusPanel::SetBiDiMode(TBiDiMode value) {
-    if (value != biDiMode_) {
-        biDiMode_ = value;
+    if (StoreChange(biDiMode_, value)) {
         parentBiDiMode_ = false;
         Changed(false);
     }
 }
 
 void TVelaStatusPanel::SetParentBiDiMode(bool value) {
-    if (value != parentBiDiMode_) {
-        parentBiDiMode_ = value;
+    if (StoreChange(parentBiDiMode_, value)) {
         if (value) {
             if (TVelaStatusBar* bar = GetBar()) {
                 biDiMode_ = bar->GetBiDiMode();
@@ -220,8 +215,7 @@ void TVelaStatusPanel::SetParentBiDiMode(bool value) {
 }
 
 void TVelaStatusPanel::SetStyle(TVelaStatusPanelStyle value) {
-    if (value != style_) {
-        style_ = value;
+    if (StoreChange(style_, value)) {
         Changed(false);
     }
 }
@@ -375,21 +369,8 @@ void TVelaStatusBar::UpdatePanels(bool updateParts, bool sendTexts) {
     }
     const int count = std::min(panels_->GetCount(), kStatusBarMaxParts);
     if (updateParts) {
-        if (count == 0) {
-            const int edge = -1;
-            SendMessageA(handle_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
-            SendMessageA(handle_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(""));
-            return;
-        }
-        std::vector<int> edges(static_cast<size_t>(count));
-        int64_t right = 0;
-        for (int i = 0; i < count; ++i) {
-            right += panels_->GetItem(i)->GetWidth();
-            edges[static_cast<size_t>(i)] =
-                i == count - 1 ? -1 : static_cast<int>(std::clamp<int64_t>(right, 0, INT32_MAX));
-        }
-        SendMessageA(handle_, SB_SETPARTS, static_cast<WPARAM>(count),
-                     reinterpret_cast<LPARAM>(edges.data()));
+        SetStatusBarParts(handle_, count,
+                          [this](int i) { return panels_->GetItem(i)->GetWidth(); });
     }
     for (int i = 0; i < count; ++i) {
         TVelaStatusPanel* panel = panels_->GetItem(i);
@@ -667,24 +648,19 @@ void TVelaStatusBar::SetPanels(const TVelaStatusPanels* value) {
 }
 
 void TVelaStatusBar::SetSimplePanel(bool value) {
-    if (value != simplePanel_) {
-        simplePanel_ = value;
-        if (HandleAllocated()) {
-            SendMessageA(handle_, SB_SIMPLE, value ? TRUE : FALSE, 0);
-        }
+    if (StoreChange(simplePanel_, value) && HandleAllocated()) {
+        SendMessageA(handle_, SB_SIMPLE, value ? TRUE : FALSE, 0);
     }
 }
 
 void TVelaStatusBar::SetSimpleText(const AnsiString& value) {
-    if (value != simpleText_) {
-        simpleText_ = value;
+    if (StoreChange(simpleText_, value)) {
         SendSimpleText();
     }
 }
 
 void TVelaStatusBar::SetSizeGrip(bool value) {
-    if (value != sizeGrip_) {
-        sizeGrip_ = value;
+    if (StoreChange(sizeGrip_, value)) {
         RecreateWnd();
     }
 }

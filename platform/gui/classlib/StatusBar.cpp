@@ -4,9 +4,11 @@
 
 #include "ComCtrlsPages.h"
 #include "Forms.h"
+#include "StatusBarParts.h"
 #include "StdActns.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -28,36 +30,31 @@ void TStatusPanel::Changed(bool all) {
 }
 
 void TStatusPanel::SetText(const AnsiString& text) {
-    if (text != text_) {
-        text_ = text;
+    if (StoreChange(text_, text)) {
         Changed(false);
     }
 }
 
 void TStatusPanel::SetWidth(int width) {
-    if (width != width_) {
-        width_ = width;
+    if (StoreChange(width_, width)) {
         Changed(true);
     }
 }
 
 void TStatusPanel::SetAlignment(TAlignment alignment) {
-    if (alignment != alignment_) {
-        alignment_ = alignment;
+    if (StoreChange(alignment_, alignment)) {
         Changed(false);
     }
 }
 
 void TStatusPanel::SetStyle(TStatusPanelStyle style) {
-    if (style != style_) {
-        style_ = style;
+    if (StoreChange(style_, style)) {
         Changed(false);
     }
 }
 
 void TStatusPanel::SetBevel(TStatusPanelBevel bevel) {
-    if (bevel != bevel_) {
-        bevel_ = bevel;
+    if (StoreChange(bevel_, bevel)) {
         Changed(false);
     }
 }
@@ -112,6 +109,24 @@ bool StatusBarMayGrip(TControl* bar) {
     TCustomForm* form = GetParentForm(bar);
     return form == nullptr || form->GetBorderStyle() == bsSizeable ||
            form->GetBorderStyle() == bsSizeToolWin;
+}
+
+void SetStatusBarParts(HWND bar, int count, const std::function<int(int)>& widthOf) {
+    if (count == 0) {
+        const int edge = -1;
+        SendMessageA(bar, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
+        SendMessageA(bar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(""));
+        return;
+    }
+    std::vector<int> edges(static_cast<size_t>(count));
+    int64_t right = 0;
+    for (int i = 0; i < count; ++i) {
+        right += widthOf(i);
+        edges[static_cast<size_t>(i)] =
+            i == count - 1 ? -1 : static_cast<int>(std::clamp<int64_t>(right, 0, INT32_MAX));
+    }
+    SendMessageA(bar, SB_SETPARTS, static_cast<WPARAM>(count),
+                 reinterpret_cast<LPARAM>(edges.data()));
 }
 
 void DrawStatusBarItem(TCanvas* canvas, TFont* font, const DRAWITEMSTRUCT& item,
@@ -173,20 +188,7 @@ void TStatusBar::UpdatePanels() {
         return;
     }
     const int count = std::min(panels_->GetCount(), kStatusBarMaxParts);
-    if (count == 0) {
-        const int edge = -1;
-        SendMessageA(handle_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&edge));
-        SendMessageA(handle_, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(""));
-        return;
-    }
-    std::vector<int> edges(static_cast<size_t>(count));
-    int right = 0;
-    for (int i = 0; i < count; ++i) {
-        right += panels_->GetItem(i)->GetWidth();
-        edges[static_cast<size_t>(i)] = i == count - 1 ? -1 : right;
-    }
-    SendMessageA(handle_, SB_SETPARTS, static_cast<WPARAM>(count),
-                 reinterpret_cast<LPARAM>(edges.data()));
+    SetStatusBarParts(handle_, count, [this](int i) { return panels_->GetItem(i)->GetWidth(); });
     for (int i = 0; i < count; ++i) {
         UpdatePanel(i);
     }
@@ -218,27 +220,20 @@ void TStatusBar::UpdatePanel(int index) {
 }
 
 void TStatusBar::SetSimplePanel(bool value) {
-    if (value != simplePanel_) {
-        simplePanel_ = value;
-        if (HandleAllocated()) {
-            SendMessageA(handle_, SB_SIMPLE, value ? TRUE : FALSE, 0);
-        }
+    if (StoreChange(simplePanel_, value) && HandleAllocated()) {
+        SendMessageA(handle_, SB_SIMPLE, value ? TRUE : FALSE, 0);
     }
 }
 
 void TStatusBar::SetSimpleText(const AnsiString& text) {
-    if (text != simpleText_) {
-        simpleText_ = text;
-        if (HandleAllocated()) {
-            SendMessageA(handle_, SB_SETTEXTA, SB_SIMPLEID,
-                         reinterpret_cast<LPARAM>(simpleText_.c_str()));
-        }
+    if (StoreChange(simpleText_, text) && HandleAllocated()) {
+        SendMessageA(handle_, SB_SETTEXTA, SB_SIMPLEID,
+                     reinterpret_cast<LPARAM>(simpleText_.c_str()));
     }
 }
 
 void TStatusBar::SetSizeGrip(bool value) {
-    if (value != sizeGrip_) {
-        sizeGrip_ = value;
+    if (StoreChange(sizeGrip_, value)) {
         RecreateWnd();
     }
 }

@@ -4,6 +4,7 @@
 
 #include "ComCtrlsTestSupport.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -303,6 +304,37 @@ TEST_F(Com, StatusBarPanels) {
     sb->GetPanels()->EndUpdate();
     EXPECT_EQ(sb->GetPanels()->GetCount(), 130);
     EXPECT_EQ(SendMessageA(h, SB_GETPARTS, 0, 0), 128);
+}
+
+// The parts' edges are the running sums of the panels' widths, kept within
+// what an edge can hold.
+TEST_F(Com, StatusBarPanelEdgesStayInRange) {
+    struct Case {
+        const char* name;
+        int widths[3];
+        int edges[3];
+    };
+    const Case cases[] = {
+        {"sums past the largest edge stop there", {INT32_MAX, 10, 5}, {INT32_MAX, INT32_MAX, -1}},
+        {"negative widths stop at the left edge", {-30, 50, 5}, {0, 20, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = MakeForm(400, 120);
+        auto* sb = new TStatusBar(form.get());
+        sb->SetParent(form.get());
+        for (int width : c.widths) {
+            sb->GetPanels()->Add()->SetWidth(width);
+        }
+        form->Show();
+        LayerTest::Pump();
+        int edges[3] = {};
+        ASSERT_EQ(SendMessageA(sb->GetHandle(), SB_GETPARTS, 3, reinterpret_cast<LPARAM>(edges)),
+                  3);
+        EXPECT_EQ(edges[0], c.edges[0]);
+        EXPECT_EQ(edges[1], c.edges[1]);
+        EXPECT_EQ(edges[2], c.edges[2]);
+    }
 }
 
 TEST_F(Com, StatusBarAutoHint) {
