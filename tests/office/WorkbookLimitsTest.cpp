@@ -13,6 +13,7 @@
 #include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/Utf8.h"
 #include "tests/support/CommonTest.h"
+#include "tests/support/DataScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,9 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 } // namespace
 
 TEST_F(OfficeServers, HostileWorkbooksCostWhatTheirSizeAllows) {
-    int status = 0;
-    const std::string out =
-        qvtest::RunPython3(qvtest::ReadFile(QV_TEST_DATA "/office/make_hostile_workbooks.py"),
-                           {dir_.string()}, status);
-    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(
+        qvtest::RunPython3File(QV_TEST_DATA "/office/make_hostile_workbooks.py", {dir_.string()}),
+        "");
     Variant app = CreateOleObject("Excel.Application");
     Variant books = app.OlePropertyGet("Workbooks");
 
@@ -456,13 +455,9 @@ TEST_F(OfficeServers, OrdinaryWorkbooksOpenWhileTheyFitTheCeiling) {
 // Damaged workbooks are refused with one message that names the file and
 // the cause.
 TEST_F(OfficeServers, DamagedWorkbooksAreRefusedNamingFileAndCause) {
-    ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
-                                 "sys.argv = ['make', r'" +
-                                 dir_.string() +
-                                 "']\n"
-                                 "runpy.run_path(r'" QV_TEST_DATA
-                                 "/office/make_damaged_workbooks.py')\n"),
-              "");
+    ASSERT_EQ(
+        qvtest::RunPython3File(QV_TEST_DATA "/office/make_damaged_workbooks.py", {dir_.string()}),
+        "");
     struct Case {
         const char* name;
         const char* file;

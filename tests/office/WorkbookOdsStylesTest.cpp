@@ -6,6 +6,7 @@
 #include "OfficeServersFixture.h"
 
 #include "tests/support/CommonTest.h"
+#include "tests/support/DataScripts.h"
 
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/MemoryCeiling.h"
@@ -37,7 +38,7 @@ std::string Text(const Variant& v) {
 
 TEST_F(OfficeServers, OdsCellStyles) {
     const std::string path = Path("styled.ods");
-    ASSERT_EQ(RunScript(qvtest::ReadFile(QV_TEST_DATA "/office/make_styled_ods.py"), path), "");
+    ASSERT_EQ(qvtest::RunPython3File(QV_TEST_DATA "/office/make_styled_ods.py", {path}), "");
     Variant app = CreateOleObject("Excel.Application");
     app.OlePropertyGet("Workbooks").OleFunction("Open", path);
     const Variant sheet = app.OlePropertyGet("ActiveSheet");

@@ -1,4 +1,5 @@
 #include "CommonTest.h"
+#include "DataScripts.h"
 
 #include <atomic>
 #include <cerrno>
@@ -124,13 +125,32 @@ std::string RunPython3(const std::string& script, const std::vector<std::string>
     return out;
 }
 
-std::string RunPython3(const std::string& script) {
+namespace {
+
+std::string OutputOrStatus(const std::string& script, const std::vector<std::string>& args) {
     int status = 0;
-    std::string out = RunPython3(script, {}, status);
+    std::string out = RunPython3(script, args, status);
     if (status != 0 && out.empty()) {
         out = "python3 ended with status " + std::to_string(status);
     }
     return out;
+}
+
+} // namespace
+
+std::string RunPython3(const std::string& script) {
+    return OutputOrStatus(script, {});
+}
+
+std::string RunPython3File(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> words{path};
+    words.insert(words.end(), args.begin(), args.end());
+    // The path and the arguments travel as words of their own, so no quote
+    // in them can end a string of the script.
+    return OutputOrStatus("import runpy, sys\n"
+                          "sys.argv = sys.argv[1:]\n"
+                          "runpy.run_path(sys.argv[0], run_name='__main__')\n",
+                          words);
 }
 
 TempFolder::TempFolder() {

@@ -5,6 +5,7 @@
 
 #include "ZuroRovaTestSupport.h"
 #include "tests/support/CommonTest.h"
+#include "tests/support/DataScripts.h"
 
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
 #include "office/OfficeServers.h"
@@ -704,13 +705,7 @@ TEST_F(GridImportFiles, Files) {
 // alignment, and its picture in the cell under the frame.
 TEST_F(GridImportFiles, OdsStyles) {
     const std::string ods = (dir_ / "styled.ods").string();
-    ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
-                                 "sys.argv = ['make', r'" +
-                                 ods +
-                                 "']\n"
-                                 "runpy.run_path(r'" QV_TEST_DATA "/office/make_styled_ods.py', "
-                                 "run_name='__main__')\n"),
-              "");
+    ASSERT_EQ(qvtest::RunPython3File(QV_TEST_DATA "/office/make_styled_ods.py", {ods}), "");
     TZuroRova* grid = MakeGrid();
     ASSERT_TRUE(grid->ImportFromExcelFile(AnsiString(ods.c_str()), Variant::Null(), true));
 
@@ -784,13 +779,9 @@ TEST_F(GridImportFiles, RoundTrip) {
 // A damaged workbook is refused in the workbook reader's words, shown to
 // the user: the file and the cause, with the grid as it was.
 TEST_F(GridImportFiles, DamagedWorkbooksAreRefusedNamingFileAndCause) {
-    ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
-                                 "sys.argv = ['make', r'" +
-                                 dir_.string() +
-                                 "']\n"
-                                 "runpy.run_path(r'" QV_TEST_DATA
-                                 "/office/make_damaged_workbooks.py')\n"),
-              "");
+    ASSERT_EQ(
+        qvtest::RunPython3File(QV_TEST_DATA "/office/make_damaged_workbooks.py", {dir_.string()}),
+        "");
     struct Case {
         const char* name;
         const char* file;
@@ -832,13 +823,9 @@ namespace {
 // load's ceiling leaves the grid as it was, saying why.
 TEST_F(GridImportFiles, HostileFilesStayWithinTheCeiling) {
     TLoadCeilingScope ceiling(int64_t(32) << 20);
-    ASSERT_EQ(qvtest::RunPython3("import runpy, sys\n"
-                                 "sys.argv = ['make', r'" +
-                                 dir_.string() +
-                                 "']\n"
-                                 "runpy.run_path(r'" QV_TEST_DATA
-                                 "/office/make_hostile_workbooks.py')\n"),
-              "");
+    ASSERT_EQ(
+        qvtest::RunPython3File(QV_TEST_DATA "/office/make_hostile_workbooks.py", {dir_.string()}),
+        "");
     const auto path = [&](const char* name) { return AnsiString((dir_ / name).string().c_str()); };
     {
         SCOPED_TRACE("two cells at far corners: two grid cells, one step each");

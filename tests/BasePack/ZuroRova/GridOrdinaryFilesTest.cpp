@@ -6,6 +6,7 @@
 
 #include "ZuroRovaTestSupport.h"
 #include "tests/support/CommonTest.h"
+#include "tests/support/DataScripts.h"
 
 #include "office/OfficeServers.h"
 #include "platform/gui/Clipbrd.h"
@@ -69,10 +70,9 @@ protected:
 std::string Workbook(const std::string& folder, const char* name) {
     const std::string path = folder + "/" + name;
     if (!qvtest::PathExists(path)) {
-        const std::string told = qvtest::RunPython3(
-            "import runpy, sys\nsys.argv = ['make', r'" + folder +
-            "']\nrunpy.run_path(r'" QV_TEST_DATA "/office/make_ordinary_workbooks.py')\n");
-        EXPECT_EQ(told, "");
+        EXPECT_EQ(
+            qvtest::RunPython3File(QV_TEST_DATA "/office/make_ordinary_workbooks.py", {folder}),
+            "");
     }
     return path;
 }
