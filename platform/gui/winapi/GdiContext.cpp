@@ -1,5 +1,6 @@
 // Device contexts: creation, saved states, attributes and the viewport origin.
 
+#include "EmfFormat_p.h"
 #include "Gdi_p.h"
 
 #include <QRect>
@@ -121,7 +122,7 @@ int SaveDC(HDC dcH) {
         return 0;
     }
     if (dc->rec) {
-        RecValues(*dc, emr::kSaveDc, {});
+        RecValues(*dc, emf::kSaveDc, {});
     }
     dc->saved.push_back(dc->st);
     return static_cast<int>(dc->saved.size());
@@ -138,7 +139,7 @@ BOOL RestoreDC(HDC dcH, int savedDC) {
         return FALSE;
     }
     if (dc->rec) {
-        RecValues(*dc, emr::kRestoreDc, {level - depth - 1});
+        RecValues(*dc, emf::kRestoreDc, {level - depth - 1});
     }
     DcState restored = dc->saved[static_cast<size_t>(level - 1)];
     if (restored.bitmap != dc->st.bitmap) {
@@ -270,7 +271,7 @@ COLORREF SetTextColor(HDC dcH, COLORREF color) {
     const COLORREF old = dc->st.textColor;
     dc->st.textColor = color & 0xFFFFFF;
     if (dc->rec) {
-        RecValues(*dc, emr::kSetTextColor, {static_cast<int32_t>(dc->st.textColor)});
+        RecValues(*dc, emf::kSetTextColor, {static_cast<int32_t>(dc->st.textColor)});
     }
     return old;
 }
@@ -288,7 +289,7 @@ COLORREF SetBkColor(HDC dcH, COLORREF color) {
     const COLORREF old = dc->st.bkColor;
     dc->st.bkColor = color & 0xFFFFFF;
     if (dc->rec) {
-        RecValues(*dc, emr::kSetBkColor, {static_cast<int32_t>(dc->st.bkColor)});
+        RecValues(*dc, emf::kSetBkColor, {static_cast<int32_t>(dc->st.bkColor)});
     }
     return old;
 }
@@ -306,7 +307,7 @@ int SetBkMode(HDC dcH, int mode) {
     const int old = dc->st.bkMode;
     dc->st.bkMode = mode;
     if (dc->rec) {
-        RecValues(*dc, emr::kSetBkMode, {mode});
+        RecValues(*dc, emf::kSetBkMode, {mode});
     }
     return old;
 }
@@ -324,7 +325,7 @@ int SetROP2(HDC dcH, int rop2) {
     const int old = dc->st.rop2;
     dc->st.rop2 = rop2;
     if (dc->rec) {
-        RecValues(*dc, emr::kSetRop2, {rop2});
+        RecValues(*dc, emf::kSetRop2, {rop2});
     }
     return old;
 }
@@ -342,7 +343,7 @@ int SetPolyFillMode(HDC dcH, int mode) {
     const int old = dc->st.fillMode;
     dc->st.fillMode = mode;
     if (dc->rec) {
-        RecValues(*dc, emr::kSetPolyFillMode, {mode});
+        RecValues(*dc, emf::kSetPolyFillMode, {mode});
     }
     return old;
 }
@@ -360,7 +361,7 @@ UINT SetTextAlign(HDC dcH, UINT align) {
     const UINT old = dc->st.textAlign;
     dc->st.textAlign = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE);
     if (dc->rec) {
-        RecValues(*dc, emr::kSetTextAlign, {static_cast<int32_t>(dc->st.textAlign)});
+        RecValues(*dc, emf::kSetTextAlign, {static_cast<int32_t>(dc->st.textAlign)});
     }
     return old;
 }
@@ -380,7 +381,7 @@ BOOL SetViewportOrgEx(HDC dcH, int x, int y, POINT* previous) {
     }
     dc->st.org = POINT(x, y);
     if (dc->rec) {
-        RecValues(*dc, emr::kSetViewportOrg, {x, y});
+        RecValues(*dc, emf::kSetViewportOrgEx, {x, y});
     }
     return TRUE;
 }
@@ -405,7 +406,7 @@ BOOL OffsetViewportOrgEx(HDC dcH, int dx, int dy, POINT* previous) {
     dc->st.org.x += dx;
     dc->st.org.y += dy;
     if (dc->rec) {
-        RecValues(*dc, emr::kSetViewportOrg, {dc->st.org.x, dc->st.org.y});
+        RecValues(*dc, emf::kSetViewportOrgEx, {dc->st.org.x, dc->st.org.y});
     }
     return TRUE;
 }

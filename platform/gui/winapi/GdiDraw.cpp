@@ -1,6 +1,7 @@
 // Lines, shapes and pixels: every pixel placed by the layer's own rasterizer
 // (Raster.h), so that the pixel rules hold exactly and nothing is antialiased.
 
+#include "EmfFormat_p.h"
 #include "GdiExtra.h"
 #include "Gdi_p.h"
 #include "Raster.h"
@@ -422,7 +423,7 @@ BOOL Box(HDC dcH, int left, int top, int right, int bottom, bool ellipse) {
         return FALSE;
     }
     if (t.dc->rec) {
-        RecBox(*t.dc, ellipse ? emr::kEllipse : emr::kRectangle, left, top, right, bottom);
+        RecBox(*t.dc, ellipse ? emf::kEllipse : emf::kRectangle, left, top, right, bottom);
     }
     DrawBox(t, l, tp, r, b, ellipse);
     return TRUE;
@@ -778,7 +779,7 @@ BOOL MoveToEx(HDC dcH, int x, int y, POINT* previous) {
     }
     dc->st.pos = POINT(x, y);
     if (dc->rec) {
-        RecValues(*dc, emr::kMoveTo, {x, y});
+        RecValues(*dc, emf::kMoveToEx, {x, y});
     }
     return TRUE;
 }
@@ -801,7 +802,7 @@ BOOL gdi::LineToOn(DcObj& dc, int x, int y) {
     Target t;
     Open(dc, t);
     if (dc.rec) {
-        RecValues(dc, emr::kLineTo, {x, y});
+        RecValues(dc, emf::kLineTo, {x, y});
     }
     int64_t x0 = dc.st.pos.x, y0 = dc.st.pos.y, x1 = x, y1 = y;
     dc.st.pos = POINT(x, y);
@@ -843,7 +844,7 @@ BOOL Polyline(HDC dcH, const POINT* points, int count) {
     }
     DcObj& dc = *t.dc;
     if (dc.rec) {
-        RecPoly(dc, emr::kPolyline, points, count);
+        RecPoly(dc, emf::kPolyline, points, count);
     }
     return StrokeRun(t, PenOf(dc, t.s.bpp), points, static_cast<size_t>(count)) ? TRUE : FALSE;
 }
@@ -883,7 +884,7 @@ BOOL Polygon(HDC dcH, const POINT* points, int count) {
         return FALSE;
     }
     if (t.dc->rec) {
-        RecPoly(*t.dc, emr::kPolygon, points, count);
+        RecPoly(*t.dc, emf::kPolygon, points, count);
     }
     if (t.area->empty) {
         return TRUE;
@@ -1099,7 +1100,7 @@ COLORREF SetPixel(HDC dcH, int x, int y, COLORREF color) {
     int64_t px = x, py = y;
     ToDevicePoint(*t.dc, px, py);
     if (t.dc->rec) {
-        RecValues(*t.dc, emr::kSetPixelV, {x, y, static_cast<int32_t>(color & 0xFFFFFF)});
+        RecValues(*t.dc, emf::kSetPixelV, {x, y, static_cast<int32_t>(color & 0xFFFFFF)});
         return color & 0xFFFFFF;
     }
     if (!t.area->Visible(px, py)) {

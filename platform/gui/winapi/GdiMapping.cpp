@@ -1,6 +1,7 @@
 // Mapping modes: logical coordinates to device pixels through the window and
 // viewport origins and extents, and the selected font at the mapped size.
 
+#include "EmfFormat_p.h"
 #include "GdiExtra.h"
 #include "Gdi_p.h"
 
@@ -175,7 +176,7 @@ int SetMapMode(HDC dcH, int mode) {
     }
     Remap(st);
     if (dc->rec) {
-        RecValues(*dc, emr::kSetMapMode, {mode});
+        RecValues(*dc, emf::kSetMapMode, {mode});
     }
     return old;
 }
@@ -207,7 +208,7 @@ BOOL SetExtent(HDC dcH, int x, int y, SIZE* previous, bool window) {
     ext = SIZE(x, y);
     FixIsotropic(*dc, st);
     if (dc->rec) {
-        RecValues(*dc, window ? emr::kSetWindowExt : emr::kSetViewportExt, {x, y});
+        RecValues(*dc, window ? emf::kSetWindowExtEx : emf::kSetViewportExtEx, {x, y});
     }
     return TRUE;
 }
@@ -250,7 +251,7 @@ BOOL SetWindowOrgEx(HDC dcH, int x, int y, POINT* previous) {
     dc->st.winOrg = POINT(x, y);
     Remap(dc->st);
     if (dc->rec) {
-        RecValues(*dc, emr::kSetWindowOrg, {x, y});
+        RecValues(*dc, emf::kSetWindowOrgEx, {x, y});
     }
     return TRUE;
 }
@@ -276,7 +277,7 @@ BOOL OffsetWindowOrgEx(HDC dcH, int dx, int dy, POINT* previous) {
     dc->st.winOrg.y += dy;
     Remap(dc->st);
     if (dc->rec) {
-        RecValues(*dc, emr::kSetWindowOrg, {dc->st.winOrg.x, dc->st.winOrg.y});
+        RecValues(*dc, emf::kSetWindowOrgEx, {dc->st.winOrg.x, dc->st.winOrg.y});
     }
     return TRUE;
 }

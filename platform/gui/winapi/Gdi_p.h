@@ -971,31 +971,8 @@ struct EnhMetaObj : GdiObject {
     std::vector<uint8_t> bytes;
 };
 
-namespace emr {
-inline constexpr uint32_t kPolygon = 3;
-inline constexpr uint32_t kPolyline = 4;
-inline constexpr uint32_t kSetWindowExt = 9;
-inline constexpr uint32_t kSetWindowOrg = 10;
-inline constexpr uint32_t kSetViewportExt = 11;
-inline constexpr uint32_t kSetViewportOrg = 12;
-inline constexpr uint32_t kSetBrushOrg = 13;
-inline constexpr uint32_t kSetPixelV = 15;
-inline constexpr uint32_t kSetMapMode = 17;
-inline constexpr uint32_t kSetBkMode = 18;
-inline constexpr uint32_t kSetPolyFillMode = 19;
-inline constexpr uint32_t kSetRop2 = 20;
-inline constexpr uint32_t kSetTextAlign = 22;
-inline constexpr uint32_t kSetTextColor = 24;
-inline constexpr uint32_t kSetBkColor = 25;
-inline constexpr uint32_t kMoveTo = 27;
-inline constexpr uint32_t kSaveDc = 33;
-inline constexpr uint32_t kRestoreDc = 34;
-inline constexpr uint32_t kEllipse = 42;
-inline constexpr uint32_t kRectangle = 43;
-inline constexpr uint32_t kLineTo = 54;
-} // namespace emr
-
-// A record of 32-bit values (modes, colours, points, states).
+// A record of 32-bit values (modes, colours, points, states); the types
+// are the record types of EmfFormat_p.h.
 void RecValues(DcObj& dc, uint32_t type, std::initializer_list<int32_t> values);
 // A shape of a box (Rectangle, Ellipse), logical.
 void RecBox(DcObj& dc, uint32_t type, int l, int t, int r, int b);

@@ -286,9 +286,9 @@ void RecValues(DcObj& dc, uint32_t type, std::initializer_list<int32_t> values) 
         rec.out.Put32(static_cast<uint32_t>(v));
     }
     rec.out.End(at);
-    if (type == emr::kSaveDc) {
+    if (type == emf::kSaveDc) {
         rec.savedSelected.push_back(rec.selected);
-    } else if (type == emr::kRestoreDc) {
+    } else if (type == emf::kRestoreDc) {
         // RestoreDC records its level relative to the depth, always valid.
         const size_t depth = rec.savedSelected.size();
         const size_t back = static_cast<size_t>(-values.begin()[0]);
@@ -296,9 +296,9 @@ void RecValues(DcObj& dc, uint32_t type, std::initializer_list<int32_t> values) 
             rec.selected = rec.savedSelected[depth - back];
             rec.savedSelected.resize(depth - back);
         }
-    } else if (type == emr::kLineTo) {
+    } else if (type == emf::kLineTo) {
         DeviceBox(dc, dc.st.pos.x, dc.st.pos.y, values.begin()[0], values.begin()[1]);
-    } else if (type == emr::kSetPixelV) {
+    } else if (type == emf::kSetPixelV) {
         DeviceBox(dc, values.begin()[0], values.begin()[1], values.begin()[0], values.begin()[1]);
     }
 }
@@ -527,7 +527,7 @@ void RecPlacedText(DcObj& dc, int64_t x, int64_t y, const QString& text, const Q
                    UINT align) {
     const UINT current = dc.st.textAlign;
     if (current != align) {
-        RecValues(dc, emr::kSetTextAlign, {static_cast<int32_t>(align)});
+        RecValues(dc, emf::kSetTextAlign, {static_cast<int32_t>(align)});
     }
     ToLogicalPoint(dc, x, y);
     RECT r;
@@ -542,7 +542,7 @@ void RecPlacedText(DcObj& dc, int64_t x, int64_t y, const QString& text, const Q
     RecText(dc, static_cast<int>(x), static_cast<int>(y), clipRect != nullptr ? ETO_CLIPPED : 0,
             clipRect != nullptr ? &r : nullptr, text);
     if (current != align) {
-        RecValues(dc, emr::kSetTextAlign, {static_cast<int32_t>(current)});
+        RecValues(dc, emf::kSetTextAlign, {static_cast<int32_t>(current)});
     }
 }
 
@@ -804,18 +804,18 @@ std::shared_ptr<EmfRecorder> PageRecorder(const PrinterDeviceCaps& caps) {
 // context would.
 void RecordState(DcObj& dc) {
     const DcState& st = dc.st;
-    RecValues(dc, emr::kSetMapMode, {st.mapMode});
-    RecValues(dc, emr::kSetWindowExt, {st.winExt.cx, st.winExt.cy});
-    RecValues(dc, emr::kSetViewportExt, {st.vpExt.cx, st.vpExt.cy});
-    RecValues(dc, emr::kSetWindowOrg, {st.winOrg.x, st.winOrg.y});
-    RecValues(dc, emr::kSetViewportOrg, {st.org.x, st.org.y});
-    RecValues(dc, emr::kSetBkMode, {st.bkMode});
-    RecValues(dc, emr::kSetBkColor, {static_cast<int32_t>(st.bkColor)});
-    RecValues(dc, emr::kSetTextColor, {static_cast<int32_t>(st.textColor)});
-    RecValues(dc, emr::kSetTextAlign, {static_cast<int32_t>(st.textAlign)});
-    RecValues(dc, emr::kSetRop2, {st.rop2});
-    RecValues(dc, emr::kSetPolyFillMode, {st.fillMode});
-    RecValues(dc, emr::kMoveTo, {st.pos.x, st.pos.y});
+    RecValues(dc, emf::kSetMapMode, {st.mapMode});
+    RecValues(dc, emf::kSetWindowExtEx, {st.winExt.cx, st.winExt.cy});
+    RecValues(dc, emf::kSetViewportExtEx, {st.vpExt.cx, st.vpExt.cy});
+    RecValues(dc, emf::kSetWindowOrgEx, {st.winOrg.x, st.winOrg.y});
+    RecValues(dc, emf::kSetViewportOrgEx, {st.org.x, st.org.y});
+    RecValues(dc, emf::kSetBkMode, {st.bkMode});
+    RecValues(dc, emf::kSetBkColor, {static_cast<int32_t>(st.bkColor)});
+    RecValues(dc, emf::kSetTextColor, {static_cast<int32_t>(st.textColor)});
+    RecValues(dc, emf::kSetTextAlign, {static_cast<int32_t>(st.textAlign)});
+    RecValues(dc, emf::kSetRop2, {st.rop2});
+    RecValues(dc, emf::kSetPolyFillMode, {st.fillMode});
+    RecValues(dc, emf::kMoveToEx, {st.pos.x, st.pos.y});
     RecBrushOrg(dc, st.brushOrg.x, st.brushOrg.y);
     RecSelected(dc, Kind::Pen);
     RecSelected(dc, Kind::Brush);
@@ -862,7 +862,7 @@ HENHMETAFILE TakeRecordedPage(HDC handle) {
         std::swap(dc->st, saved);
         RecordState(*dc);
         std::swap(dc->st, saved);
-        RecValues(*dc, emr::kSaveDc, {});
+        RecValues(*dc, emf::kSaveDc, {});
     }
     RecordState(*dc);
     return page;
