@@ -77,6 +77,25 @@ std::u16string Pattern(const WideString& text) {
     return out;
 }
 
+// Puts the table in the place of the block whose story is `story`, between
+// that story's parts before and after it; an empty part before it is left
+// out.
+void PlaceTable(std::vector<TBlock>& blocks, const TStory& story, TStory before,
+                const std::shared_ptr<TTable>& table, TStory after) {
+    std::size_t index = 0;
+    while (&blocks[index].story != &story) {
+        ++index;
+    }
+    std::vector<TBlock> added;
+    if (!before.empty()) {
+        added.push_back({std::move(before), nullptr});
+    }
+    added.push_back({TStory(), table});
+    added.push_back({std::move(after), nullptr});
+    blocks.erase(blocks.begin() + static_cast<long>(index));
+    blocks.insert(blocks.begin() + static_cast<long>(index), added.begin(), added.end());
+}
+
 } // namespace
 
 void Refuse(const AnsiString& message) {
@@ -542,18 +561,7 @@ std::shared_ptr<TTable> TDocument::ConvertToTable(const TTarget& target, char16_
     if (after.empty()) {
         after.push_back(lastMark);
     }
-    std::size_t index = 0;
-    while (&blocks[index].story != &story) {
-        ++index;
-    }
-    blocks.erase(blocks.begin() + static_cast<long>(index));
-    std::vector<TBlock> added;
-    if (!before.empty()) {
-        added.push_back({std::move(before), nullptr});
-    }
-    added.push_back({TStory(), table});
-    added.push_back({std::move(after), nullptr});
-    blocks.insert(blocks.begin() + static_cast<long>(index), added.begin(), added.end());
+    PlaceTable(blocks, story, std::move(before), table, std::move(after));
     Touch();
     return table;
 }
@@ -587,18 +595,7 @@ std::shared_ptr<TTable> TDocument::AddTable(const TTarget& target, int rows, int
     }
     TStory before(story.begin(), story.begin() + cut);
     TStory after(story.begin() + cut, story.end());
-    std::size_t index = 0;
-    while (&blocks[index].story != &story) {
-        ++index;
-    }
-    blocks.erase(blocks.begin() + static_cast<long>(index));
-    std::vector<TBlock> added;
-    if (!before.empty()) {
-        added.push_back({std::move(before), nullptr});
-    }
-    added.push_back({TStory(), table});
-    added.push_back({std::move(after), nullptr});
-    blocks.insert(blocks.begin() + static_cast<long>(index), added.begin(), added.end());
+    PlaceTable(blocks, story, std::move(before), table, std::move(after));
     Touch();
     return table;
 }
