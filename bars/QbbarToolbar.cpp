@@ -401,36 +401,41 @@ void TqbBarControl::ChangeStyleWinTo(TqbBarDockingStyle style, TqbDockControl* d
     FrameChanged();
 }
 
-int TqbBarControl::GetRow() {
-    TqbDockControl* dock = FDockControl;
-    if (FBar == nullptr || dock == nullptr || GetDockingStyle() == dsNone) {
-        return 0;
-    }
-    for (int r = 0; r < dock->GetRowCount(); ++r) {
-        TqbDockRow* row = dock->GetRow(r);
+namespace {
+
+struct DockPlace {
+    int row = 0;
+    int col = 0;
+};
+
+// The row and column of the dock that hold the bar control; 0 and 0 when
+// none does.
+DockPlace PlaceInDock(const TqbDockControl& dock, const TqbBarControl* control) {
+    for (int r = 0; r < dock.GetRowCount(); ++r) {
+        TqbDockRow* row = dock.GetRow(r);
         for (int c = 0; c < row->GetColCount(); ++c) {
-            if (row->GetCol(c)->GetBarControl() == this) {
-                return r;
+            if (row->GetCol(c)->GetBarControl() == control) {
+                return DockPlace{r, c};
             }
         }
     }
-    return 0;
+    return DockPlace{};
+}
+
+} // namespace
+
+int TqbBarControl::GetRow() {
+    if (FBar == nullptr || FDockControl == nullptr || GetDockingStyle() == dsNone) {
+        return 0;
+    }
+    return PlaceInDock(*FDockControl, this).row;
 }
 
 int TqbBarControl::GetCol() {
-    TqbDockControl* dock = FDockControl;
-    if (FBar == nullptr || dock == nullptr || GetDockingStyle() == dsNone) {
+    if (FBar == nullptr || FDockControl == nullptr || GetDockingStyle() == dsNone) {
         return 0;
     }
-    for (int r = 0; r < dock->GetRowCount(); ++r) {
-        TqbDockRow* row = dock->GetRow(r);
-        for (int c = 0; c < row->GetColCount(); ++c) {
-            if (row->GetCol(c)->GetBarControl() == this) {
-                return c;
-            }
-        }
-    }
-    return 0;
+    return PlaceInDock(*FDockControl, this).col;
 }
 
 TqbDockCol* TqbBarControl::GetDockCol() {

@@ -43,7 +43,7 @@ protected:
     // A bar of `buttons` buttons "B0"... (the one at `group` begins a
     // group), docked at the top in `row`, or floating at (200, 150).
     TqbBar* AddBar(const char* caption, int buttons, TqbBarDockingStyle style, int row = 0,
-                   int group = -1) {
+                   int group = -1, bool oneOnRow = true) {
         TqbBar* bar = manager_->GetBars()->Add();
         bar->SetCaption(caption);
         for (int i = 0; i < buttons; ++i) {
@@ -54,7 +54,7 @@ protected:
             link->SetBeginGroup(i == group);
         }
         bar->SetRow(row);
-        bar->SetOneOnRow(true);
+        bar->SetOneOnRow(oneOnRow);
         bar->SetFloatLeft(200);
         bar->SetFloatTop(150);
         bar->SetFloatClientWidth(buttons * 23);
@@ -109,6 +109,32 @@ protected:
 
 class ToolbarWindow : public ToolbarFixture {};
 class ToolbarFrame : public ToolbarFixture {};
+
+// A docked bar's control tells the row and column of its dock that hold
+// it, wherever that is; a floating one tells 0 and 0.
+TEST_F(ToolbarWindow, ControlTellsItsPlaceInTheDock) {
+    AddBar("First", 2, dsTop, 0, -1, false);
+    TqbBar* beside = AddBar("Beside", 2, dsTop, 0, -1, false);
+    AddBar("Below", 2, dsTop, 1);
+    TqbDockControl* top = manager_->GetBars()->GetDockControl(dsTop);
+    ASSERT_EQ(top->GetRowCount(), 2);
+    ASSERT_EQ(top->GetRow(0)->GetColCount(), 2);
+    ASSERT_EQ(top->GetRow(1)->GetColCount(), 1);
+    for (int r = 0; r < top->GetRowCount(); ++r) {
+        for (int c = 0; c < top->GetRow(r)->GetColCount(); ++c) {
+            SCOPED_TRACE("row " + std::to_string(r) + ", column " + std::to_string(c));
+            TqbBarControl* control = top->GetRow(r)->GetCol(c)->GetBarControl();
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->GetRow(), r);
+            EXPECT_EQ(control->GetCol(), c);
+        }
+    }
+
+    DoubleClickAt(beside, 3, 10);
+    ASSERT_EQ(beside->GetDockingStyle(), dsNone);
+    EXPECT_EQ(beside->GetControl()->GetRow(), 0);
+    EXPECT_EQ(beside->GetControl()->GetCol(), 0);
+}
 
 TEST_F(ToolbarWindow, DoubleClick) {
     TqbBar* first = AddBar("First", 2, dsTop, 0);
