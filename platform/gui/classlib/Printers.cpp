@@ -246,13 +246,9 @@ void TPrinter::ClearPage() {
 }
 
 void TPrinter::FailPrinting() {
-    document_->Abort();
-    document_.reset();
-    service_.reset();
-    printing_ = false;
-    aborted_ = true;
-    canvas_->SetHandle(nullptr);
-    EndContexts();
+    // Only a page or the end of a document under way fails, so the abort
+    // finds the printer printing.
+    Abort();
     throw EPrinter(kNotValid);
 }
 

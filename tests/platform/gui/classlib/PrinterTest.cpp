@@ -349,6 +349,83 @@ TEST(Printer, ErrorsKeepTheDocumentsState) {
     }
 }
 
+namespace {
+
+// A recording printer whose documents cannot take a page, or cannot be
+// ended, as when the printer goes away in the middle of a job.
+class FailingPrinter : public RecordingPrinter {
+public:
+    enum class Fails { Page, End };
+    explicit FailingPrinter(Fails fails) : fails_(fails) {}
+
+    std::unique_ptr<PrintDocument> Start(const TPrintJob& job) override {
+        return std::make_unique<Failing>(RecordingPrinter::Start(job), fails_);
+    }
+
+private:
+    class Failing : public PrintDocument {
+    public:
+        Failing(std::unique_ptr<PrintDocument> kept, Fails fails)
+            : kept_(std::move(kept)), fails_(fails) {}
+        bool AddPage(HBITMAP page) override {
+            return fails_ != Fails::Page && kept_->AddPage(page);
+        }
+        bool TakesRecords() const override { return kept_->TakesRecords(); }
+        bool AddRecords(HENHMETAFILE page) override {
+            return fails_ != Fails::Page && kept_->AddRecords(page);
+        }
+        bool Finish() override { return fails_ != Fails::End && kept_->Finish(); }
+        void Abort() override { kept_->Abort(); }
+
+    private:
+        std::unique_ptr<PrintDocument> kept_;
+        Fails fails_;
+    };
+
+    Fails fails_;
+};
+
+} // namespace
+
+// A page or an end the printer cannot take drops the document, and the
+// printer is left printing nothing.
+TEST(Printer, AFailedPageOrEndAbortsTheDocument) {
+    struct Case {
+        const char* name;
+        FailingPrinter::Fails fails;
+        std::function<void(TPrinter*)> action;
+    };
+    const Case cases[] = {
+        {"a page the printer cannot take", FailingPrinter::Fails::Page,
+         [](TPrinter* p) { p->NewPage(); }},
+        {"an end the printer cannot take", FailingPrinter::Fails::End,
+         [](TPrinter* p) { p->EndDoc(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto failing = std::make_shared<FailingPrinter>(c.fails);
+        failing->destinations = {"Office"};
+        PrinterScope scope(failing);
+        SetPrinter(nullptr);
+        TPrinter* printer = Printer();
+        printer->SetPrinterIndex(1);
+        printer->BeginDoc();
+        std::string message = "(none)";
+        try {
+            c.action(printer);
+        } catch (const EPrinter& e) {
+            message = e.Message.c_str();
+        }
+        EXPECT_EQ(message, "Printer selected is not valid");
+        EXPECT_FALSE(printer->GetPrinting());
+        EXPECT_TRUE(printer->GetAborted());
+        ASSERT_EQ(failing->documents.size(), 1u);
+        EXPECT_TRUE(failing->documents[0].Aborted);
+        EXPECT_FALSE(failing->documents[0].Finished);
+        SetPrinter(nullptr);
+    }
+}
+
 TEST(Printer, ChoosingAPrinter) {
     RecordedPrinting recorded;
     RecordingPrinter& recorder = recorded.Recorder();
