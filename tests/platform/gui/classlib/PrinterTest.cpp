@@ -21,6 +21,17 @@ namespace {
 
 using PrinterScope = ServiceScope<PrinterService, SetPrinterService>;
 
+// The message of the EPrinter the action raises, "(none)" when it raises
+// none.
+std::string PrinterError(TPrinter* printer, const std::function<void(TPrinter*)>& action) {
+    try {
+        action(printer);
+    } catch (const EPrinter& e) {
+        return e.Message.c_str();
+    }
+    return "(none)";
+}
+
 std::string Describe(const TRect& r) {
     return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
            "," + std::to_string(r.Bottom);
@@ -334,12 +345,7 @@ TEST(Printer, ErrorsKeepTheDocumentsState) {
         if (c.printing) {
             printer->BeginDoc();
         }
-        std::string message = "(none)";
-        try {
-            c.action(printer);
-        } catch (const EPrinter& e) {
-            message = e.Message.c_str();
-        }
+        const std::string message = PrinterError(printer, c.action);
         EXPECT_EQ(message, c.message) << c.name;
         EXPECT_EQ(printer->GetPrinting(), c.printing) << c.name;
         if (c.printing) {
@@ -410,12 +416,7 @@ TEST(Printer, AFailedPageOrEndAbortsTheDocument) {
         TPrinter* printer = Printer();
         printer->SetPrinterIndex(1);
         printer->BeginDoc();
-        std::string message = "(none)";
-        try {
-            c.action(printer);
-        } catch (const EPrinter& e) {
-            message = e.Message.c_str();
-        }
+        const std::string message = PrinterError(printer, c.action);
         EXPECT_EQ(message, "Printer selected is not valid");
         EXPECT_FALSE(printer->GetPrinting());
         EXPECT_TRUE(printer->GetAborted());
