@@ -24,11 +24,16 @@ inline TZuroRova* MakeIniGrid(TComponent* form) {
 }
 
 // The grid's file as a string list's text, without the writer's machine
-// section.
+// section. A grid whose cells show one long text many times may write more
+// than the machine gives a save, which refuses it.
 inline std::string SavedText(TZuroRova* grid) {
     TStringList list;
-    if (!grid->SaveToIniStrings(&list)) {
-        return "<not saved>";
+    try {
+        if (!grid->SaveToIniStrings(&list)) {
+            return "<not saved>";
+        }
+    } catch (const EWriteError&) {
+        return "<refused>";
     }
     std::string text;
     for (int i = 0; i < list.Count(); ++i) {

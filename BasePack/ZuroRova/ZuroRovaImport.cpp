@@ -24,6 +24,8 @@
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace zurorova_detail;
@@ -158,7 +160,7 @@ bool IsFormulaText(const WideString& formula, const Variant& value) {
     if (formula.Length() == 0 || formula.u16()[0] != u'=') {
         return false;
     }
-    return !(value.VType() == varOleStr && value.TextValue() == formula);
+    return !(value.VType() == varOleStr && value.OleText() == formula);
 }
 
 } // namespace zurorova_detail
@@ -446,51 +448,75 @@ struct TZuroRovaExcelImport::TJob {
         return cost;
     }
 
-    // Adds what the cells' texts will take to the cells' cost: each text
-    // value, and each formula, is charged as a body of its own, with room
-    // for the CR before each LF, as the application may hand one shared
-    // text to a thousand cells while the import reads, and the grid saves,
-    // each cell's text in full. Refused as soon as the sum passes the
-    // budget, so that the texts measured stay within it, before the grid
-    // changes.
+    // Adds what the cells' texts will take to the cells' cost. A text value
+    // is a body the application may hand to a thousand cells: the cells
+    // share it (and the one copy with CR before each LF made of it), so it
+    // is charged once, by the identity of its body, with room for those
+    // CRs. A formula is compiled into each cell of its own, so each is
+    // charged in full; a formula answer that repeats the cell's text is no
+    // formula. Refused as soon as the sum passes the budget, before the
+    // grid changes.
     void CheckTexts(const AnsiString& path, uint64_t cost) const {
-        const auto charge = [&](const Variant& v, bool formulaOnly) {
-            if (!v.IsText()) {
-                return;
-            }
-            const WideString text = v.TextValue();
-            const std::u16string& units = text.u16();
-            if (formulaOnly && units.rfind(u'=', 0) != 0) {
-                return;
-            }
-            const auto breaks = std::count(units.begin(), units.end(), u'\n');
+        const auto add = [&](std::size_t units, std::size_t breaks) {
             cost += static_cast<uint64_t>(
-                WideTextHeap(static_cast<int64_t>(units.size()) + static_cast<int64_t>(breaks)));
+                WideTextHeap(static_cast<int64_t>(units) + static_cast<int64_t>(breaks)));
             if (cost > ceiling) {
                 RefuseBudget(path, cost);
             }
         };
-        const auto chargeAll = [&](const Variant& answer, bool formulaOnly) {
+        const auto breaks = [](auto view) {
+            return static_cast<std::size_t>(std::count(view.begin(), view.end(), '\n'));
+        };
+        std::unordered_set<const void*> charged;
+        const auto value = [&](const Variant& v) {
+            if (v.VType() == varOleStr && charged.insert(&v.OleText()).second) {
+                add(v.OleText().u16().size(), breaks(v.OleText().view()));
+            } else if (v.VType() == varString && charged.insert(&v.StringText()).second) {
+                add(v.StringText().size(), breaks(v.StringText().view()));
+            }
+        };
+        const auto formula = [&](const Variant& f, const Variant& v) {
+            if (f.VType() == varOleStr) {
+                const WideString& text = f.OleText();
+                if (text.u16().rfind(u'=', 0) == 0 &&
+                    !(v.VType() == varOleStr && (&v.OleText() == &text || v.OleText() == text))) {
+                    add(text.u16().size(), breaks(text.view()));
+                }
+            } else if (f.VType() == varString && f.StringText().view().rfind('=', 0) == 0) {
+                add(f.StringText().size(), breaks(f.StringText().view()));
+            }
+        };
+        // The element i of an answer, the answer itself when it is one value.
+        const auto item = [](const Variant& answer, int i) -> const Variant& {
+            static const Variant none = Variant();
             if (!answer.IsArray()) {
-                charge(answer, formulaOnly);
-                return;
+                return i == 1 ? answer : none;
             }
-            for (int i = 1; i <= answer.ArrayHigh(); ++i) {
-                charge(answer.ArrayItem(i), formulaOnly);
-            }
+            return i <= answer.ArrayHigh() ? answer.ArrayItem(i) : none;
+        };
+        const auto count = [](const Variant& answer) {
+            return answer.IsArray() ? answer.ArrayHigh() : 1;
         };
         // The values first, so that a refusal comes before the formulas are
         // measured: where a cell has no formula they repeat its text.
-        if (sparse) {
-            for (const TRun& run : runs) {
-                chargeAll(run.values, false);
+        const auto chargeAll = [&](const Variant& values, const Variant& formulas,
+                                   bool formulasOnly) {
+            for (int i = 1; i <= count(formulasOnly ? formulas : values); ++i) {
+                if (formulasOnly) {
+                    formula(item(formulas, i), item(values, i));
+                } else {
+                    value(item(values, i));
+                }
             }
-            for (const TRun& run : runs) {
-                chargeAll(run.formulas, true);
+        };
+        for (bool formulasOnly : {false, true}) {
+            if (sparse) {
+                for (const TRun& run : runs) {
+                    chargeAll(run.values, run.formulas, formulasOnly);
+                }
+            } else {
+                chargeAll(values, formulas, formulasOnly);
             }
-        } else {
-            chargeAll(values, false);
-            chargeAll(formulas, true);
         }
     }
 
@@ -851,7 +877,7 @@ struct TZuroRovaExcelImport::TJob {
         if (!formulasFailed) {
             // Only a text beginning with "=" can be a formula.
             const Variant& f = Element(sparse ? current->formulas : formulas, r, c);
-            if (f.VType() == varOleStr ? f.TextValue().u16().rfind(u'=', 0) == 0
+            if (f.VType() == varOleStr ? f.OleText().u16().rfind(u'=', 0) == 0
                                        : f.IsText() && f.AsString().Pos("=") == 1) {
                 formula = WideOf(f);
             }
@@ -924,15 +950,8 @@ struct TZuroRovaExcelImport::TJob {
             cell->Value = v;
             break;
         case varOleStr:
-            cell->Value = v.TextValue().u16().find(u'\n') == std::u16string::npos
-                              ? v
-                              : Variant(ToCrLf(v.TextValue()));
-            if (!named) {
-                cell->SetFormat(fmt);
-            }
-            break;
         case varString:
-            cell->Value = Variant(ToCrLf(WideOf(v)));
+            cell->Value = GridText(v);
             if (!named) {
                 cell->SetFormat(fmt);
             }
@@ -945,6 +964,28 @@ struct TZuroRovaExcelImport::TJob {
             break;
         }
     }
+
+    // A text as the grid holds it, 16-bit with CR before each LF: looked at
+    // once per body of the application's, so that the cells showing one
+    // text share one text, as CheckTexts charged it, and the text is not
+    // scanned again for each of them. A text without a line break is
+    // shared as it is.
+    Variant GridText(const Variant& v) {
+        const void* body = v.VType() == varOleStr ? static_cast<const void*>(&v.OleText())
+                                                  : static_cast<const void*>(&v.StringText());
+        auto made = gridTexts.find(body);
+        if (made == gridTexts.end()) {
+            const bool plain =
+                v.VType() == varOleStr && v.OleText().u16().find(u'\n') == std::u16string::npos;
+            made = gridTexts.emplace(body, plain ? v : Variant(ToCrLf(v.TextValue()))).first;
+        }
+        return made->second;
+    }
+
+    // The texts GridText gave, by the body they came from: one entry for
+    // each body, which was charged more than that, while the answers that
+    // hold the bodies live, for the import.
+    std::unordered_map<const void*, Variant> gridTexts;
 
     template <class GetX> void CellFont(TZuroRovaCell* cell, GetX& X) {
         Variant font;

@@ -6,6 +6,7 @@
 #include "ZuroRova_p.h"
 #include "platform/rtl/Dialogs.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -294,6 +295,19 @@ void TZuroRovaIniFile::UpdateFile() {
 // ---------------------------------------------------------------------------
 // Keys
 
+void TZuroRovaIniFile::AddLine(const AnsiString& section, AnsiString line) {
+    // The lines are held until the whole text is made of them, for a file
+    // once more with its mark in front: about three times what they take.
+    // A grid's cells may show one text a thousand times and write it each
+    // time, so a save is charged as its lines come.
+    if (writeCeiling_ == 0) {
+        writeCeiling_ = LoadMemoryCeiling();
+    }
+    writtenBytes_ += static_cast<int64_t>(line.size()) + 2;
+    zurorova_detail::CheckSaveMemory("The grid's file", writtenBytes_ * 3, writeCeiling_);
+    FindOrAdd(section).Lines.emplace_back(std::move(line));
+}
+
 void TZuroRovaIniFile::WriteString(const AnsiString& section, const AnsiString& key,
                                    const AnsiString& value) {
     std::string line;
@@ -301,7 +315,7 @@ void TZuroRovaIniFile::WriteString(const AnsiString& section, const AnsiString& 
     line += key.view();
     line += '=';
     line += value.view();
-    FindOrAdd(section).Lines.emplace_back(std::move(line));
+    AddLine(section, AnsiString(std::move(line)));
 }
 
 std::optional<std::string_view> TZuroRovaIniFile::ValueText(const AnsiString& section,
@@ -326,18 +340,25 @@ AnsiString TZuroRovaIniFile::ReadString(const AnsiString& section, const AnsiStr
 
 void TZuroRovaIniFile::WriteWideString(const AnsiString& section, const AnsiString& key,
                                        const WideString& value) {
+    WriteWideLine(section, key, {}, value);
+}
+
+void TZuroRovaIniFile::WriteWideLine(const AnsiString& section, const AnsiString& key,
+                                     std::string_view asciiPrefix, const WideString& value) {
     // The whole line is coded as UTF-8; a key in ASCII codes as itself.
     if (IsAscii(key.view())) {
         const AnsiString coded = Utf8EncodeWide(value);
         std::string line;
-        line.reserve(key.size() + 1 + coded.size());
+        line.reserve(key.size() + 1 + asciiPrefix.size() + coded.size());
         line += key.view();
         line += '=';
+        line += asciiPrefix;
         line += coded.view();
-        FindOrAdd(section).Lines.emplace_back(std::move(line));
+        AddLine(section, AnsiString(std::move(line)));
         return;
     }
-    FindOrAdd(section).Lines.push_back(Utf8EncodeWide(AnsiToWide(key) + u"=" + value));
+    AddLine(section,
+            Utf8EncodeWide(AnsiToWide(key) + u"=" + AnsiToWide(AnsiString(asciiPrefix)) + value));
 }
 
 WideString TZuroRovaIniFile::ReadWideString(const AnsiString& section, const AnsiString& key,
@@ -560,9 +581,17 @@ void TZuroRovaIniFile::WriteVariant(const AnsiString& section, const AnsiString&
         return;
     }
     if (kind == varOleStr || kind == varString) {
-        const WideString text =
-            ReplaceWide(value.TextValue(), u"\r\n", AnsiToWide(exportTag), rfReplaceAll);
-        WriteWideString(section, key, WideString(kind == varOleStr ? u"008" : u"100") + text);
+        // Read in place where there is no line break to replace: a text
+        // shared by many cells is written by each of them.
+        const std::string_view prefix = kind == varOleStr ? "008" : "100";
+        if (kind == varOleStr &&
+            value.OleText().view().find(u"\r\n") == std::u16string_view::npos) {
+            WriteWideLine(section, key, prefix, value.OleText());
+        } else {
+            WriteWideLine(
+                section, key, prefix,
+                ReplaceWide(value.TextValue(), u"\r\n", AnsiToWide(exportTag), rfReplaceAll));
+        }
         return;
     }
     char code[8];

@@ -148,10 +148,18 @@ private:
     // One line of the text form; current is the section it goes to.
     void ParseLine(std::string_view line, TSection*& current);
     TSection& Add(const AnsiString& name);
+    // Appends a written line, charging it to the save first.
+    void AddLine(const AnsiString& section, AnsiString line);
+    void WriteWideLine(const AnsiString& section, const AnsiString& key,
+                       std::string_view asciiPrefix, const WideString& value);
 
     AnsiString fileName_;
     TStrings* strings_ = nullptr;
     int64_t sourceBytes_ = 0;
+    // The bytes of the lines written, against the ceiling of the save they
+    // belong to, taken at its first line.
+    int64_t writtenBytes_ = 0;
+    int64_t writeCeiling_ = 0;
     // Sorted by name; sections of one name keep their order of arrival.
     std::multimap<AnsiString, std::unique_ptr<TSection>, TZuroRovaIniNameLess> sections_;
     // The section last found, which the next write most often names again.

@@ -676,6 +676,15 @@ void CheckLoadMemory(const AnsiString& fileName, int64_t need, int64_t ceiling) 
     }
 }
 
+void CheckSaveMemory(const char* what, int64_t need, int64_t ceiling) {
+    if (need > ceiling) {
+        throw EWriteError(AnsiString(what) + " cannot be written: it would take about " +
+                          AnsiString(MemorySizeText(need).c_str()) + ", more than the " +
+                          AnsiString(MemorySizeText(ceiling).c_str()) +
+                          " this machine can give it now. Nothing was written.");
+    }
+}
+
 } // namespace zurorova_detail
 
 // ---------------------------------------------------------------------------
@@ -696,12 +705,7 @@ AnsiString TZuroRovaTextWriter::Bytes() const {
     const int64_t frame = lines * (std::max<int64_t>(int64_t(lastCol) - h, 0) + 2);
     const int64_t ceiling = LoadMemoryCeiling();
     const auto refuse = [&](int64_t need) {
-        if (need > ceiling) {
-            throw EWriteError("The grid's text cannot be written: it would take about " +
-                              AnsiString(MemorySizeText(need).c_str()) + ", more than the " +
-                              AnsiString(MemorySizeText(ceiling).c_str()) +
-                              " this machine can give it now. Nothing was written.");
-        }
+        zurorova_detail::CheckSaveMemory("The grid's text", need, ceiling);
     };
     refuse(frame + int64_t(cells_.CellCount()));
 

@@ -59,6 +59,12 @@ void CheckLoadMemory(const AnsiString& fileName, int64_t need, int64_t ceiling);
 // The words of that refusal, for callers that tell it apart.
 AnsiString LoadMemoryRefusal(const AnsiString& fileName, int64_t need, int64_t ceiling);
 
+// Refuses, with EWriteError, a save whose text would take need bytes past
+// the ceiling (LoadMemoryCeiling): the text is made in memory before a byte
+// of it is written, and cells sharing one text write it once each. what
+// names the text ("The grid's text"); nothing is written.
+void CheckSaveMemory(const char* what, int64_t need, int64_t ceiling);
+
 // When a delimited text read into a grid without cells has its fields
 // parsed ahead on worker threads: a text of at least minBytes, in parts of
 // at least chunkBytes, by that many workers (below 0: as many as the

@@ -96,6 +96,12 @@ public:
     // The texts of both text kinds as 16-bit text (8-bit text through
     // Windows-1252); empty for other kinds.
     WideString TextValue() const;
+    // The text of each text kind as it is stored, without a copy: empty for
+    // the other kind and for other kinds. Copies of a Variant share one
+    // stored text, so the address names it, and it lives while some Variant
+    // holds it.
+    const WideString& OleText() const { return Wide(); }
+    const AnsiString& StringText() const { return String(); }
     // Number of elements of an array (its upper bound when it has one
     // dimension from 1), 0 for other kinds.
     int ArrayHigh() const { return Array() ? static_cast<int>(Array()->size()) : 0; }

@@ -855,12 +855,45 @@ TEST_F(GridImportFiles, HostileFilesStayWithinTheCeiling) {
         EXPECT_EQ(grid->GetRowCount(), 100 + sh);
         EXPECT_EQ(grid->GetCells(sh, 99 + sh)->Value.TextValue().Length(), 100000);
     }
-    // A long text shown by a thousand cells, and a short one shown by a
-    // hundred thousand, whose cells alone would fit, pass the budget with
-    // their texts.
-    for (const char* name :
-         {"long_text_1000_cells.xlsx", "short_text_100000_cells.xlsx", "many_texts.xlsx",
-          "many_cells.xlsx", "blank_sheet.xlsx", "repeat_cell.ods", "repeat_to_cap.ods"}) {
+    {
+        // A thousand copies would take 200 MB, the ceiling a sixth of that.
+        SCOPED_TRACE("one long text shown by a thousand cells: held, and charged, once");
+        TZuroRova* grid = MakeGrid();
+        const int sh = grid->GetSpreadsheetHeaders() ? 1 : 0;
+        ASSERT_TRUE(
+            grid->ImportFromExcelFile(path("long_text_1000_cells.xlsx"), Variant::Null(), false));
+        EXPECT_EQ(grid->GetRowCount(), 1000 + sh);
+        const Variant& first = grid->GetCells(sh, sh)->Value;
+        EXPECT_EQ(first.OleText().Length(), 100000);
+        for (int row : {1, 500, 999}) {
+            const Variant& shown = grid->GetCells(sh, row + sh)->Value;
+            EXPECT_EQ(&shown.OleText(), &first.OleText()) << "row " << row;
+        }
+        // Its file writes the text once for each cell, 100 MB: refused under
+        // this ceiling, and nothing written.
+        const std::string file = (dir_ / "long.ini").string();
+        try {
+            grid->SaveToIniFile(AnsiString(file.c_str()));
+            ADD_FAILURE() << "the save was made";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message.Pos("The grid's file cannot be written: it would take about"), 1)
+                << e.Message.std_str();
+        }
+        EXPECT_FALSE(fs::exists(file));
+    }
+    {
+        SCOPED_TRACE("one short text shown by a hundred thousand cells: the cells fit");
+        TZuroRova* grid = MakeGrid();
+        const int sh = grid->GetSpreadsheetHeaders() ? 1 : 0;
+        ASSERT_TRUE(grid->ImportFromExcelFile(path("short_text_100000_cells.xlsx"), Variant::Null(),
+                                              false));
+        EXPECT_EQ(grid->UsedCells->Count(), 100000);
+        const Variant& first = grid->GetCells(sh, sh)->Value;
+        EXPECT_EQ(Utf8(first.OleText()), "x");
+        EXPECT_EQ(&grid->GetCells(sh, 99999 + sh)->Value.OleText(), &first.OleText());
+    }
+    for (const char* name : {"many_texts.xlsx", "many_cells.xlsx", "blank_sheet.xlsx",
+                             "repeat_cell.ods", "repeat_to_cap.ods"}) {
         SCOPED_TRACE(name);
         // The workbook's reader may refuse first, in its own words.
         const std::string told = Refusal((dir_ / name).string());
