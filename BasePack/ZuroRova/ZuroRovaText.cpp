@@ -741,6 +741,10 @@ AnsiString TZuroRovaTextWriter::Bytes() const {
                         if (!ansi) {
                             break;
                         }
+                        // Cells may share one long text and write it each:
+                        // the text is charged as it grows, once more for the
+                        // copy its caller writes.
+                        refuse(2 * int64_t(bytes.size()));
                     }
                 } else if (const TZuroRovaColumn* column = cells_.Column(col)) {
                     const TZuroRovaColumnValues& values =
@@ -781,6 +785,7 @@ AnsiString TZuroRovaTextWriter::Bytes() const {
                         line += cell->GetCheckBoxChecked() ? u"TRUE" : u"FALSE";
                     } else {
                         AppendField(line, cell->GetPlainText(), separator);
+                        refuse(4 * int64_t(text.size() + line.size()));
                     }
                 }
             } else if (const TZuroRovaColumn* column = cells_.Column(col)) {

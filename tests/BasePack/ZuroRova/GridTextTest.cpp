@@ -1185,6 +1185,40 @@ TEST_F(GridText, SavingAnAreaPastTheCeilingIsRefusedBeforeAFileIsTouched) {
     EXPECT_FALSE(qvtest::PathExists(fresh));
 }
 
+TEST_F(GridText, SavingOneTextSharedByManyCellsIsChargedForEachCell) {
+    // The cells hold one text of 20,000 characters; each writes it. Ten
+    // fit the ceiling and read back; a thousand, 20 MB, are refused as the
+    // text grows, before a file is made.
+    TLoadCeilingScope ceiling(int64_t(4) << 20);
+    const Variant shared(WideString(std::u16string(20000, u'x')));
+    grid_->SetColCount(2);
+    for (const int cells : {10, 1000}) {
+        SCOPED_TRACE(cells);
+        grid_->SetRowCount(cells);
+        for (int row = 0; row < cells; ++row) {
+            grid_->GetAbsoluteCells(1, row)->SetValue(shared);
+        }
+        for (const int kind : {0, 1}) {
+            const std::string path = folder_.File(kind == 0 ? "shared.csv" : "shared.txt");
+            const AnsiString name(path.c_str());
+            std::string message;
+            try {
+                kind == 0 ? grid_->SaveToCSV(name) : grid_->SaveToTabDelimited(name);
+            } catch (const EWriteError& e) {
+                message = e.Message.c_str();
+            }
+            if (cells == 10) {
+                EXPECT_EQ(message, "");
+                EXPECT_EQ(qvtest::ReadFile(path).size(), 10 * (20000 + 3));
+            } else {
+                EXPECT_EQ(message.find("The grid's text cannot be written"), 0u) << message;
+                EXPECT_FALSE(qvtest::PathExists(path));
+            }
+            std::remove(path.c_str());
+        }
+    }
+}
+
 TEST_F(GridText, LoadDelimitedPastTheCeilingIsRefusedWithTheGridUnchanged) {
     // Fields of one character, in rows or on one long line, make cells many
     // times larger than the text: past the load's ceiling they are refused
