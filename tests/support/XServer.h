@@ -155,19 +155,48 @@ public:
         return size;
     }
 
+    // Whether the window shows on the screen: mapped, and its ancestors
+    // (a manager's frame) as well.
+    bool Viewable(uint32_t window) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+        const bool viewable = a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        return viewable;
+    }
+
+    // The window's top left corner on the screen ({-1, -1} when the server
+    // does not know the window).
+    Point Place(uint32_t window) {
+        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+            c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr);
+        if (t == nullptr) {
+            return Point{-1, -1};
+        }
+        const Point place{t->dst_x, t->dst_y};
+        std::free(t);
+        return place;
+    }
+
     // Asks the window manager to move a managed window's frame to (x, y), as
     // a user's drag of its title bar does (_NET_MOVERESIZE_WINDOW, from a
-    // pager or a user's tool).
+    // pager or a user's tool). The place asked for is the window's own, in
+    // the gravity the window gave the manager, as the manager's own move
+    // keeps it: a frame's corner in north-west gravity makes some managers
+    // keep the window's place in a gravity other than its own, so that its
+    // next change of size alone moves it by the frame's width.
     void MoveFrame(uint32_t window, int x, int y) {
+        const Point frame = FramePlace(window);
+        const Point inner = Place(window);
         xcb_client_message_event_t e{};
         e.response_type = XCB_CLIENT_MESSAGE;
         e.format = 32;
         e.window = window;
         e.type = Atom("_NET_MOVERESIZE_WINDOW");
-        // North-west gravity, x and y given, source 2 (a user's tool).
-        e.data.data32[0] = 1u | (1u << 8) | (1u << 9) | (2u << 12);
-        e.data.data32[1] = static_cast<uint32_t>(x);
-        e.data.data32[2] = static_cast<uint32_t>(y);
+        // The window's gravity, x and y given, source 2 (a user's tool).
+        e.data.data32[0] = (1u << 8) | (1u << 9) | (2u << 12);
+        e.data.data32[1] = static_cast<uint32_t>(x + inner.x - frame.x);
+        e.data.data32[2] = static_cast<uint32_t>(y + inner.y - frame.y);
         xcb_send_event(c_, 0, root_,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&e));

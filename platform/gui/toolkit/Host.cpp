@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -130,7 +132,7 @@ void DesktopPlaced(HWND top, QWindow* window) {
     const int s = DeviceScale();
     const RECT d = DecorationInsets(*w);
     Applying applying;
-    host->Requested(g);
+    host->Reported(g);
     SetWindowPos(top, nullptr, g.x() * s - d.Left, g.y() * s - d.Top,
                  g.width() * s + d.Left + d.Right, g.height() * s + d.Top + d.Bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -170,6 +172,28 @@ void KeepAboveOwner(HostWidget& host, const WindowRecord& w) {
     if (qw->transientParent() != above) {
         qw->setTransientParent(above);
     }
+}
+
+// A new size for a shown host, without a place. On X a window manager takes
+// a place sent with a size as the program's wish and moves the frame there;
+// the place the layer and the toolkit know may be older than the frame's,
+// which the manager may have set since (its own placement, a user's move)
+// with its report still on the way, so the request names the size alone.
+// Elsewhere the toolkit sizes the host.
+void ResizeHost(HostWidget& host, const QSize& size) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        host.resize(size);
+        return;
+    }
+    const double ratio = host.devicePixelRatioF();
+    const uint32_t values[] = {
+        static_cast<uint32_t>(std::max(1L, std::lround(size.width() * ratio))),
+        static_cast<uint32_t>(std::max(1L, std::lround(size.height() * ratio))),
+    };
+    xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(host.winId()),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(x11->connection());
 }
 
 } // namespace
@@ -240,10 +264,18 @@ void TopLevelChanged(HWND top) {
         host->setWindowState((host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
                              state);
     }
-    // A maximised host takes the size the desktop gives it.
-    if (state == Qt::WindowNoState && host->geometry() != geometry) {
+    // A maximised host takes the size the desktop gives it. The desktop's
+    // report the layer takes is not asked back: the toolkit knows it before
+    // the host widget does.
+    const QWindow* qw = host->windowHandle();
+    const bool reported = host->isVisible() && qw != nullptr && qw->geometry() == geometry;
+    if (state == Qt::WindowNoState && host->geometry() != geometry && !reported) {
         host->Requested(geometry);
-        host->setGeometry(geometry);
+        if (host->isVisible() && host->geometry().topLeft() == geometry.topLeft()) {
+            ResizeHost(*host, geometry.size());
+        } else {
+            host->setGeometry(geometry);
+        }
     }
     if (!host->isVisible()) {
         host->show();

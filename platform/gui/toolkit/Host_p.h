@@ -72,6 +72,11 @@ public:
             requested_.erase(requested_.begin());
         }
     }
+    // The desktop's report of a geometry, taken: the layer's requests before
+    // it are answered, so a later report of one of them is the desktop's own
+    // change (a manager that puts a window somewhere else for a moment while
+    // it frames it, then where it was asked), not an echo.
+    void Reported(const QRect& r) { requested_.assign(1, r); }
     bool IsEcho(const QRect& r) const {
         return std::find(requested_.begin(), requested_.end(), r) != requested_.end();
     }

@@ -266,8 +266,10 @@ class Placement : public LayerFixture {};
 } // namespace
 
 // A modal dialog that grows while it runs (a details part shown) keeps its
-// place on the desktop: where the desktop put it, and where the user moved
-// it since.
+// place on the desktop: where the desktop put it, where the user moved it
+// since, and where the user moved it an instant before it grew, so that the
+// program had not yet heard of the move: a change of size alone asks for no
+// place, or the frame would go back to the place the program last knew.
 TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
     if (LayerTest::PlatformName() != "xcb" || std::getenv("QV_WINDOW_MANAGER") == nullptr) {
         GTEST_SKIP() << "needs an X server with a window manager";
@@ -276,13 +278,15 @@ TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
     ASSERT_TRUE(x.Open());
     ASSERT_TRUE(WaitFor([&] { return x.Managed(); }));
     ShowMain();
+    enum class Move { None, Told, Untold };
     struct Case {
         const char* name;
-        bool movedByTheUser;
+        Move move;
     };
     const Case cases[] = {
-        {"where the desktop put it", false},
-        {"where the user moved it", true},
+        {"where the desktop put it", Move::None},
+        {"where the user moved it", Move::Told},
+        {"moved by the user just before it grew", Move::Untold},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,15 +298,27 @@ TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
         Point size{-1, -1};
         Point grown{-1, -1};
         const Point moveTo{37, 53};
+        int leftBeforeTheMove = 0;
+        bool heard = false;
         LayerTest::OnModalIdle([&] {
             const auto id = static_cast<uint32_t>(LayerTest::HostNativeId(box->GetHandle()));
-            // Managed: the frame is a window of the manager's around it.
-            WaitFor([&] { return x.Framed(id) && PlaceOf(x.StackingOrder(), id) >= 0; });
-            if (c.movedByTheUser) {
+            // Managed and shown: the frame is a window of the manager's
+            // around it.
+            WaitFor([&] {
+                return x.Framed(id) && PlaceOf(x.StackingOrder(), id) >= 0 && x.Viewable(id);
+            });
+            leftBeforeTheMove = box->GetLeft();
+            if (c.move == Move::Told) {
                 // Moved on the desktop, and the layer told so.
-                const int left = box->GetLeft();
                 x.MoveFrame(id, moveTo.x, moveTo.y);
-                WaitFor([&] { return x.FramePlace(id) == moveTo && box->GetLeft() != left; });
+                WaitFor([&] {
+                    return x.FramePlace(id) == moveTo && box->GetLeft() != leftBeforeTheMove;
+                });
+            } else if (c.move == Move::Untold) {
+                // Moved on the desktop while the program handles none of
+                // the toolkit's events: it still knows the old place.
+                x.MoveFrame(id, moveTo.x, moveTo.y);
+                xtest::WaitFor([&] { return x.FramePlace(id) == moveTo; }, [] {});
             }
             before = x.FramePlace(id);
             size = x.Size(id);
@@ -312,15 +328,19 @@ TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
             WaitFor([&] { return x.Size(id).y >= size.y + 120; });
             grown = x.Size(id);
             after = x.FramePlace(id);
+            // The layer hears of the move once it handles the events.
+            heard = c.move == Move::None ||
+                    WaitFor([&] { return box->GetLeft() != leftBeforeTheMove; });
             box->SetModalResult(mrOk);
         });
         EXPECT_EQ(box->ShowModal(), mrOk);
         ASSERT_GE(before.x, 0);
         EXPECT_GE(grown.y, size.y + 120) << "the dialog did not grow";
-        if (c.movedByTheUser) {
+        if (c.move != Move::None) {
             EXPECT_TRUE(before == moveTo) << before.x << "," << before.y;
         }
         EXPECT_TRUE(after == before)
             << "from " << before.x << "," << before.y << " to " << after.x << "," << after.y;
+        EXPECT_TRUE(heard) << "the layer kept the place it had before the move";
     }
 }
