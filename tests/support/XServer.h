@@ -90,6 +90,34 @@ public:
     }
     std::vector<uint32_t> RootWindows(const char* property) { return Windows(root_, property); }
 
+    // The names of the atoms a property of a window lists.
+    std::vector<std::string> AtomNames(uint32_t window, const char* property) {
+        std::vector<std::string> names;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, window, Atom(property), XCB_ATOM_ATOM, 0, 1024), nullptr);
+        if (reply == nullptr) {
+            return names;
+        }
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+            xcb_get_atom_name_reply_t* name =
+                xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atoms[i]), nullptr);
+            if (name != nullptr) {
+                names.emplace_back(xcb_get_atom_name_name(name),
+                                   static_cast<size_t>(xcb_get_atom_name_name_length(name)));
+                std::free(name);
+            }
+        }
+        std::free(reply);
+        return names;
+    }
+
+    // The numbers a CARDINAL property of a window holds (empty when it has
+    // none).
+    std::vector<uint32_t> Cardinals(uint32_t window, const char* property) {
+        return Values(window, property, XCB_ATOM_CARDINAL);
+    }
+
     // A window manager says it runs by a check window on the root.
     bool Managed() { return !RootWindows("_NET_SUPPORTING_WM_CHECK").empty(); }
 

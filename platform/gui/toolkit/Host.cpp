@@ -35,6 +35,22 @@ bool IsHint(const WindowRecord& w) {
     return NeverActivated(w) && (w.exStyle & WS_EX_TRANSPARENT) != 0;
 }
 
+// A captioned window kept on top without a system menu (a start-up splash)
+// has no caption buttons. Window managers draw a title bar only with
+// buttons of their choosing, whatever the window asks, so such a window
+// goes as a splash screen, without a frame of theirs. A modal box kept
+// above another window for the time it runs (its owner disabled, itself
+// enabled) stays a dialog, with its title.
+bool IsSplash(const WindowRecord& w) {
+    if ((w.exStyle & WS_EX_TOPMOST) == 0 || (w.style & (WS_SYSMENU | WS_THICKFRAME)) != 0) {
+        return false;
+    }
+    const WindowRecord* owner = w.owner != nullptr ? Find(w.owner) : nullptr;
+    const bool modal =
+        (w.style & WS_DISABLED) == 0 && owner != nullptr && (owner->style & WS_DISABLED) != 0;
+    return !modal;
+}
+
 // The host's kind follows the window's.
 Qt::WindowFlags HostFlags(const WindowRecord& w) {
     Qt::WindowFlags f;
@@ -49,6 +65,8 @@ Qt::WindowFlags HostFlags(const WindowRecord& w) {
             // Hints, menus and drop-downs place themselves.
             f |= Qt::X11BypassWindowManagerHint;
         }
+    } else if (Decorated(w) && IsSplash(w)) {
+        f = Qt::SplashScreen;
     } else if (Decorated(w)) {
         const bool dialogFrame =
             ((w.style & WS_DLGFRAME) != 0 || (w.exStyle & WS_EX_DLGMODALFRAME) != 0) &&

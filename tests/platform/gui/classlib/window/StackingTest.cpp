@@ -9,6 +9,7 @@
 
 #include "tests/support/XServer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -343,4 +344,100 @@ TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
             << "from " << before.x << "," << before.y << " to " << after.x << "," << after.y;
         EXPECT_TRUE(heard) << "the layer kept the place it had before the move";
     }
+}
+
+namespace {
+
+class Decorations : public LayerFixture {};
+
+// A form with the given frame, shown; a start-up splash is a dialog frame
+// kept on top without border icons.
+std::unique_ptr<TForm> ShowFrame(TForm* owner, TFormBorderStyle border, TBorderIcons icons,
+                                 bool onTop) {
+    std::unique_ptr<TForm> form(NewForm<TForm>(owner));
+    form->SetBorderStyle(border);
+    form->SetBorderIcons(icons);
+    form->SetBounds(120, 100, 300, 200);
+    if (onTop) {
+        form->SetFormStyle(fsStayOnTop);
+    }
+    form->Show();
+    return form;
+}
+
+// The frame the window manager gives a window: "title" or "untitled", and
+// "buttons" when it offers any of close, minimise or maximise.
+std::string FrameOf(xtest::XServer& x, uint32_t id) {
+    const std::vector<std::string> actions = x.AtomNames(id, "_NET_WM_ALLOWED_ACTIONS");
+    const auto allows = [&](const char* action) {
+        return std::find(actions.begin(), actions.end(), std::string("_NET_WM_ACTION_") + action) !=
+               actions.end();
+    };
+    // Left, right, top and bottom: a title bar makes the top the thicker.
+    const std::vector<uint32_t> extents = x.Cardinals(id, "_NET_FRAME_EXTENTS");
+    std::string frame = extents.size() == 4 && extents[2] > extents[3] ? "title" : "untitled";
+    if (allows("CLOSE") || allows("MINIMIZE") || allows("MAXIMIZE_HORZ")) {
+        frame += " buttons";
+    }
+    return frame;
+}
+
+} // namespace
+
+// A window kept on top without a system menu (a start-up splash) shows no
+// caption buttons, which the window managers offer only with a title bar
+// they draw themselves, so it goes without one; other frames keep their
+// title and buttons, and a modal box put above the splash for the time it
+// runs keeps its title.
+TEST_F(Decorations, ASplashShowsNoCaptionButtons) {
+    if (LayerTest::PlatformName() != "xcb" || std::getenv("QV_WINDOW_MANAGER") == nullptr) {
+        GTEST_SKIP() << "needs an X server with a window manager";
+    }
+    xtest::XServer x;
+    ASSERT_TRUE(x.Open());
+    ASSERT_TRUE(WaitFor([&] { return x.Managed(); }));
+    TForm* main = ShowMain();
+    const auto frameOf = [&](TCustomForm* form) {
+        const auto id = static_cast<uint32_t>(LayerTest::HostNativeId(form->GetHandle()));
+        WaitFor(
+            [&] { return x.Framed(id) && !x.AtomNames(id, "_NET_WM_ALLOWED_ACTIONS").empty(); });
+        return FrameOf(x, id);
+    };
+    struct Case {
+        const char* name;
+        TFormBorderStyle border;
+        TBorderIcons icons;
+        bool onTop;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a dialog frame with its system menu", bsDialog, TBorderIcons{biSystemMenu}, false,
+         "title buttons"},
+        {"a sizing frame with every button", bsSizeable,
+         TBorderIcons{biSystemMenu, biMinimize, biMaximize}, false, "title buttons"},
+        {"kept on top with a system menu", bsDialog, TBorderIcons{biSystemMenu}, true,
+         "title buttons"},
+        {"kept on top without a system menu", bsDialog, TBorderIcons(), true, "untitled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TForm> form = ShowFrame(main, c.border, c.icons, c.onTop);
+        EXPECT_EQ(frameOf(form.get()), c.expected);
+    }
+
+    // The splash again, and a box without a system menu run modal above it.
+    std::unique_ptr<TForm> splash = ShowFrame(main, bsDialog, TBorderIcons(), true);
+    std::unique_ptr<Box> box(NewForm<Box>(Application));
+    box->SetBorderIcons(TBorderIcons());
+    std::string boxFrame;
+    std::string splashFrame;
+    LayerTest::OnModalIdle([&] {
+        boxFrame = frameOf(box.get());
+        splashFrame = frameOf(splash.get());
+        box->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(box->ShowModal(), mrOk);
+    EXPECT_EQ(boxFrame, "title buttons");
+    EXPECT_EQ(splashFrame, "untitled");
+    EXPECT_EQ(frameOf(splash.get()), "untitled");
 }
