@@ -262,7 +262,23 @@ TEST_F(Stacking, AModalBoxComesAboveAWindowKeptOnTop) {
 
 namespace {
 
-class Placement : public LayerFixture {};
+// What a window manager makes of the windows, on an X server with one (the
+// entry that runs these names it in QV_WINDOW_MANAGER).
+class UnderWindowManager : public LayerFixture {
+protected:
+    void SetUp() override {
+        LayerFixture::SetUp();
+        if (LayerTest::PlatformName() != "xcb" || std::getenv("QV_WINDOW_MANAGER") == nullptr) {
+            GTEST_SKIP() << "needs an X server with a window manager";
+        }
+        x_ = std::make_unique<xtest::XServer>();
+        ASSERT_TRUE(x_->Open());
+        ASSERT_TRUE(WaitFor([&] { return x_->Managed(); }));
+    }
+    std::unique_ptr<xtest::XServer> x_;
+};
+
+class Placement : public UnderWindowManager {};
 
 } // namespace
 
@@ -272,12 +288,7 @@ class Placement : public LayerFixture {};
 // program had not yet heard of the move: a change of size alone asks for no
 // place, or the frame would go back to the place the program last knew.
 TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
-    if (LayerTest::PlatformName() != "xcb" || std::getenv("QV_WINDOW_MANAGER") == nullptr) {
-        GTEST_SKIP() << "needs an X server with a window manager";
-    }
-    xtest::XServer x;
-    ASSERT_TRUE(x.Open());
-    ASSERT_TRUE(WaitFor([&] { return x.Managed(); }));
+    xtest::XServer& x = *x_;
     ShowMain();
     enum class Move { None, Told, Untold };
     struct Case {
@@ -348,7 +359,7 @@ TEST_F(Placement, ADialogThatGrowsKeepsItsPlace) {
 
 namespace {
 
-class Decorations : public LayerFixture {};
+class Decorations : public UnderWindowManager {};
 
 // A form with the given frame, shown; a start-up splash is a dialog frame
 // kept on top without border icons.
@@ -390,12 +401,7 @@ std::string FrameOf(xtest::XServer& x, uint32_t id) {
 // title and buttons, and a modal box put above the splash for the time it
 // runs keeps its title.
 TEST_F(Decorations, ASplashShowsNoCaptionButtons) {
-    if (LayerTest::PlatformName() != "xcb" || std::getenv("QV_WINDOW_MANAGER") == nullptr) {
-        GTEST_SKIP() << "needs an X server with a window manager";
-    }
-    xtest::XServer x;
-    ASSERT_TRUE(x.Open());
-    ASSERT_TRUE(WaitFor([&] { return x.Managed(); }));
+    xtest::XServer& x = *x_;
     TForm* main = ShowMain();
     const auto frameOf = [&](TCustomForm* form) {
         const auto id = static_cast<uint32_t>(LayerTest::HostNativeId(form->GetHandle()));
