@@ -75,3 +75,15 @@ done
 for f in repeat_cell repeat_to_cap; do
   seed "hostile_$f" 1 "$WORK/hostile/$f.ods"
 done
+
+# The .xls fixture declaring the largest area the format allows in its
+# sheet's dimensions record: the reader answers every position of it.
+/usr/bin/python3 - "$DATA/sample.xls" "$WORK/declared.xls" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"\x00\x02\x0e\x00")  # DIMENSIONS, 14 bytes
+assert at >= 0
+struct.pack_into("<IIHH", data, at + 4, 0, 65536, 0, 256)
+open(sys.argv[2], "wb").write(data)
+PY
+seed xls_declared_area_full 2 "$WORK/declared.xls"

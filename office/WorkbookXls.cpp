@@ -141,6 +141,10 @@ std::shared_ptr<TWorkbook> ReadXls(const std::string& path, TBudget& budget) {
                 FreeXL_CellValue value;
                 if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
                     Bad("a cell cannot be read");
+                // The reader answers every position of the declared area, most
+                // often empty: a record is made for a stored value only.
+                if (value.type == FREEXL_CELL_NULL)
+                    continue;
                 TCell cell;
                 double serial = 0;
                 switch (value.type) {
