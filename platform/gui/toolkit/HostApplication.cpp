@@ -7,11 +7,8 @@
 #include "Host_p.h"
 #include "UIThread.h"
 
-#include "platform/rtl/WorkAhead.h"
-
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QIconEngine>
@@ -395,21 +392,6 @@ DispatchExceptionHandler& PublicHandler() {
     static DispatchExceptionHandler handler = nullptr;
     return handler;
 }
-
-// On X the toolkit's accessibility bridge looks for the desktop's session
-// bus the first time a control reports a change, and the UI thread waits
-// for the connection, which without a bus running includes starting the
-// bus's launcher as a process of its own. The connection is made on a
-// thread of its own while the program builds its first windows; the
-// bridge then finds it made.
-void ConnectSessionBusAhead() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return;
-    }
-    // Destroyed at exit, where it waits for a connection still being made.
-    static TWorkAhead ahead;
-    ahead.Start([] { (void)QDBusConnection::sessionBus(); });
-}
 } // namespace
 
 void Barrier(const std::function<void()>& work) {
@@ -533,7 +515,6 @@ void CreateApplication(int& argc, char** argv) {
     // name, which the launcher names as its window class too.
     QGuiApplication::setDesktopFileName(QStringLiteral("quarvel-viewer"));
     auto* app = new LayerApplication(argc, argv);
-    ConnectSessionBusAhead();
     app->setQuitOnLastWindowClosed(false);
     app->setStyle(new LayerStyle);
     qt_set_sequence_auto_mnemonic(false);
