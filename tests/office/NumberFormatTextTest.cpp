@@ -6,6 +6,7 @@
 
 #include "office/NumberFormatText.h"
 #include "tests/office/OfficeServersFixture.h"
+#include "tests/support/SourcePaths.h"
 
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/Utf8.h"
@@ -269,7 +270,7 @@ TEST_F(OfficeServers, TextFollowsTheNumberFormat) {
 TEST_F(OfficeServers, OpenedWorkbookTextsFollowTheirFormats) {
     Variant app = CreateOleObject("Excel.Application");
     app.OlePropertyGet("Workbooks")
-        .OleFunction("Open", std::string(QV_TEST_DATA) + "/office/numformats.xlsx");
+        .OleFunction("Open", qvtest::TestData("/office/numformats.xlsx"));
     Variant sheet = app.OlePropertyGet("ActiveSheet");
     struct {
         const char* name;

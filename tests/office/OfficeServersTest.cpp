@@ -3,6 +3,7 @@
 // and by openpyxl, fixtures of the other formats, and bad files refused.
 
 #include "tests/office/OfficeServersFixture.h"
+#include "tests/support/SourcePaths.h"
 
 #include "tests/support/CommonTest.h"
 
@@ -513,8 +514,7 @@ TEST_F(OfficeServers, ReadsOdsAndXls) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Variant app = CreateOleObject("Excel.Application");
-        app.OlePropertyGet("Workbooks")
-            .OleFunction("Open", std::string(QV_TEST_DATA) + "/office/" + c.file);
+        app.OlePropertyGet("Workbooks").OleFunction("Open", qvtest::TestData("/office/") + c.file);
         Variant sheet = app.OlePropertyGet("ActiveSheet");
         EXPECT_EQ(Text(sheet.OlePropertyGet("Name")), "Data");
         EXPECT_EQ(Text(sheet.OlePropertyGet("Cells", 1, 1).OlePropertyGet("Value")), "Name");

@@ -3,6 +3,7 @@
 // colours among them.
 
 #include "tests/office/OfficeServersFixture.h"
+#include "tests/support/SourcePaths.h"
 
 #include "platform/rtl/ComObj.h"
 
@@ -15,8 +16,7 @@ namespace {
 // colours.xlsx of tests/data/office, made by make_fixtures.py beside it.
 TEST_F(OfficeServers, WorkbookColoursReadAsTheSheetsOrder) {
     Variant app = CreateOleObject("Excel.Application");
-    app.OlePropertyGet("Workbooks")
-        .OleFunction("Open", std::string(QV_TEST_DATA) + "/office/colours.xlsx");
+    app.OlePropertyGet("Workbooks").OleFunction("Open", qvtest::TestData("/office/colours.xlsx"));
     Variant sheet = app.OlePropertyGet("ActiveSheet");
     struct Case {
         const char* name;

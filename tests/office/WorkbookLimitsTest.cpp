@@ -8,6 +8,7 @@
 // refused, each refusal naming the file and its cause.
 
 #include "OfficeServersFixture.h"
+#include "tests/support/SourcePaths.h"
 
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/MemoryCeiling.h"
@@ -38,9 +39,9 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 } // namespace
 
 TEST_F(OfficeServers, HostileWorkbooksCostWhatTheirSizeAllows) {
-    ASSERT_EQ(
-        qvtest::RunPython3File(QV_TEST_DATA "/office/make_hostile_workbooks.py", {dir_.string()}),
-        "");
+    ASSERT_EQ(qvtest::RunPython3File(qvtest::TestData("/office/make_hostile_workbooks.py"),
+                                     {dir_.string()}),
+              "");
     Variant app = CreateOleObject("Excel.Application");
     Variant books = app.OlePropertyGet("Workbooks");
 
@@ -455,9 +456,9 @@ TEST_F(OfficeServers, OrdinaryWorkbooksOpenWhileTheyFitTheCeiling) {
 // Damaged workbooks are refused with one message that names the file and
 // the cause.
 TEST_F(OfficeServers, DamagedWorkbooksAreRefusedNamingFileAndCause) {
-    ASSERT_EQ(
-        qvtest::RunPython3File(QV_TEST_DATA "/office/make_damaged_workbooks.py", {dir_.string()}),
-        "");
+    ASSERT_EQ(qvtest::RunPython3File(qvtest::TestData("/office/make_damaged_workbooks.py"),
+                                     {dir_.string()}),
+              "");
     struct Case {
         const char* name;
         const char* file;

@@ -4,6 +4,7 @@
 // that would lead the reader in a circle, refused.
 
 #include "OfficeServersFixture.h"
+#include "tests/support/SourcePaths.h"
 
 #include "tests/support/CommonTest.h"
 #include "tests/support/DataScripts.h"
@@ -38,7 +39,7 @@ std::string Text(const Variant& v) {
 
 TEST_F(OfficeServers, OdsCellStyles) {
     const std::string path = Path("styled.ods");
-    ASSERT_EQ(qvtest::RunPython3File(QV_TEST_DATA "/office/make_styled_ods.py", {path}), "");
+    ASSERT_EQ(qvtest::RunPython3File(qvtest::TestData("/office/make_styled_ods.py"), {path}), "");
     Variant app = CreateOleObject("Excel.Application");
     app.OlePropertyGet("Workbooks").OleFunction("Open", path);
     const Variant sheet = app.OlePropertyGet("ActiveSheet");

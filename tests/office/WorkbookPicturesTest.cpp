@@ -5,6 +5,7 @@
 
 #include "OfficeServersFixture.h"
 #include "tests/support/CommonTest.h"
+#include "tests/support/SourcePaths.h"
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Graphics.h"
@@ -127,7 +128,7 @@ TEST_F(OfficeServers, BadPictures) {
 // beyond the file or looping: refused, nothing opened; the fixture itself
 // opens.
 TEST_F(OfficeServers, XlsCompoundDirectory) {
-    const std::string fixture = QV_TEST_DATA "/office/sample.xls";
+    const std::string fixture = qvtest::TestData("/office/sample.xls");
     const std::string patch =
         "import struct, sys\n"
         "d = bytearray(open(r'" +

@@ -4,6 +4,7 @@
 // multi-graph and the other windows.
 
 #include "ShellTestSupport.h"
+#include "tests/support/SourcePaths.h"
 
 #include "BasePack/Views/KZZuroRova.h"
 
@@ -97,7 +98,7 @@ public:
     // The window of the pattern sample: a spherical view of 73 cuts.
     TQuarvelFileViewForm* Pattern() {
         auto* view = NewForm<TQuarvelFileViewForm>(
-            Application, AnsiString(QV_SAMPLES_DIR "/dipole_pattern.pat"));
+            Application, AnsiString(qvtest::Samples("/dipole_pattern.pat")));
         view->LoadFile();
         EXPECT_TRUE(WaitWhilePumping(
             [view] {

@@ -5,6 +5,7 @@
 // file that does not load.
 
 #include "ShellTestSupport.h"
+#include "tests/support/SourcePaths.h"
 
 #include "BasePack/Views/KZZuroRova.h"
 
@@ -330,7 +331,7 @@ TEST_F(FileView, EveryFailureOfTheLoadClosesTheWindowAndIsToldOnce) {
 }
 
 TEST_F(FileView, TablePageShowsTheFileFilledByItsWorker) {
-    const std::string path = std::string(QV_SAMPLES_DIR) + "/dipole_sweep.rsp";
+    const std::string path = qvtest::Samples("/dipole_sweep.rsp");
     TQuarvelFileViewForm* view = Load(path);
     ASSERT_EQ(FileViews().size(), 1u);
     TKZZuroRova* table = view->GetTableView();
@@ -541,7 +542,7 @@ TEST_F(FileView, TheWindowOfTheFirstFileShowsWhatTheStartReadAhead) {
 // The first file's window draws the 3-D grid the start made of that file
 // rather than make it again; a later window makes its own, the same.
 TEST_F(FileView, TheFirstFilesGraphDrawsTheGridTheStartMade) {
-    const std::string path = std::string(QV_SAMPLES_DIR) + "/dipole_pattern.pat";
+    const std::string path = qvtest::Samples("/dipole_pattern.pat");
     std::unique_ptr<TFileAhead> ahead = PrepareFirstGraphAhead({path.c_str()});
     ASSERT_NE(ahead, nullptr);
     std::unique_ptr<TGraphAhead> graph = ahead->TakeGraph();

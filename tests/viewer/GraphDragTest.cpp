@@ -5,6 +5,7 @@
 // by the dragged distance.
 
 #include "ShellTestSupport.h"
+#include "tests/support/SourcePaths.h"
 
 #include "BasePack/Views/KZGraph.h"
 #include "viewer/ViewerAboutBox.h"
@@ -120,7 +121,7 @@ TEST_F(GraphDrag, PanAndZoomWindowMoveTheAxesByTheDraggedDistance) {
     if (auto* splash = viewertest::OpenForm<TViewerAboutBox>()) {
         splash->Close();
     }
-    main->OpenFile(QV_SAMPLES_DIR "/dipole_sweep.rsp");
+    main->OpenFile(qvtest::Samples("/dipole_sweep.rsp"));
     ASSERT_EQ(FileViews().size(), 1u);
     TQuarvelFileViewForm* view = FileViews()[0];
     view->PageControl1->SetActivePageIndex(1);

@@ -5,6 +5,7 @@
 // All; and the list written to the ini file when the window closes.
 
 #include "ShellTestSupport.h"
+#include "tests/support/SourcePaths.h"
 
 #include "platform/gui/ShellAPI.h"
 #include "platform/gui/WinBase.h"
@@ -356,7 +357,7 @@ TEST(OpenDialogFilter, ListsEverySampleDataFile) {
         start = end + 1;
     }
     int samples = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(QV_SAMPLES_DIR)) {
+    for (const auto& entry : std::filesystem::directory_iterator(qvtest::Samples(""))) {
         // The binary container's files; the XML form has a name of its own.
         const std::string bytes = qvtest::ReadFile(entry.path().string());
         if (bytes.rfind("Quarvel Data File", 0) != 0) {

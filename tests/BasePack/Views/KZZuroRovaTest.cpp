@@ -3,6 +3,7 @@
 // stream, the unthreaded fill and the export.
 
 #include "ViewsTestSupport.h"
+#include "tests/support/SourcePaths.h"
 
 #include "BasePack/DataFile/DataFile.h"
 #include "BasePack/Views/Dsamsg.h"
@@ -1022,7 +1023,7 @@ protected:
         RegisterOfficeServers();
         // The header's data file: the sample with a test method and an
         // operator node whose comments hold a line break and a degree sign.
-        ASSERT_EQ(file_.Load(std::string(QV_SAMPLES_DIR) + "/dipole_sweep.rsp", false), 0);
+        ASSERT_EQ(file_.Load(qvtest::Samples("/dipole_sweep.rsp"), false), 0);
         TParameter parameters;
         parameters.SetParameter(DAT::szTestMethod, "Swept Frequency");
         TParameter node;

@@ -6,6 +6,7 @@
 #include "ZuroRovaTestSupport.h"
 #include "tests/support/CommonTest.h"
 #include "tests/support/DataScripts.h"
+#include "tests/support/SourcePaths.h"
 
 #include "BasePack/ZuroRova/ZuroRovaValues.h"
 #include "office/OfficeServers.h"
@@ -663,7 +664,7 @@ TEST_F(GridImportFiles, Files) {
         int fixedRows;
         int mergedTo;
     };
-    const std::string data = QV_TEST_DATA "/office/";
+    const std::string data = qvtest::TestData("/office/");
     const Case cases[] = {
         {"xlsx made by openpyxl", xlsx, "1.500", "3", true, 1, 3},
         {"ods fixture", data + "sample.ods", "1.5", "3", true, 0, 3},
@@ -705,7 +706,7 @@ TEST_F(GridImportFiles, Files) {
 // alignment, and its picture in the cell under the frame.
 TEST_F(GridImportFiles, OdsStyles) {
     const std::string ods = (dir_ / "styled.ods").string();
-    ASSERT_EQ(qvtest::RunPython3File(QV_TEST_DATA "/office/make_styled_ods.py", {ods}), "");
+    ASSERT_EQ(qvtest::RunPython3File(qvtest::TestData("/office/make_styled_ods.py"), {ods}), "");
     TZuroRova* grid = MakeGrid();
     ASSERT_TRUE(grid->ImportFromExcelFile(AnsiString(ods.c_str()), Variant::Null(), true));
 
@@ -779,9 +780,9 @@ TEST_F(GridImportFiles, RoundTrip) {
 // A damaged workbook is refused in the workbook reader's words, shown to
 // the user: the file and the cause, with the grid as it was.
 TEST_F(GridImportFiles, DamagedWorkbooksAreRefusedNamingFileAndCause) {
-    ASSERT_EQ(
-        qvtest::RunPython3File(QV_TEST_DATA "/office/make_damaged_workbooks.py", {dir_.string()}),
-        "");
+    ASSERT_EQ(qvtest::RunPython3File(qvtest::TestData("/office/make_damaged_workbooks.py"),
+                                     {dir_.string()}),
+              "");
     struct Case {
         const char* name;
         const char* file;
@@ -823,9 +824,9 @@ namespace {
 // load's ceiling leaves the grid as it was, saying why.
 TEST_F(GridImportFiles, HostileFilesStayWithinTheCeiling) {
     TLoadCeilingScope ceiling(int64_t(32) << 20);
-    ASSERT_EQ(
-        qvtest::RunPython3File(QV_TEST_DATA "/office/make_hostile_workbooks.py", {dir_.string()}),
-        "");
+    ASSERT_EQ(qvtest::RunPython3File(qvtest::TestData("/office/make_hostile_workbooks.py"),
+                                     {dir_.string()}),
+              "");
     const auto path = [&](const char* name) { return AnsiString((dir_ / name).string().c_str()); };
     {
         SCOPED_TRACE("two cells at far corners: two grid cells, one step each");

@@ -13,6 +13,7 @@
 #include "platform/rtl/Locale.h"
 #include "platform/rtl/MemoryCeiling.h"
 #include "tests/support/CommonTest.h"
+#include "tests/support/SourcePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -807,7 +808,7 @@ TEST_F(GridIniLoad, OldFilesMakeOnlyTheCellsTheyHold) {
 }
 
 TEST_F(GridIniLoad, FixturesOfOldWriters) {
-    const std::string dir = std::string(QV_TEST_DATA) + "/zurorova/";
+    const std::string dir = qvtest::TestData("/zurorova/");
     {
         SCOPED_TRACE("a file of a 2.x writer");
         ASSERT_TRUE(grid_->LoadFromIniFile(AnsiString(dir + "grid_v22500.ini")));

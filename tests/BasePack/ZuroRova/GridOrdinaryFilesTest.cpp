@@ -7,6 +7,7 @@
 #include "ZuroRovaTestSupport.h"
 #include "tests/support/CommonTest.h"
 #include "tests/support/DataScripts.h"
+#include "tests/support/SourcePaths.h"
 
 #include "office/OfficeServers.h"
 #include "platform/gui/Clipbrd.h"
@@ -70,9 +71,9 @@ protected:
 std::string Workbook(const std::string& folder, const char* name) {
     const std::string path = folder + "/" + name;
     if (!qvtest::PathExists(path)) {
-        EXPECT_EQ(
-            qvtest::RunPython3File(QV_TEST_DATA "/office/make_ordinary_workbooks.py", {folder}),
-            "");
+        EXPECT_EQ(qvtest::RunPython3File(qvtest::TestData("/office/make_ordinary_workbooks.py"),
+                                         {folder}),
+                  "");
     }
     return path;
 }
