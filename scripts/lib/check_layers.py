@@ -3,8 +3,10 @@
 Every include is resolved to the file it names, the way the compiler finds
 it (for a quoted one the including file's folder first, then for both
 spellings the repository's root, the window layer's forwarding names
-"platform/gui/X.h", then the include folders of the module and of the window
-layer), so that no spelling walks around a rule: "../classlib/X.h",
+"platform/gui/X.h", then the include folders of the module, of the window
+layer and of its test kit, from which a name may climb with ".." as well as
+descend), so that no spelling walks around a rule: "../classlib/X.h",
+<../classlib/X.h>,
 "platform/gui/classlib/X.h" and <platform/gui/classlib/X.h> are the same
 header as "X.h". An angle-bracket include that reaches no file of ours is a
 system or library header and is left alone. Then:
@@ -124,14 +126,19 @@ class Tree:
             forwarded = self.layer_headers.get(os.path.basename(name))
             if forwarded:
                 candidates.append(forwarded)
+        # Then the include folders: a module's own folder, each layer's and
+        # the test kit's (every user of the window layer has them), searched
+        # for any name, so that "../X/Y.h" climbs out of them as the
+        # compiler climbs.
+        own = self.module_dir(path)
+        if own is None and self.unit(path).startswith((GUI + "/", TEST_KIT)):
+            # Each layer and the test kit put their own folder on the
+            # include path of what they build.
+            own = self.unit(path)
+        folders = ([own] if own else []) + [f"{GUI}/{layer}" for layer in GUI_LAYERS] + [TEST_KIT]
+        for folder in folders:
+            candidates.append(os.path.join(folder, name))
         if "/" not in name:
-            own = self.module_dir(path)
-            if own is None and self.unit(path).startswith((GUI + "/", TEST_KIT)):
-                # Each layer and the test kit put their own folder on the
-                # include path of what they build.
-                own = self.unit(path)
-            if own:
-                candidates.append(os.path.join(own, name))
             forwarded = self.layer_headers.get(name)
             if forwarded:
                 candidates.append(forwarded)
@@ -271,6 +278,7 @@ PLANTS = [
     ("platform/gui/winapi/WinUser.h", '#include "platform/gui/Forms.h"', "above winapi"),
     ("platform/gui/winapi/WinUser.h", "#include <platform/gui/classlib/Forms.h>", "above winapi"),
     ("platform/gui/winapi/WinUser.h", "#include <platform/gui/Forms.h>", "above winapi"),
+    ("platform/gui/winapi/WinUser.h", "#include <../classlib/Forms.h>", "above winapi"),
     ("platform/gui/toolkit/Natives_p.h", '#include "../classlib/Controls.h"', "above toolkit"),
     ("platform/gui/toolkit/Natives_p.h", "#include <Controls.h>", "above toolkit"),
     ("platform/gui/classlib/Forms.h", '#include "platform/gui/BenchKit.h"', "above classlib"),
@@ -293,6 +301,8 @@ PLANTS = [
     ("BasePack/Graph/Graph.h", '#include "Forms.h"', 'it is "platform/gui/Forms.h"'),
     ("controls/VelaListView.h", '#include "../bars/Qbbar.h"', "toolbar library"),
     ("controls/VelaListView.h", "#include <bars/Qbbar.h>", "toolbar library"),
+    ("controls/VelaListView.h", "#include <../bars/Qbbar.h>", "toolbar library"),
+    ("xml/RiVEVNode.h", "#include <../BasePack/XYZArray/XYZArray.h>", "listed after xml"),
     ("BasePack/Graph/Graph.h", "#include <tests/support/TestTrees.h>", "test helpers"),
     ("BasePack/Graph/Graph.h", "#include <Forms.h>", 'it is "platform/gui/Forms.h"'),
     ("BasePack/Graph/Graph.h", "#include <platform/gui/Natives_p.h>", "private header"),
