@@ -103,7 +103,6 @@ void BuildViewerAboutBox(TViewerAboutBox* form) {
     form->SetCaption("About Quarvel Viewer");
     form->SetClientSize(389, 391);
     form->SetPosition(poDesktopCenter);
-    form->SetScaled(false);
     form->OnClose = [form](TObject* sender, TCloseAction& action) {
         form->FormClose(sender, action);
     };
@@ -118,6 +117,10 @@ void BuildViewerAboutBox(TViewerAboutBox* form) {
     form->Image4 = PlaceControl<TImage>(form, form->pnlSplash, "Image4", 0, 0, 387, 389);
     form->Image4->SetAlign(alClient);
     form->Image4->SetAutoSize(true);
+    // The picture is drawn at 96 pixels per inch; on a finer screen the
+    // scaled form's panel is larger by the screen's whole ratio, and each
+    // of the picture's pixels becomes a square of the screen's.
+    form->Image4->SetStretch(true);
     // Decoded straight into the bitmap the picture keeps: a bitmap loaded
     // apart and given to the picture would be copied pixel by pixel into a
     // second one, as many fresh pages again as the picture fills.

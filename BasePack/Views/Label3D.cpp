@@ -96,6 +96,13 @@ void TLabel3D::SetShift(int value) {
     Invalidate();
 }
 
+void TLabel3D::ChangeScale(int m, int d) {
+    TCustomLabel::ChangeScale(m, d);
+    if (m != d && d != 0) {
+        SetShift(MulDiv(shift_, m, d));
+    }
+}
+
 void TLabel3D::SetBorder(bool value) {
     border_ = value;
     Invalidate();

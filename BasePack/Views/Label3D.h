@@ -57,6 +57,9 @@ public:
     TNotifyEvent OnMouseExit;
 
     void Click() override;
+    // The copies' shift grows with the caption's font, so that a raised
+    // text keeps its look on a finer screen.
+    void ChangeScale(int m, int d) override;
 
 protected:
     void Paint() override;

@@ -1,6 +1,9 @@
 // The About box and the start-up splash: the splash stays on top for about
 // six seconds of the clock, across the tick counter's wrap as well, and
 // frees itself; the About box waits for its OK however long it is open.
+// Sizes are those of 96 pixels per inch times the layer's scale: the tests
+// run at a device scale of 2 as well, where the box, its picture and its
+// lines are twice their size.
 
 #include "ViewerTestSupport.h"
 
@@ -20,10 +23,12 @@ using AboutBox = LayerFixture;
 
 constexpr COLORREF Gold = RGB(230, 189, 109);
 
-// Where a point of the panel's client (the picture's own coordinates)
-// lies in the form's client: inside the panel's single border.
+// Where a pixel of the picture (its own coordinates) begins in the form's
+// client: inside the panel's single border, each of its pixels a square
+// of the screen's.
 POINT PictureToForm(TViewerAboutBox* box, int x, int y) {
-    return POINT{box->pnlSplash->GetLeft() + 1 + x, box->pnlSplash->GetTop() + 1 + y};
+    const int s = LayerTest::LayerScale();
+    return POINT{box->pnlSplash->GetLeft() + s + x * s, box->pnlSplash->GetTop() + s + y * s};
 }
 
 int PixelsOf(const CapturedImage& shot, const TRect& r, COLORREF colour) {
@@ -77,12 +82,15 @@ TEST_F(AboutBox, SplashShowsThePictureAndTheVersion) {
     LayerTest::Pump();
     EXPECT_EQ(splash->lbVersion->GetCaption(), " Version 1.08.01 ");
     const CapturedImage shot = LayerTest::Capture(splash->GetHandle());
-    ASSERT_EQ(shot.width, 389);
-    ASSERT_EQ(shot.height, 391);
-    // The gold rule of the picture's row 252, and the main lobe's fill.
+    const int s = LayerTest::LayerScale();
+    ASSERT_EQ(shot.width, 389 * s);
+    ASSERT_EQ(shot.height, 391 * s);
+    // The gold rule of the picture's row 252, a whole square of the
+    // screen's pixels for each of its own, and the main lobe's fill.
     const POINT rule = PictureToForm(splash, 100, 252);
-    EXPECT_EQ(shot.At(rule.x, rule.y), Gold);
+    EXPECT_EQ(PixelsOf(shot, TRect(rule.x, rule.y, rule.x + s, rule.y + s), Gold), s * s);
     EXPECT_NE(shot.At(rule.x, rule.y - 1), Gold);
+    EXPECT_NE(shot.At(rule.x, rule.y + s), Gold);
     const POINT lobe = PictureToForm(splash, 190, 100);
     EXPECT_EQ(shot.At(lobe.x, lobe.y), RGB(46, 134, 222));
     const POINT v = PictureToForm(splash, 0, 0);
@@ -99,9 +107,10 @@ TEST_F(AboutBox, SplashShowsThePictureAndTheVersion) {
 // built while its lines' face is still being laid out ahead, and the two
 // boxes look alike.
 TEST_F(AboutBox, PictureLinesAreSizedToTheirCaptionsInTheirFace) {
+    const int s = LayerTest::LayerScale();
     TFont face;
     face.SetName("Arial");
-    face.SetHeight(-16);
+    face.SetHeight(-16 * s);
     face.SetStyle(TFontStyles() << fsBold);
     TBitmap bmp;
     bmp.SetSize(4, 4);
@@ -125,13 +134,15 @@ TEST_F(AboutBox, PictureLinesAreSizedToTheirCaptionsInTheirFace) {
             SCOPED_TRACE(line.caption);
             TFont* font = line.label->GetFont();
             EXPECT_EQ(font->GetName(), "Arial");
-            EXPECT_EQ(font->GetHeight(), -16);
+            EXPECT_EQ(font->GetHeight(), -16 * s);
             EXPECT_TRUE(font->GetStyle().Contains(fsBold));
             EXPECT_EQ(ColorToRGB(font->GetColor()), Gold);
             EXPECT_EQ(line.label->GetCaption(), line.caption);
+            // The black edge that raises the line grows with it.
+            EXPECT_EQ(line.label->GetShift(), 2 * s);
             const TSize extent = bmp.GetCanvas()->TextExtent(line.caption);
             EXPECT_EQ(line.label->GetBoundsRect(),
-                      TRect(16, line.top, 16 + extent.cx, line.top + extent.cy));
+                      TRect(16 * s, line.top * s, 16 * s + extent.cx, line.top * s + extent.cy));
         }
         splash->ShowSplash();
         LayerTest::Pump();
@@ -163,8 +174,8 @@ TEST_F(AboutBox, AboutBoxWaitsForOk) {
         auto* box = NewForm<TViewerAboutBox>(Application);
         LayerTest::OnModalIdle([&] {
             EXPECT_EQ(box->GetCaption(), "About Quarvel Viewer");
-            EXPECT_EQ(box->GetClientWidth(), 389);
-            EXPECT_EQ(box->GetClientHeight(), 391);
+            EXPECT_EQ(box->GetClientWidth(), 389 * LayerTest::LayerScale());
+            EXPECT_EQ(box->GetClientHeight(), 391 * LayerTest::LayerScale());
             EXPECT_EQ(GetWindowLongA(box->GetHandle(), GWL_STYLE) & WS_SYSMENU, 0);
             EXPECT_TRUE(box->bnOk->GetVisible());
             // Far beyond the splash's time: the timer leaves the box alone.

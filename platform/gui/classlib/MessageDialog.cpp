@@ -84,6 +84,8 @@ void DrawTypePicture(TMsgDlgType type, TBitmap& bitmap) {
 // The width a box's caption needs, at 96 pixels per inch: the title in the
 // desktop's caption font beside the window's icon and the caption's buttons,
 // so that the desktop shows the title whole, as its own message boxes do.
+// The desktop's window manager draws the title bar, in a face of its own
+// and with buttons the box does not ask for.
 int CaptionWidth(const AnsiString& title) {
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = sizeof(metrics);
@@ -99,11 +101,14 @@ int CaptionWidth(const AnsiString& title) {
     SelectObject(dc, old);
     DeleteObject(font);
     DeleteDC(dc);
-    // A desktop may draw its title in a wider face than the caption font
-    // and carry more buttons than the close box: a quarter more text and
-    // room for three buttons keep the title whole there too.
-    const int device = text.cx + text.cx / 4 + GetSystemMetrics(SM_CXSMICON) +
-                       3 * GetSystemMetrics(SM_CXSIZE) + 6 * GetSystemMetrics(SM_CXEDGE);
+    // A manager's face may be a third wider than the caption font. Its bar
+    // holds the window's icon, then the title, then minimise, maximise and
+    // close, each a caption button wide; the title keeps clear of the icon
+    // and the buttons by about a button's width again on either side, and
+    // the bar's ends by an edge.
+    const int button = GetSystemMetrics(SM_CXSIZE);
+    const int device = text.cx + text.cx / 3 + GetSystemMetrics(SM_CXSMICON) + 3 * button +
+                       2 * button + 2 * GetSystemMetrics(SM_CXEDGE);
     const int ppi = std::max(1, Screen->GetPixelsPerInch());
     return (device * 96 + ppi - 1) / ppi;
 }

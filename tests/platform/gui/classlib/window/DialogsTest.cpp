@@ -520,9 +520,11 @@ TEST_F(Dialogs, MessageDialogTextWrapsOnlyAtItsWidth) {
     }
 }
 
-// A box is at least as wide as its caption needs: the title in the caption
-// font beside the window's icon and its close button, however short the
-// text below it is.
+// A box is at least as wide as its caption needs, however short the text
+// below it is: a stacking window manager's title bar holds the window's
+// icon, the title in the manager's own face (a fifth wider than the caption
+// font in a common one) kept a button's width clear on either side, and
+// minimise, maximise and close, which it draws for a box as well.
 TEST_F(Dialogs, MessageBoxIsAsWideAsItsTitleNeeds) {
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = sizeof(metrics);
@@ -550,22 +552,25 @@ TEST_F(Dialogs, MessageBoxIsAsWideAsItsTitleNeeds) {
          "Question about the measurement that was answered", "Go on?", MB_YESNO | MB_ICONQUESTION},
         {"a title without a picture", "A plain box whose title is long enough to matter", "Done.",
          MB_OK},
+        {"the program's title over a short text", nullptr, "Help is not available.",
+         MB_OK | MB_ICONINFORMATION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<TForm> box(
-            CreateMessageDialog(MessageBoxRequest(c.text, c.title, c.type)));
+        const TMessageRequest request = MessageBoxRequest(c.text, c.title, c.type);
+        const std::unique_ptr<TForm> box(CreateMessageDialog(request));
         box->Show();
         LayerTest::Pump();
         RECT window{};
         GetWindowRect(box->GetHandle(), &window);
-        EXPECT_GE(window.Width(), titleWidth(c.title) + GetSystemMetrics(SM_CXSMICON) +
-                                      GetSystemMetrics(SM_CXSIZE) +
-                                      4 * GetSystemMetrics(SM_CXEDGE));
+        const int title = titleWidth(request.Title.c_str());
+        const int button = GetSystemMetrics(SM_CXSIZE);
+        EXPECT_GE(window.Width(), title + title / 5 + GetSystemMetrics(SM_CXSMICON) + 3 * button +
+                                      2 * button + 2 * GetSystemMetrics(SM_CXEDGE));
         // The text and the buttons keep their places in the wider box.
         auto* message = dynamic_cast<TLabel*>(box->FindComponent("Message"));
         ASSERT_NE(message, nullptr);
-        EXPECT_EQ(message->GetTop(), 8);
+        EXPECT_EQ(message->GetTop(), 8 * LayerTest::LayerScale());
         EXPECT_LE(message->GetLeft() + message->GetWidth(), box->GetClientWidth());
     }
 }
