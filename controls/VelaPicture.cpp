@@ -89,6 +89,7 @@ void TVelaPicture::Assign(const TPersistent* source) {
     if (const auto* other = dynamic_cast<const TVelaPicture*>(source)) {
         bytes_->Clear();
         bytes_->WriteBuffer(other->bytes_->Memory(), static_cast<int>(other->bytes_->GetSize()));
+        ceiling_ = LoadMemoryCeiling();
         empty_ = other->empty_;
         if (!empty_) {
             Decode();
@@ -101,7 +102,8 @@ void TVelaPicture::Assign(const TPersistent* source) {
 
 void TVelaPicture::CopyBytes(TStream* stream) {
     // The bytes are kept while the picture lives, beside what decoding makes.
-    if (stream->GetSize() > LoadMemoryCeiling())
+    const int64_t ceiling = LoadMemoryCeiling();
+    if (stream->GetSize() > ceiling)
         throw Exception("Could not allocate memory for image");
     auto bytes = std::make_unique<TMemoryStream>();
     bytes->LoadFromStream(stream);
@@ -111,6 +113,7 @@ void TVelaPicture::CopyBytes(TStream* stream) {
         throw Exception("Could not load image. Invalid format: its GIF frames claim more "
                         "pixels than the file's data can hold");
     bytes_ = std::move(bytes);
+    ceiling_ = ceiling;
     // New bytes: the animation restarts.
     frames_ = std::move(frames);
     framesIndexed_ = true;
@@ -303,7 +306,7 @@ void TVelaPicture::Decode() {
         }
     }
     const size_t used = head + (to - from) + (gif ? 1 : 0);
-    HGLOBAL memory = size > LoadMemoryCeiling() ? nullptr : GlobalAlloc(GMEM_MOVEABLE, used);
+    HGLOBAL memory = size > ceiling_ ? nullptr : GlobalAlloc(GMEM_MOVEABLE, used);
     if (memory == nullptr)
         throw Exception("Could not allocate memory for image");
     auto* out = static_cast<uint8_t*>(GlobalLock(memory));

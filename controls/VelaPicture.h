@@ -125,6 +125,9 @@ private:
     void IndexFrames();
 
     std::unique_ptr<TMemoryStream> bytes_;
+    // The load's memory ceiling, taken as the bytes came: each frame shown
+    // later is decoded within it, without reading the machine again.
+    int64_t ceiling_ = 0;
     AnsiString loadError_;
     bool empty_ = true;
     IPicture* picture_ = nullptr;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1050,23 +1051,14 @@ void AddRangeLooks(TOleClass<TRangeRef>& range) {
         return Variant();
     });
     range.AddProperty("MergeCells", [](const TRangeRef& ref, const std::vector<Variant>&) {
-        Variant first;
-        bool any = false;
-        for (int r = ref.rect.r1; r <= ref.rect.r2; ++r) {
-            for (int c = ref.rect.c1; c <= ref.rect.c2; ++c) {
-                bool merged = false;
-                for (const TArea& m : ref.sheet->merges) {
-                    merged = merged || m.Contains(r, c);
-                }
-                if (!any) {
-                    first = Variant(merged);
-                    any = true;
-                } else if (first.BoolValue() != merged) {
-                    return Variant::Null();
-                }
-            }
+        switch (MergeCover(ref.sheet->merges, ref.rect)) {
+        case TMergeCover::None:
+            return Variant(false);
+        case TMergeCover::All:
+            return Variant(true);
+        default:
+            return Variant::Null();
         }
-        return first;
     });
     range.AddProperty("MergeArea", [](const TRangeRef& ref, const std::vector<Variant>&) {
         TRangeRef area = ref;
@@ -1740,6 +1732,84 @@ std::shared_ptr<IOleDispatch> ApplicationObject() {
 } // namespace
 
 namespace office {
+
+namespace {
+std::atomic<std::uint64_t> g_mergesLookedAt{0};
+} // namespace
+
+TMergeCover MergeCover(const std::vector<TArea>& merges, const TArea& area) {
+    g_mergesLookedAt.fetch_add(merges.size(), std::memory_order_relaxed);
+    // The merges clipped to the area, as the rows where each starts and
+    // stops covering its columns.
+    struct TEdge {
+        int row;
+        int delta;
+        int c1, c2; // columns c1 to c2 - 1
+    };
+    std::vector<TEdge> edges;
+    std::vector<int> columns;
+    for (const TArea& m : merges) {
+        if (!m.Intersects(area) || m.r1 > m.r2 || m.c1 > m.c2)
+            continue;
+        const TArea c{std::max(m.r1, area.r1), std::max(m.c1, area.c1), std::min(m.r2, area.r2),
+                      std::min(m.c2, area.c2)};
+        if (c.r1 == area.r1 && c.c1 == area.c1 && c.r2 == area.r2 && c.c2 == area.c2)
+            return TMergeCover::All;
+        edges.push_back({c.r1, 1, c.c1, c.c2 + 1});
+        edges.push_back({c.r2 + 1, -1, c.c1, c.c2 + 1});
+        columns.push_back(c.c1);
+        columns.push_back(c.c2 + 1);
+    }
+    if (edges.empty())
+        return TMergeCover::None;
+    std::sort(edges.begin(), edges.end(),
+              [](const TEdge& a, const TEdge& b) { return a.row < b.row; });
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    // Over the columns' slices, how many merges cover each node's slices
+    // whole, and how many columns below the node some merge covers.
+    const std::size_t slices = columns.size() - 1;
+    std::vector<int> count(4 * slices, 0);
+    std::vector<int64_t> covered(4 * slices, 0);
+    const auto slice = [&](int column) {
+        return static_cast<std::size_t>(std::lower_bound(columns.begin(), columns.end(), column) -
+                                        columns.begin());
+    };
+    const auto update = [&](auto& self, std::size_t node, std::size_t lo, std::size_t hi,
+                            std::size_t from, std::size_t to, int delta) -> void {
+        if (to <= lo || hi <= from)
+            return;
+        if (from <= lo && hi <= to) {
+            count[node] += delta;
+        } else {
+            const std::size_t mid = (lo + hi) / 2;
+            self(self, 2 * node, lo, mid, from, to, delta);
+            self(self, 2 * node + 1, mid, hi, from, to, delta);
+        }
+        if (count[node] > 0)
+            covered[node] = columns[hi] - columns[lo];
+        else if (hi - lo == 1)
+            covered[node] = 0;
+        else
+            covered[node] = covered[2 * node] + covered[2 * node + 1];
+    };
+    // The covered cells added up band by band down the rows, overlapping
+    // merges counted once.
+    int64_t total = 0;
+    for (std::size_t i = 0; i < edges.size();) {
+        const int row = edges[i].row;
+        for (; i < edges.size() && edges[i].row == row; ++i)
+            update(update, 1, 0, slices, slice(edges[i].c1), slice(edges[i].c2), edges[i].delta);
+        if (i < edges.size())
+            total += covered[1] * (edges[i].row - row);
+    }
+    const int64_t whole = int64_t{area.r2 - area.r1 + 1} * (area.c2 - area.c1 + 1);
+    return total == whole ? TMergeCover::All : TMergeCover::Part;
+}
+
+std::uint64_t MergesLookedAt() {
+    return g_mergesLookedAt.load(std::memory_order_relaxed);
+}
 
 bool TSheet::UsedArea(TArea& area) const {
     bool any = false;

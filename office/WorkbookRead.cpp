@@ -304,9 +304,12 @@ std::shared_ptr<TWorkbook> Read(const std::string& path) {
 } // namespace
 
 std::shared_ptr<TWorkbook> ReadWorkbook(const std::string& path) {
+    // A cause may be a whole sentence of the XML parser's, with its own
+    // full stop.
     const auto refuse = [&](const std::string& cause) {
-        return EOleException(
-            AnsiString("The workbook " + path + " cannot be read: " + cause + "."));
+        const bool stopped = !cause.empty() && cause.back() == '.';
+        return EOleException(AnsiString("The workbook " + path + " cannot be read: " + cause +
+                                        (stopped ? "" : ".")));
     };
     try {
         return Read(path);

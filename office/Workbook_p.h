@@ -62,6 +62,14 @@ struct TArea {
     }
 };
 
+// How much of an area a sheet's merges cover: none of it, a part or all of
+// it, told from the merges alone (overlapping ones counted once), so that the
+// answer costs what the merges number, whatever the area's size.
+enum class TMergeCover { None, Part, All };
+TMergeCover MergeCover(const std::vector<TArea>& merges, const TArea& area);
+// How many merges MergeCover has looked at since the process started.
+std::uint64_t MergesLookedAt();
+
 struct TPictureShape {
     std::vector<unsigned char> bytes;
     double left = 0, top = 0, width = 0, height = 0; // points

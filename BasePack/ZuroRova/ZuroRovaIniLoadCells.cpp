@@ -672,15 +672,22 @@ Variant TZuroRovaIniReader::ReadValue(const AnsiString& text) {
     return value;
 }
 
+void TZuroRovaIniReader::OutOfRange(const char* cause) const {
+    if (Ini->GetFileName().IsEmpty()) {
+        IndexError();
+    }
+    throw EInvalidGridOperation(zurorova_detail::LoadRefusal(Ini->GetFileName(), cause));
+}
+
 void TZuroRovaIniReader::CheckColumn(int32_t col) const {
     if (col < 0 || col >= ColCount) {
-        IndexError();
+        OutOfRange("it names a column outside the grid's column count");
     }
 }
 
 void TZuroRovaIniReader::CheckRow(int32_t row) const {
     if (row < 0 || row >= RowCount) {
-        IndexError();
+        OutOfRange("it names a row outside the grid's row count");
     }
 }
 
@@ -873,7 +880,7 @@ void TZuroRovaIniReader::Check() {
                         const int64_t lastCol = std::min<int64_t>(right, ColCount - 1);
                         const int64_t lastRow = std::min<int64_t>(bottom, RowCount - 1);
                         if (lastCol - col > 65535 || lastRow - row > 65535) {
-                            IndexError();
+                            OutOfRange("it merges more than 65,536 columns or rows into one cell");
                         }
                         Charge(sizeof(TEntry));
                         TEntry& e = Unions.emplace_back();

@@ -120,6 +120,10 @@ public:
     void CheckColumn(int32_t col) const;
     void CheckRow(int32_t row) const;
     void CheckCell(int32_t col, int32_t row) const;
+    // Refuses a key outside what the grid can hold: a file's refusal names
+    // the file and the cause, as its other refusals do; a caller's lines
+    // get the grid's own "Grid index out of range".
+    [[noreturn]] void OutOfRange(const char* cause) const;
     // The keys of a flag section, each converted strictly and checked
     // against a count.
     std::vector<int32_t> ReadFlagKeys(const char* name, bool columns);

@@ -661,13 +661,17 @@ TDelimitedExtent MeasureDelimited(std::basic_string_view<Char> text, Char separa
 
 namespace zurorova_detail {
 
-AnsiString LoadMemoryRefusal(const AnsiString& fileName, int64_t need, int64_t ceiling) {
+AnsiString LoadRefusal(const AnsiString& fileName, const AnsiString& cause) {
     const AnsiString what =
         fileName.IsEmpty() ? AnsiString("The grid's lines") : "The file \"" + fileName + "\"";
-    return what + " cannot be opened: it would need about " +
-           AnsiString(MemorySizeText(need).c_str()) + " of memory, more than the " +
-           AnsiString(MemorySizeText(ceiling).c_str()) +
-           " this machine can give a load now. The grid is unchanged.";
+    return what + " cannot be opened: " + cause + ". The grid is unchanged.";
+}
+
+AnsiString LoadMemoryRefusal(const AnsiString& fileName, int64_t need, int64_t ceiling) {
+    return LoadRefusal(fileName, "it would need about " + AnsiString(MemorySizeText(need).c_str()) +
+                                     " of memory, more than the " +
+                                     AnsiString(MemorySizeText(ceiling).c_str()) +
+                                     " this machine can give a load now");
 }
 
 void CheckLoadMemory(const AnsiString& fileName, int64_t need, int64_t ceiling) {

@@ -58,6 +58,10 @@ constexpr int64_t WideTextHeap(int64_t units) {
 void CheckLoadMemory(const AnsiString& fileName, int64_t need, int64_t ceiling);
 // The words of that refusal, for callers that tell it apart.
 AnsiString LoadMemoryRefusal(const AnsiString& fileName, int64_t need, int64_t ceiling);
+// The words of any refusal of a load: what could not be opened (the file, or
+// a caller's lines when the name is empty), why, and that the grid stayed as
+// it was.
+AnsiString LoadRefusal(const AnsiString& fileName, const AnsiString& cause);
 
 // Refuses, with EWriteError, a save whose text would take need bytes past
 // the ceiling (LoadMemoryCeiling): the text is made in memory before a byte

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int64_t kFloor = int64_t(64) << 20;
 std::atomic<int64_t> g_override{0};
+std::atomic<uint64_t> g_reads{0};
 
 // MemAvailable of /proc/meminfo in bytes; the physical memory when the
 // kernel does not tell it.
@@ -84,6 +85,7 @@ int64_t AddressSpaceRoom() {
 } // namespace
 
 int64_t LoadMemoryCeiling() {
+    g_reads.fetch_add(1, std::memory_order_relaxed);
     if (const int64_t set = g_override.load(std::memory_order_relaxed); set > 0)
         return set;
     int64_t room = MachineAvailable();
@@ -92,6 +94,10 @@ int64_t LoadMemoryCeiling() {
             room = std::min(room, other);
     }
     return std::max(room / 2, kFloor);
+}
+
+uint64_t LoadMemoryCeilingReads() {
+    return g_reads.load(std::memory_order_relaxed);
 }
 
 int64_t SetLoadMemoryCeiling(int64_t bytes) {

@@ -24,6 +24,11 @@
 // machine under pressure still opens a small file.
 int64_t LoadMemoryCeiling();
 
+// How many times LoadMemoryCeiling has answered since the process started.
+// An answer reads the machine's files (unless a test set the ceiling), so a
+// load asks once, as it starts, and passes the answer on to its parts.
+uint64_t LoadMemoryCeilingReads();
+
 // Replaces the ceiling that LoadMemoryCeiling answers (0 or below: drawn from
 // the machine again) and answers the one it replaced, so that no test result
 // depends on the machine it runs on.

@@ -334,6 +334,40 @@ TEST_F(Pictures, GifFrames) {
     EXPECT_EQ(-1, copy.GetFrameCount());
 }
 
+// A picture takes the load's memory ceiling once, as its bytes load: showing
+// each of its frames after that reads no more of the machine.
+TEST_F(Pictures, GifFramesReadTheCeilingOnce) {
+    const std::string many = MakeGif(1, 1, std::vector<gifwriter::Frame>(200, gifwriter::Frame{}));
+    for (const bool set : {false, true}) {
+        SCOPED_TRACE(set ? "a ceiling a test set" : "the machine's ceiling");
+        std::unique_ptr<TLoadCeilingScope> ceiling;
+        if (set)
+            ceiling = std::make_unique<TLoadCeilingScope>(int64_t{64} << 20);
+        const uint64_t before = LoadMemoryCeilingReads();
+        TVelaPicture picture;
+        Load(picture, many);
+        ASSERT_EQ(200, picture.GetFrameCount());
+        for (int k = 1; k <= 200; ++k)
+            picture.SetFrame(k);
+        for (int step = 0; step < 50; ++step)
+            picture.Step();
+        EXPECT_EQ(1, picture.GetWidth());
+        EXPECT_EQ(1u, LoadMemoryCeilingReads() - before);
+        // A copy is a load of its own.
+        TVelaPicture copy;
+        copy.Assign(&picture);
+        copy.SetFrame(200);
+        EXPECT_EQ(2u, LoadMemoryCeilingReads() - before);
+    }
+    // The frames keep the ceiling their load started with.
+    TVelaPicture picture;
+    Load(picture, many);
+    TLoadCeilingScope smaller(static_cast<int64_t>(many.size()) - 1);
+    picture.SetFrame(2);
+    EXPECT_EQ(2, picture.GetFrame());
+    EXPECT_EQ(1, picture.GetWidth());
+}
+
 // A frame is decoded from the header and its own bytes: an image without a
 // graphic control extension before the first frame, or broken frames after
 // the selected one, change nothing; frames claiming more pixels than the

@@ -7,6 +7,8 @@
 
 #include "tests/support/CommonTest.h"
 
+#include "office/Workbook_p.h"
+
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Services.h"
@@ -15,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -229,6 +233,87 @@ TEST_F(OfficeServers, DeleteMovesTheCellsAfter) {
     EXPECT_TRUE(merged("D3"));
     EXPECT_EQ(Text(sheet.OlePropertyGet("UsedRange").OlePropertyGet("Address", false, false)),
               "A1:D3");
+}
+
+// Whether a range is merged is told from the merges, overlapping ones
+// counted once: all of the range, none of it or a part, however large the
+// range.
+TEST(MergeCover, AllNoneOrAPartOfTheArea) {
+    using office::TArea;
+    using office::TMergeCover;
+    const TArea sheet{1, 1, 1048576, 16384};
+    const TArea block{1, 1, 1000, 26}; // A1:Z1000
+    struct Case {
+        const char* name;
+        std::vector<TArea> merges;
+        TArea area;
+        TMergeCover cover;
+    };
+    const Case cases[] = {
+        {"no merge", {}, block, TMergeCover::None},
+        {"merges beside the area", {{1, 27, 2, 28}, {1001, 1, 1002, 2}}, block, TMergeCover::None},
+        {"the area inside one merge", {{1, 1, 2000, 30}}, block, TMergeCover::All},
+        {"two merges side by side", {{1, 1, 1000, 10}, {1, 11, 1000, 26}}, block, TMergeCover::All},
+        {"four quarters, one reaching past the area",
+         {{1, 1, 500, 13}, {1, 14, 500, 26}, {501, 1, 1000, 13}, {501, 14, 1200, 40}},
+         block,
+         TMergeCover::All},
+        {"overlapping merges, counted once",
+         {{1, 1, 1000, 20}, {1, 5, 1000, 26}},
+         block,
+         TMergeCover::All},
+        {"overlapping merges as large as the area, but for one cell",
+         {{1, 1, 1000, 20}, {1, 5, 999, 26}, {1, 5, 999, 26}},
+         block,
+         TMergeCover::Part},
+        {"one merge over a corner", {{1000, 26, 1001, 27}}, block, TMergeCover::Part},
+        {"a cell inside a merge", {{2, 2, 3, 3}}, TArea{3, 3, 3, 3}, TMergeCover::All},
+        {"the whole sheet, a merge of four cells", {{1, 1, 2, 2}}, sheet, TMergeCover::Part},
+        {"the whole sheet, its two halves",
+         {{1, 1, 524288, 16384}, {524289, 1, 1048576, 16384}},
+         sheet,
+         TMergeCover::All},
+        {"the whole sheet, no merge", {}, sheet, TMergeCover::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = office::MergesLookedAt();
+        EXPECT_EQ(office::MergeCover(c.merges, c.area), c.cover);
+        // Each merge is looked at once, whatever the area's size.
+        EXPECT_EQ(office::MergesLookedAt() - before, c.merges.size());
+    }
+}
+
+// A range's MergeCells answers true, false or Null (the cells differ)
+// after looking at each merge once, not at each position of the range.
+TEST_F(OfficeServers, MergeCellsLooksAtTheMergesNotThePositions) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    for (const char* merge : {"B2:C3", "E1:F1", "A10:Z10"})
+        sheet.OlePropertyGet("Range", merge).OleProcedure("Merge");
+    const auto merged = [&](const char* address) {
+        return sheet.OlePropertyGet("Range", address).OlePropertyGet("MergeCells");
+    };
+    // 25,740 positions none of the merges reach.
+    const std::uint64_t before = office::MergesLookedAt();
+    EXPECT_FALSE(merged("A11:Z1000").AsBool());
+    ASSERT_EQ(office::MergesLookedAt() - before, 3u);
+    struct Case {
+        const char* address;
+        int answer; // 0 false, 1 true, -1 Null
+    };
+    for (const Case& c : {Case{"A1:XFD1048576", -1}, Case{"A11:XFD1048576", 0},
+                          Case{"A1:Z1000", -1}, Case{"B2:C2", 1}, Case{"E1:F1", 1},
+                          Case{"A10:Z10", 1}, Case{"D1", 0}, Case{"A10:AA10", -1}}) {
+        SCOPED_TRACE(c.address);
+        const Variant answer = merged(c.address);
+        if (c.answer < 0) {
+            EXPECT_TRUE(answer.IsNull());
+        } else {
+            EXPECT_EQ(answer.VType(), varBoolean);
+            EXPECT_EQ(answer.AsBool(), c.answer == 1);
+        }
+    }
 }
 
 // The list view's exchange: a zero-based array put over a range of a new

@@ -490,6 +490,58 @@ TEST_F(OfficeServers, DamagedWorkbooksAreRefusedNamingFileAndCause) {
     app.OleProcedure("Quit");
 }
 
+// A cause the XML parser words as a sentence of its own keeps its one full
+// stop; any other cause gets one.
+TEST_F(OfficeServers, RefusalsEndInOneFullStop) {
+    ASSERT_EQ(qvtest::RunPython3(R"PY(
+import os, zipfile
+d = r')PY" + dir_.string() + R"PY('
+M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+P = 'http://schemas.openxmlformats.org/package/2006/relationships'
+def book(name, workbook):
+    with zipfile.ZipFile(os.path.join(d, name), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('xl/workbook.xml', workbook)
+        z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="%s"><Relationship '
+                   'Id="rId1" Target="worksheets/sheet1.xml" Type="ws"/></Relationships>' % P)
+        z.writestr('xl/worksheets/sheet1.xml', '<worksheet xmlns="%s"><sheetData>'
+                   '</sheetData></worksheet>' % M)
+sheets = '<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>'
+many = '<!DOCTYPE workbook [<!ENTITY a "%s">]>' % ('x' * 65536)
+book('entities.xlsx', many + '<workbook xmlns="%s" xmlns:r="%s">%s<x>%s</x></workbook>'
+     % (M, R, sheets, '&a;' * 257))
+book('attribute.xlsx', '<workbook xmlns="%s" xmlns:r="%s" x="a<b">%s</workbook>' % (M, R, sheets))
+with open(os.path.join(d, 'text.xlsx'), 'w') as f:
+    f.write('not a workbook')
+)PY"),
+              "");
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"entities expanding past the limit", "entities.xlsx",
+         "xl/workbook.xml: Entity expansion exceeds 16777216 characters."},
+        {"'<' in an attribute value", "attribute.xlsx",
+         "xl/workbook.xml: Illegal character in the attribute value '<'."},
+        {"a cause of the reader's own", "text.xlsx", "it is not a workbook file."},
+    };
+    Variant app = CreateOleObject("Excel.Application");
+    Variant books = app.OlePropertyGet("Workbooks");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            books.OleFunction("Open", Path(c.file));
+            ADD_FAILURE() << "opened";
+        } catch (const EOleException& e) {
+            EXPECT_EQ(std::string(e.Message.c_str()),
+                      "The workbook " + Path(c.file) + " cannot be read: " + c.cause);
+        }
+    }
+    app.OleProcedure("Quit");
+}
+
 // A workbook whose sheets all name one part: each reading of the part
 // counts against what the file may inflate to, so that the time spent stays
 // in proportion to the file; sheets of a small part all open, each a sheet

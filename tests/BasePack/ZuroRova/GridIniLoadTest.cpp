@@ -703,32 +703,45 @@ TEST_F(GridIniLoad, BadFiles) {
     struct Case {
         const char* name;
         std::string text;
-        bool indexError; // else a conversion error or the assertion
+        // What a file of the text is refused for; none for a conversion
+        // error or the assertion.
+        const char* outOfRange;
     };
     const std::string big = "[Grid]\nAbout=v3.4.4.9 x\nAbsoluteColCount=100000\n"
                             "AbsoluteRowCount=100000\n";
+    const char* const column = "it names a column outside the grid's column count";
+    const char* const row = "it names a row outside the grid's row count";
+    const char* const span = "it merges more than 65,536 columns or rows into one cell";
     const Case cases[] = {
-        {"version not of the pattern", "[Grid]\nAbout=vX.4.4.9\n", false},
-        {"version release not a number", "[Grid]\nAbout=v3.4.4.x9\n", false},
-        {"flag key not a number", std::string(kCurrent) + "[Col.Movable]\nfirst=\n", false},
-        {"flag line without a key", std::string(kCurrent) + "[Row.Visible]\nnothing\n", false},
-        {"strict value not a number", std::string(kCurrent) + "[Col.Color]\n1=red\n", false},
+        {"version not of the pattern", "[Grid]\nAbout=vX.4.4.9\n", nullptr},
+        {"version release not a number", "[Grid]\nAbout=v3.4.4.x9\n", nullptr},
+        {"flag key not a number", std::string(kCurrent) + "[Col.Movable]\nfirst=\n", nullptr},
+        {"flag line without a key", std::string(kCurrent) + "[Row.Visible]\nnothing\n", nullptr},
+        {"strict value not a number", std::string(kCurrent) + "[Col.Color]\n1=red\n", nullptr},
         {"cell font size not a number", std::string(kCurrent) + "[Cell.Font.Size]\n1 1=big\n",
-         false},
+         nullptr},
         {"typed value that does not scan", std::string(kCurrent) + "[Value]\n1 1=005 1.5x\n",
-         false},
-        {"error code not decimal", std::string(kCurrent) + "[Value]\n1 1=00Aabc\n", false},
-        {"kind not hexadecimal", std::string(kCurrent) + "[Col.CustomData]\n1=0G5 1\n", false},
-        {"cell beyond the counts", std::string(kCurrent) + "[Value]\n5 1=008x\n", true},
-        {"negative cell", std::string(kCurrent) + "[Hint]\n-1 1=x\n", true},
-        {"column beyond the counts", std::string(kCurrent) + "[Col.Width]\n5=10\n", true},
-        {"row beyond the counts", std::string(kCurrent) + "[RowHeights]\n99999999999=10\n", true},
-        {"hidden column beyond", std::string(kCurrent) + "[Col.Visible]\n7=\n", true},
-        {"merge key beyond", std::string(kCurrent) + "[Unions]\n6 1=7 1\n", true},
-        {"merge wider than a span", big + "[Unions]\n1 1=65537 1\n", true},
-        {"merge taller than a span", big + "[Unions]\n1 1=1 70000\n", true},
+         nullptr},
+        {"error code not decimal", std::string(kCurrent) + "[Value]\n1 1=00Aabc\n", nullptr},
+        {"kind not hexadecimal", std::string(kCurrent) + "[Col.CustomData]\n1=0G5 1\n", nullptr},
+        {"cell beyond the counts", std::string(kCurrent) + "[Value]\n5 1=008x\n", column},
+        {"negative cell", std::string(kCurrent) + "[Hint]\n-1 1=x\n", column},
+        {"column beyond the counts", std::string(kCurrent) + "[Col.Width]\n5=10\n", column},
+        {"row beyond the counts", std::string(kCurrent) + "[RowHeights]\n99999999999=10\n", row},
+        {"hidden column beyond", std::string(kCurrent) + "[Col.Visible]\n7=\n", column},
+        {"merge key beyond", std::string(kCurrent) + "[Unions]\n6 1=7 1\n", column},
+        {"merge wider than a span", big + "[Unions]\n1 1=65537 1\n", span},
+        {"merge taller than a span", big + "[Unions]\n1 1=1 70000\n", span},
         {"late failure after good sections",
-         std::string(kCurrent) + "[Value]\n1 1=008ok\n[Row.Visible]\n9=\n", true},
+         std::string(kCurrent) + "[Value]\n1 1=008ok\n[Row.Visible]\n9=\n", row},
+    };
+    // A load that fails leaves the grid as it was, and its finishing steps
+    // ran: the formula is current, the cursor home.
+    const auto unchanged = [&] {
+        EXPECT_EQ(Describe(grid_), before);
+        EXPECT_EQ(Saved(grid_), saved);
+        EXPECT_EQ(grid_->GetAbsoluteCells(1, 2)->Value.AsDouble(), 3.0);
+        EXPECT_EQ(grid_->GetCol(), grid_->GetFixedCols());
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -737,21 +750,31 @@ TEST_F(GridIniLoad, BadFiles) {
             Load(c.text);
         } catch (const EInvalidGridOperation& e) {
             threw = true;
-            if (c.indexError) {
+            if (c.outOfRange) {
                 EXPECT_EQ(e.Message, "Grid index out of range");
             } else {
                 EXPECT_EQ(e.Message.view().substr(0, 17), "Assertion failure");
             }
         } catch (const EConvertError&) {
             threw = true;
-            EXPECT_FALSE(c.indexError);
+            EXPECT_FALSE(c.outOfRange);
         }
         EXPECT_TRUE(threw);
-        EXPECT_EQ(Describe(grid_), before);
-        EXPECT_EQ(Saved(grid_), saved);
-        // The finishing steps ran: the formula is current, the cursor home.
-        EXPECT_EQ(grid_->GetAbsoluteCells(1, 2)->Value.AsDouble(), 3.0);
-        EXPECT_EQ(grid_->GetCol(), grid_->GetFixedCols());
+        unchanged();
+        if (!c.outOfRange)
+            continue;
+
+        // From a file, the refusal names the file, as its other refusals do.
+        qvtest::TempFile file(c.text, "bad.ini");
+        std::string message;
+        try {
+            grid_->LoadFromIniFile(AnsiString(file.Path()));
+        } catch (const EInvalidGridOperation& e) {
+            message = e.Message.c_str();
+        }
+        EXPECT_EQ(message, "The file \"" + file.Path() + "\" cannot be opened: " + c.outOfRange +
+                               ". The grid is unchanged.");
+        unchanged();
     }
 
     // An empty file answers false and changes nothing; so does a missing one.
