@@ -19,8 +19,10 @@ namespace {
 
 constexpr const char* kCheckBoxName = "__DSA_CheckBox";
 constexpr const char* kValueName = "DontShow";
-// The check box's room beside its caption's text.
+// The check box's room beside its caption's text, and its height, at 96
+// pixels per inch.
 constexpr int kCheckBoxExtra = 19;
+constexpr int kCheckBoxHeight = 17;
 
 // Every character that is not alphanumeric (nor one of `keep`) becomes a
 // blank; the ends are trimmed.
@@ -53,13 +55,31 @@ AnsiString RegistryKey(const AnsiString& storage, const AnsiString& ident) {
     return key + ident;
 }
 
+// A size of the box at the resolution the form is laid out at: a form
+// built before the box came is scaled to the screen's already.
+int AtFormScale(const TCustomForm* form, int size) {
+    return MulDiv(size, form->GetPixelsPerInch(), 96);
+}
+
+TCheckBox* NewCheckBox(TCustomForm* form) {
+    auto* box = new TCheckBox(form);
+    box->SetName(kCheckBoxName);
+    box->SetParent(form);
+    box->SetHeight(AtFormScale(form, kCheckBoxHeight));
+    return box;
+}
+
 // Places the check box under the anchor: left at the anchor's left, top at
 // the old client height; the client grows by the box's height and the
 // anchor's top (the gap above the first row), and widens to hold the box
 // with the anchor's left on either side.
 void PlaceCheckBox(TCustomForm* form, TCheckBox* box, int anchorLeft, int anchorTop) {
     box->SetCaption(DontShowMsgText());
-    box->SetWidth(form->GetCanvas()->TextWidth(DontShowMsgText()) + kCheckBoxExtra);
+    // Measured in the font the box draws its caption in, the form's: the
+    // form's canvas takes that font only while the form paints.
+    TCanvas* canvas = form->GetCanvas();
+    canvas->GetFont()->Assign(form->GetFont());
+    box->SetWidth(canvas->TextWidth(DontShowMsgText()) + AtFormScale(form, kCheckBoxExtra));
     box->SetLeft(anchorLeft);
     box->SetTop(form->GetClientHeight());
     form->SetClientHeight(form->GetClientHeight() + box->GetHeight() + anchorTop);
@@ -171,9 +191,7 @@ uint16_t DSAIdentsMessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgBut
     }
     std::unique_ptr<TForm> dialog(CreateMessageDialog(msg, type, buttons));
     dialog->SetHelpContext(helpContext);
-    auto* box = new TCheckBox(dialog.get());
-    box->SetName(kCheckBoxName);
-    box->SetParent(dialog.get());
+    TCheckBox* box = NewCheckBox(dialog.get());
     auto* anchor = dynamic_cast<TControl*>(dialog->FindComponent("Image"));
     if (anchor == nullptr) {
         anchor = dynamic_cast<TControl*>(dialog->FindComponent("Message"));
@@ -221,9 +239,7 @@ int DSAIdentsShowModal(TForm* form, const AnsiString& storage, const AnsiString&
     if (leftMost != nullptr && topMost != nullptr) {
         box = dynamic_cast<TCheckBox*>(form->FindComponent(kCheckBoxName));
         if (box == nullptr) {
-            box = new TCheckBox(form);
-            box->SetName(kCheckBoxName);
-            box->SetParent(form);
+            box = NewCheckBox(form);
         }
         PlaceCheckBox(form, box, leftMost->GetLeft(), topMost->GetTop());
         if (form->GetPosition() == poScreenCenter) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-// Sizes at 96 pixels per inch; a Scaled form scales them to the screen's.
+// Sizes at 96 pixels per inch; the box lays itself out at the screen's.
 constexpr int kMargin = 8;
 constexpr int kIconSize = 32;
 constexpr int kIconGap = 10;
@@ -81,7 +81,7 @@ void DrawTypePicture(TMsgDlgType type, TBitmap& bitmap) {
     }
 }
 
-// The width a box's caption needs, at 96 pixels per inch: the title in the
+// The width a box's caption needs, in the screen's pixels: the title in the
 // desktop's caption font beside the window's icon and the caption's buttons,
 // so that the desktop shows the title whole, as its own message boxes do.
 // The desktop's window manager draws the title bar, in a face of its own
@@ -107,10 +107,8 @@ int CaptionWidth(const AnsiString& title) {
     // and the buttons by about a button's width again on either side, and
     // the bar's ends by an edge.
     const int button = GetSystemMetrics(SM_CXSIZE);
-    const int device = text.cx + text.cx / 3 + GetSystemMetrics(SM_CXSMICON) + 3 * button +
-                       2 * button + 2 * GetSystemMetrics(SM_CXEDGE);
-    const int ppi = std::max(1, Screen->GetPixelsPerInch());
-    return (device * 96 + ppi - 1) / ppi;
+    return text.cx + text.cx / 3 + GetSystemMetrics(SM_CXSMICON) + 3 * button + 2 * button +
+           2 * GetSystemMetrics(SM_CXEDGE);
 }
 
 int IndexOf(const std::vector<TMsgDlgBtn>& row, TMsgDlgBtn button) {
@@ -149,20 +147,36 @@ void TMessageForm::Build(const TMessageRequest& request) {
     SetCaption(request.Title);
     SetHelpContext(request.HelpContext);
 
+    // The box is laid out at the screen's resolution rather than scaled once
+    // built: its text is measured in the font it is drawn in. A font scaled
+    // by the screen's ratio draws a text a little wider than the ratio, so a
+    // line measured at 96 pixels per inch and scaled would wrap.
+    const int ppi = Screen->GetPixelsPerInch();
+    GetFont()->SetSize(MulDiv(GetFont()->GetSize(), ppi, GetPixelsPerInch()));
+    SetPixelsPerInch(ppi);
+    const auto scaled = [ppi](int size) { return MulDiv(size, ppi, 96); };
+    const int margin = scaled(kMargin);
+    const int iconSize = scaled(kIconSize);
+    const int buttonWidth = scaled(kButtonWidth);
+    const int buttonHeight = scaled(kButtonHeight);
+    const int buttonGap = scaled(kButtonGap);
+
     const bool pictured = request.Type != mtCustom;
     auto* image = new TImage(this);
     image->SetName("Image");
     image->SetParent(this);
-    image->SetBounds(kMargin, kMargin, kIconSize, kIconSize);
+    image->SetBounds(margin, margin, iconSize, iconSize);
     if (pictured) {
         TBitmap picture;
         DrawTypePicture(request.Type, picture);
         image->GetPicture()->SetBitmap(&picture);
+        // Each of the picture's pixels becomes a square of the screen's.
+        image->SetStretch(true);
     } else {
         image->SetVisible(false);
     }
 
-    const int textLeft = pictured ? kMargin + kIconSize + kIconGap : kMargin;
+    const int textLeft = pictured ? margin + iconSize + scaled(kIconGap) : margin;
     auto* message = new TLabel(this);
     message->SetName("Message");
     message->SetParent(this);
@@ -170,7 +184,7 @@ void TMessageForm::Build(const TMessageRequest& request) {
     // Wrapping on, then the width to wrap at: the caption is measured at
     // that width, not at the width of the empty caption before it.
     message->SetWordWrap(true);
-    message->SetBounds(textLeft, kMargin, kTextWidth, 13);
+    message->SetBounds(textLeft, margin, scaled(kTextWidth), scaled(13));
     message->SetCaption(request.Text);
 
     std::vector<TMsgDlgBtn> row =
@@ -189,13 +203,13 @@ void TMessageForm::Build(const TMessageRequest& request) {
     }
 
     const int count = static_cast<int>(row.size());
-    const int rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
+    const int rowWidth = count * buttonWidth + (count - 1) * buttonGap;
     const int textBottom =
-        std::max(message->GetTop() + message->GetHeight(), pictured ? kMargin + kIconSize : 0);
+        std::max(message->GetTop() + message->GetHeight(), pictured ? margin + iconSize : 0);
     const int clientWidth =
-        std::max({textLeft + message->GetWidth() + kMargin, rowWidth + 2 * kMargin, kMinimumWidth,
-                  CaptionWidth(request.Title)});
-    const int top = textBottom + kRowGap;
+        std::max({textLeft + message->GetWidth() + margin, rowWidth + 2 * margin,
+                  scaled(kMinimumWidth), CaptionWidth(request.Title)});
+    const int top = textBottom + scaled(kRowGap);
     int left = (clientWidth - rowWidth) / 2;
     for (int i = 0; i < count; ++i) {
         const TMsgDlgBtn kind = row[static_cast<std::size_t>(i)];
@@ -203,7 +217,7 @@ void TMessageForm::Build(const TMessageRequest& request) {
         button->SetName(ButtonName(kind));
         button->SetParent(this);
         button->SetCaption(ButtonCaption(kind));
-        button->SetBounds(left, top, kButtonWidth, kButtonHeight);
+        button->SetBounds(left, top, buttonWidth, buttonHeight);
         button->SetModalResult(ButtonResult(kind));
         if (kind == mbHelp) {
             // Help leaves the dialog open.
@@ -217,9 +231,9 @@ void TMessageForm::Build(const TMessageRequest& request) {
             button->SetCancel(true);
             cancel_ = ButtonResult(kind);
         }
-        left += kButtonWidth + kButtonGap;
+        left += buttonWidth + buttonGap;
     }
-    SetClientSize(clientWidth, top + kButtonHeight + kMargin);
+    SetClientSize(clientWidth, top + buttonHeight + margin);
 
     if (request.X >= 0 && request.Y >= 0) {
         SetPosition(poDesigned);

@@ -116,15 +116,19 @@ TEST_F(Dsa, States) {
         EXPECT_EQ(ErrorOf(b.call), b.message);
     }
 
-    // Where the box goes: under the picture, as wide as its caption + 19,
-    // and the client grows to hold it.
+    // Where the box goes: under the picture, as wide as its caption + 19
+    // and 17 high at 96 pixels per inch (the dialog's scale on a finer
+    // screen), and the client grows to hold it.
+    const int scale = LayerTest::LayerScale();
     const std::unique_ptr<TForm> plain(
         CreateMessageDialog("Replace the file?", mtWarning, TMsgDlgButtons{mbOK, mbCancel}));
     auto* plainImage = dynamic_cast<TControl*>(plain->FindComponent("Image"));
     ASSERT_NE(plainImage, nullptr);
     const int oldClientHeight = plain->GetClientHeight();
     const int oldClientWidth = plain->GetClientWidth();
-    const int captionWidth = plain->GetCanvas()->TextWidth(DontShowMsgText());
+    TBitmap measure;
+    measure.GetCanvas()->GetFont()->Assign(plain->GetFont());
+    const int captionWidth = measure.GetCanvas()->TextWidth(DontShowMsgText());
     int boxLeft = 0, boxTop = 0, boxWidth = 0, boxHeight = 0, clientHeight = 0, clientWidth = 0;
     AnsiString caption;
     LayerTest::OnModalIdle([&] {
@@ -142,7 +146,8 @@ TEST_F(Dsa, States) {
     EXPECT_EQ(DSAMessageDlg("Replace the file?", mtWarning, TMsgDlgButtons{mbOK, mbCancel}, 1, 0),
               mrCancel);
     EXPECT_EQ(caption, "&Don't show this message again");
-    EXPECT_EQ(boxWidth, captionWidth + 19);
+    EXPECT_EQ(boxWidth, captionWidth + 19 * scale);
+    EXPECT_EQ(boxHeight, 17 * scale);
     EXPECT_EQ(boxLeft, plainImage->GetLeft());
     EXPECT_EQ(boxTop, oldClientHeight);
     EXPECT_EQ(clientHeight, oldClientHeight + boxHeight + plainImage->GetTop());
@@ -217,16 +222,18 @@ TEST_F(Dsa, Forms) {
     EXPECT_FALSE(hadBox);
     EXPECT_TRUE(DSAGetState("EmptyForm"));
 
-    // A form with controls gets the box under them, named by its class;
-    // ticked once, it is not shown again.
+    // A form with controls gets the box under them, at the form's scale,
+    // named by its class; ticked once, it is not shown again.
+    const int scale = LayerTest::LayerScale();
     const std::unique_ptr<TPlainForm> plain(NewForm<TPlainForm>(nullptr));
     const int oldClientHeight = plain->GetClientHeight();
     LayerTest::OnModalIdle([&] {
         auto* box = ActivePart<TCheckBox>("__DSA_CheckBox");
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->GetLeft(), 16);
+        EXPECT_EQ(box->GetLeft(), 16 * scale);
         EXPECT_EQ(box->GetTop(), oldClientHeight);
-        EXPECT_EQ(plain->GetClientHeight(), oldClientHeight + box->GetHeight() + 12);
+        EXPECT_EQ(box->GetHeight(), 17 * scale);
+        EXPECT_EQ(plain->GetClientHeight(), oldClientHeight + box->GetHeight() + 12 * scale);
         ClickControl(box);
         ClickControl(plain->Ok);
     });

@@ -173,7 +173,9 @@ void CheckRealDialogParts() {
         LayerTest::Pump();
         const CapturedImage shot = LayerTest::Capture(dialog->GetHandle());
         if (c.picture != CLR_INVALID) {
-            EXPECT_EQ(shot.At(image->GetLeft() + 8, image->GetTop() + 24), c.picture);
+            const int scale = LayerTest::LayerScale();
+            EXPECT_EQ(shot.At(image->GetLeft() + 8 * scale, image->GetTop() + 24 * scale),
+                      c.picture);
             EXPECT_GT(message->GetLeft(), image->GetLeft() + image->GetWidth());
         } else {
             EXPECT_EQ(message->GetLeft(), image->GetLeft());
@@ -482,41 +484,75 @@ TEST_F(Dialogs, TheProgramsMessageDialogIsAModalLayerWindow) {
 }
 
 // The message wraps only where its line would pass the dialog's text
-// width: a short one stays on one line, a long one fills its lines.
+// width: a short one stays on one line, a long one fills its lines. The
+// text is measured in the font the dialog draws it in, which on a finer
+// screen is scaled with the dialog.
 TEST_F(Dialogs, MessageDialogTextWrapsOnlyAtItsWidth) {
-    TLabel oneLine(nullptr);
-    const auto measure = [&oneLine](const char* text) {
-        oneLine.SetCaption(text);
-        return TPoint(oneLine.GetWidth(), oneLine.GetHeight());
-    };
-    const TPoint word = measure("Delete");
-    const TPoint sentence = measure("Delete the file?");
     const std::string longText =
         "The file was changed by another program since it was loaded; its data on the screen is "
         "older than the data on the disk.";
-    const TPoint longLine = measure(longText.c_str());
     struct Case {
         const char* name;
         std::string text;
+        bool oneLine;
     };
-    const Case cases[] = {{"a short message", "Delete the file?"}, {"a long message", longText}};
+    const Case cases[] = {
+        {"a short message", "Delete the file?", true},
+        {"a short message with a full stop", "Help is not available.", true},
+        {"a long message", longText, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<TForm> dialog(CreateMessageDialog(
             c.text.c_str(), mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel, mbHelp}));
         auto* message = dynamic_cast<TLabel*>(dialog->FindComponent("Message"));
         ASSERT_NE(message, nullptr);
-        if (c.text.size() < 20) {
-            EXPECT_EQ(message->GetHeight(), sentence.y);
-            EXPECT_EQ(message->GetWidth(), sentence.x);
+        TLabel oneLine(nullptr);
+        oneLine.GetFont()->Assign(message->GetFont());
+        const auto measure = [&oneLine](const std::string& text) {
+            oneLine.SetCaption(text.c_str());
+            return TPoint(oneLine.GetWidth(), oneLine.GetHeight());
+        };
+        const TPoint word = measure("Delete");
+        const TPoint line = measure(c.text);
+        if (c.oneLine) {
+            EXPECT_EQ(message->GetHeight(), line.y);
+            EXPECT_EQ(message->GetWidth(), line.x);
         } else {
             // Two lines or three at most, each far wider than a word.
-            EXPECT_GT(message->GetHeight(), sentence.y);
-            EXPECT_LE(message->GetHeight(), 3 * sentence.y);
+            EXPECT_GT(message->GetHeight(), word.y);
+            EXPECT_LE(message->GetHeight(), 3 * word.y);
             EXPECT_GT(message->GetWidth(), 4 * word.x);
-            EXPECT_LT(message->GetWidth(), longLine.x);
+            EXPECT_LT(message->GetWidth(), line.x);
         }
         EXPECT_LE(message->GetLeft() + message->GetWidth(), dialog->GetClientWidth());
+    }
+}
+
+// The type's picture fills its place at the screen's scale, each of its
+// pixels a square of the screen's, unsmoothed.
+TEST_F(Dialogs, MessageDialogPictureGrowsWithTheScreen) {
+    const int scale = LayerTest::LayerScale();
+    for (TMsgDlgType type : {mtWarning, mtError, mtInformation, mtConfirmation}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const std::unique_ptr<TForm> dialog(
+            CreateMessageDialog("Help is not available.", type, TMsgDlgButtons{mbOK}));
+        auto* image = dynamic_cast<TImage*>(dialog->FindComponent("Image"));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetWidth(), 32 * scale);
+        EXPECT_EQ(image->GetHeight(), 32 * scale);
+        dialog->Show();
+        LayerTest::Pump();
+        const CapturedImage shot = LayerTest::Capture(dialog->GetHandle());
+        TCanvas* picture = image->GetPicture()->GetBitmap()->GetCanvas();
+        int wrong = 0;
+        for (int y = 0; y < image->GetHeight(); ++y) {
+            for (int x = 0; x < image->GetWidth(); ++x) {
+                const COLORREF drawn = ColorToRGB(picture->GetPixel(x / scale, y / scale));
+                wrong += shot.At(image->GetLeft() + x, image->GetTop() + y) != drawn ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
