@@ -263,8 +263,8 @@ bad="$OUT/qvgrid_script_check_bad.ini"
 printf '[Grid]\r\nAbout=v3.4.4.9 x\r\n[Value]\r\n9 9=008beyond\r\n' >"$bad"
 out="$(printf '%s\n' 'cell 1,1 keep' "loadini $bad" "loadini $bad.none" 'cells 1,1,1,1' 'counts' |
   "$QVGRID" "$png" --empty --rows 3 --cols 3 --script - 2>&1)" || fail "bad load: exit status $?"
-expect_lines "$out" "bad load" <<'EOF'
-qvgrid: loadini: Grid index out of range
+expect_lines "$out" "bad load" <<EOF
+qvgrid: loadini: The file "$bad" cannot be opened: it names a column outside the grid's column count. The grid is unchanged.
 step 2 loadini false cur=1,1 sel=1,1,1,1 edit=-
 step 3 loadini false cur=1,1 sel=1,1,1,1 edit=-
 cells 1: "keep"
