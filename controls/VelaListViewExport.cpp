@@ -151,17 +151,10 @@ std::vector<AnsiString> CellLines(AnsiString text) {
     return lines;
 }
 
-// The last column whose cell holds a text; -1 for none. A saved item names
-// its cells up to this one, empty ones included, and an item without text
-// its caption, so that reading it back makes no place the file leaves
-// unnamed: declared counts are limits, and unnamed places are bounded.
-int LastFilledCell(TListItem* item, int columns) {
-    for (int c = columns - 1; c > 0; --c) {
-        if (!CellText(item, c).IsEmpty()) {
-            return c;
-        }
-    }
-    return item->GetCaption().IsEmpty() ? -1 : 0;
+// The columns of an item that may hold text: its caption and its
+// sub-items, so that an empty row costs a save nothing per column.
+int FilledPlaces(TListItem* item, int columns) {
+    return std::min(columns, item->GetSubItems()->Count() + 1);
 }
 
 } // namespace
@@ -422,7 +415,9 @@ void TVelaListView::SaveToCSV(const AnsiString& name) {
 
 // ---------------------------------------------------------------------------
 // The line file: the counts, the widths, the captions with SaveHeader and
-// every cell that holds text, each with its image, texts on one line.
+// every cell that holds text, each with its image, texts on one line. The
+// counts carry the empty rows, which take no line: the read makes every
+// item they declare.
 
 void TVelaListView::SaveToFile(const AnsiString& name) {
     TListItems* items = GetItems();
@@ -441,21 +436,25 @@ void TVelaListView::SaveToFile(const AnsiString& name) {
             }
         }
     }
-    for (int i = 0; i < items->GetCount() && columns->GetCount() > 0; ++i) {
+    for (int i = 0; i < items->GetCount(); ++i) {
         TListItem* item = items->GetItem(i);
-        const int last = std::max(LastFilledCell(item, columns->GetCount()), 0);
-        for (int c = 0; c <= last; ++c) {
+        for (int c = 0; c < FilledPlaces(item, columns->GetCount()); ++c) {
+            const AnsiString text = CellText(item, c);
+            if (text.IsEmpty()) {
+                continue;
+            }
             const int image = c == 0 ? item->GetImageIndex() : GetSubItemImage(i, c - 1);
             Line(out, IntToStr(c) + "," + IntToStr(i + firstRow) + "," + IntToStr(image) + "," +
-                          LfToFile(CellText(item, c)));
+                          LfToFile(text));
         }
     }
     WriteFileBytes(name, out);
 }
 
 // ---------------------------------------------------------------------------
-// The stream: the counts (the caption row included), then the caption row 0
-// and the item rows from 1, each cell in the places the line file names.
+// The stream: the counts (the caption row included), then the captions with
+// text as row 0 and the cells with text of the item rows from 1, in the
+// places the line file names; empty rows and columns only in the counts.
 
 void TVelaListView::SaveToStream(TStream* stream) {
     TListItems* items = GetItems();
@@ -464,17 +463,17 @@ void TVelaListView::SaveToStream(TStream* stream) {
     Line(out, IntToStr(columns->GetCount()) + "," + IntToStr(items->GetCount() + 1));
     for (int c = 0; c < columns->GetCount(); ++c) {
         const AnsiString& caption = columns->GetItem(c)->GetCaption();
-        // The last column is named even without a caption, so that every
-        // column comes back.
-        if (!caption.IsEmpty() || c == columns->GetCount() - 1) {
+        if (!caption.IsEmpty()) {
             Line(out, IntToStr(c) + ",0," + LfToFile(caption));
         }
     }
-    for (int i = 0; i < items->GetCount() && columns->GetCount() > 0; ++i) {
+    for (int i = 0; i < items->GetCount(); ++i) {
         TListItem* item = items->GetItem(i);
-        const int last = std::max(LastFilledCell(item, columns->GetCount()), 0);
-        for (int c = 0; c <= last; ++c) {
-            Line(out, IntToStr(c) + "," + IntToStr(i + 1) + "," + LfToFile(CellText(item, c)));
+        for (int c = 0; c < FilledPlaces(item, columns->GetCount()); ++c) {
+            const AnsiString text = CellText(item, c);
+            if (!text.IsEmpty()) {
+                Line(out, IntToStr(c) + "," + IntToStr(i + 1) + "," + LfToFile(text));
+            }
         }
     }
     std::size_t done = 0;

@@ -1,9 +1,9 @@
 // The list view's imports: its own line file and stream, and CSV files with
 // the delimiter found from the first two lines. What a file declares is
 // checked before the list changes; lines naming cells outside it are
-// skipped, and the declared counts bound the list without making it. Every
-// read works out what the list it makes will take before the list changes,
-// and refuses past the machine's ceiling with the list as it was.
+// skipped, and the declared counts are the items and columns the list gets.
+// Every read works out what the list it makes will take before the list
+// changes, and refuses past the machine's ceiling with the list as it was.
 
 #include "controls/VelaListView.h"
 
@@ -209,33 +209,29 @@ void AddColumnsUpTo(TListColumns* columns, int count) {
 }
 
 // What a list file's lines put where, gathered before the list changes.
-// The counts a file declares are limits: items are made up to the last one
-// a line names, columns up to the last one a line names. What the lines
-// name costs what the list makes of it, against the machine's ceiling;
-// what the list must make in between that no line names (items, sub-items
-// before a named one, columns) is allowed only within the file's budget,
-// so that a few bytes naming far-away cells cannot make the list huge. The
-// list's own saves name every place they need.
+// The counts a file declares are the list it makes: its items carry the
+// empty rows that no line names, as the list's own saves write only the
+// cells that hold text. So the declared items and columns are charged at
+// what an empty one takes, and the sub-items the lines make (a named one
+// and the empty ones before it) at theirs, against the machine's ceiling.
 class TFileCells {
 public:
     TFileCells(int columns, int items) : columns_(columns), items_(items) {}
 
     void Width(int col, int width) {
         if (col >= 0 && col < columns_) {
-            Keep({kWidth, col, 0, width, {}});
+            records_.push_back({kWidth, col, 0, width, {}});
         }
     }
     void Caption(int col, std::string_view text) {
         if (col >= 0 && col < columns_) {
-            Keep({kCaption, col, 0, -1, text});
+            records_.push_back({kCaption, col, 0, -1, text});
         }
     }
     void Cell(int col, int item, int image, std::string_view text) {
-        if (col < 0 || col >= columns_ || item < 0 || item >= items_) {
-            return;
+        if (col >= 0 && col < columns_ && item >= 0 && item < items_) {
+            records_.push_back({kCell, col, item, image, text});
         }
-        Keep({kCell, col, item, image, text});
-        itemsToMake_ = std::max(itemsToMake_, item + 1);
     }
 
     // Whether an image of 0 or more reaches a cell.
@@ -248,58 +244,40 @@ public:
         return false;
     }
 
-    // The places no line names within the file's budget, and the whole
-    // load within the machine's ceiling; `heldBytes` is what the read holds
-    // besides the records (the file's bytes).
-    void CheckAffordable(std::size_t fileBytes, long long heldBytes, const AnsiString& name,
-                         const AnsiString& corrupt) const {
-        const long long budget =
-            std::max(kFileBudgetFactor * static_cast<long long>(fileBytes), kFileBudgetFloor);
-        const long long records = static_cast<long long>(records_.size());
-        if ((itemsToMake_ - records) * kItemBytes > budget) {
-            throw EVelaListViewError(corrupt);
-        }
-        std::vector<int> lastSub(static_cast<std::size_t>(itemsToMake_), -2);
-        std::vector<char> named(static_cast<std::size_t>(columnsToMake_), 0);
-        long long subRecords = 0;
+    // The whole load within the machine's ceiling; `heldBytes` is what the
+    // read holds besides the records (the file's bytes).
+    void CheckAffordable(long long heldBytes, const AnsiString& name) const {
+        // Each item's sub-items run up to its last named column.
+        std::vector<int> subCount(static_cast<std::size_t>(items_), 0);
         long long texts = 0;
         for (const Record& r : records_) {
-            named[static_cast<std::size_t>(r.col)] = 1;
             texts += TextHeapBytes(r.text.size());
             if (r.kind == kCell) {
-                int& last = lastSub[static_cast<std::size_t>(r.item)];
-                last = std::max(last, r.col - 1);
-                subRecords += r.col > 0 ? 1 : 0;
+                int& count = subCount[static_cast<std::size_t>(r.item)];
+                count = std::max(count, r.col);
             }
         }
-        long long emptyItems = 0;
         long long subItems = 0;
-        for (int last : lastSub) {
-            emptyItems += last == -2 ? 1 : 0;
-            subItems += std::max(last + 1, 0);
+        for (int count : subCount) {
+            subItems += count;
         }
-        const long long emptyColumns =
-            columnsToMake_ - static_cast<long long>(std::count(named.begin(), named.end(), 1));
-        const long long cost = emptyItems * kItemBytes +
-                               std::max(subItems - subRecords, 0LL) * kSubItemBytes +
-                               emptyColumns * kColumnBytes;
-        if (cost > budget) {
-            throw EVelaListViewError(corrupt);
-        }
-        const long long whole =
-            itemsToMake_ * kFileMadeItemBytes + subItems * kFileMadeSubItemBytes +
-            columnsToMake_ * kColumnBytes + texts +
-            static_cast<long long>(records_.capacity() * sizeof(Record)) + heldBytes;
+        const long long whole = items_ * kFileMadeItemBytes + subItems * kFileMadeSubItemBytes +
+                                columns_ * kFileColumnBytes + texts +
+                                static_cast<long long>(records_.capacity() * sizeof(Record) +
+                                                       subCount.capacity() * sizeof(int)) +
+                                heldBytes;
         CheckFitsMachine(whole, name);
     }
 
-    // Makes the list what the lines say, in their order.
+    // Makes the list what the lines say, in their order. An item gets
+    // sub-items only up to its last named cell: the cells past them read
+    // empty all the same, for a fraction of the memory.
     void Fill(TVelaListView* list, bool withImages) const {
-        list->ClearInit(0, columnsToMake_);
+        list->ClearInit(0, columns_);
         TListItems* items = list->GetItems();
         TListColumns* columns = list->GetColumns();
         TItemsUpdate update(items);
-        for (int i = 0; i < itemsToMake_; ++i) {
+        for (int i = 0; i < items_; ++i) {
             items->Add();
         }
         TSubItemsBatch batch;
@@ -333,10 +311,6 @@ public:
     }
 
 private:
-    static constexpr long long kItemBytes = kFileItemBytes;
-    static constexpr long long kSubItemBytes = kFileSubItemBytes;
-    static constexpr long long kColumnBytes = kFileColumnBytes;
-
     enum TKind : uint8_t { kWidth, kCaption, kCell };
     struct Record {
         TKind kind;
@@ -346,15 +320,8 @@ private:
         std::string_view text;
     };
 
-    void Keep(const Record& record) {
-        records_.push_back(record);
-        columnsToMake_ = std::max(columnsToMake_, record.col + 1);
-    }
-
     int columns_;
     int items_;
-    int itemsToMake_ = 0;
-    int columnsToMake_ = 0;
     std::vector<Record> records_;
 };
 
@@ -403,7 +370,7 @@ void TVelaListView::LoadFromFile(const AnsiString& name) {
             file.Cell(col, row - headerRows, image, parts[3]);
         }
     }
-    file.CheckAffordable(bytes.size(), static_cast<long long>(bytes.capacity()), name, corrupt);
+    file.CheckAffordable(static_cast<long long>(bytes.capacity()), name);
     if (file.HasImages()) {
         SetSubImages(true);
     }
@@ -458,8 +425,7 @@ void TVelaListView::LoadFromStream(TStream* stream) {
             file.Cell(col, row - 1, -1, parts[2]);
         }
     }
-    file.CheckAffordable(all.size(), static_cast<long long>(bytes.capacity()), AnsiString(),
-                         corrupt);
+    file.CheckAffordable(static_cast<long long>(bytes.capacity()), AnsiString());
     file.Fill(this, false);
 }
 

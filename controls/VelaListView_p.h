@@ -82,24 +82,14 @@ inline constexpr int kMaxFileItems = 1048576;
 inline constexpr long long kMaxFileCells = 16777216;
 // Column widths read back from an ini file or the registry.
 inline constexpr int kMaxColumnWidth = 32767;
-// What a line file or stream may make that no line names (empty items,
-// empty sub-items before a named one, unnamed columns): 16 times the
-// file's bytes, and at least the floor. The list's own saves name every
-// place, so this bounds only files that name far-away cells cheaply. The
-// rough heap costs of an empty item (with its sub-item list), of a sub-item
-// with its image and of a column are what each such place is charged.
-inline constexpr long long kFileBudgetFactor = 16;
-inline constexpr long long kFileBudgetFloor = 64 << 10;
-inline constexpr long long kFileItemBytes = 320;
-inline constexpr long long kFileSubItemBytes = 48;
-inline constexpr long long kFileColumnBytes = 256;
-// What an item the list shows takes, whatever the file spent on it (the
-// item, its sub-item list and the control's row, measured), and a sub-item
-// it shows (the list's string and image, the window's copy, and the room
-// their lists grow by): the whole list a read makes is charged at these
-// against the machine's load ceiling.
+// What an empty item the list shows takes (the item, its sub-item list and
+// the control's row, measured), a sub-item it shows (the list's string and
+// image, the window's copy, and the room their lists grow by) and a column:
+// the whole list a read makes is charged at these against the machine's
+// load ceiling, its texts beside.
 inline constexpr long long kFileMadeItemBytes = 400;
 inline constexpr long long kFileMadeSubItemBytes = 128;
+inline constexpr long long kFileColumnBytes = 256;
 
 // The text of column `col` of an item: the caption for 0, else sub-item
 // col - 1; empty when the item has no such sub-item.

@@ -5,17 +5,21 @@
 // 5: the given delimiter). A refused input leaves the list as it was; what a
 // reader took is saved and read again into a new list, which must then hold
 // the same items, columns, cells and captions: every list the program saves
-// reads back.
+// reads back. The declared counts are the list's items and columns, so the
+// ceiling is the least a machine draws: a few bytes may make as many empty
+// items as it holds, three times over with the copies.
 #include "FuzzSupport.h"
 
 #include "controls/VelaListView.h"
 
 #include "platform/gui/GuiToolkit.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/MemoryCeiling.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -29,6 +33,7 @@ using qvfuzz::Check;
 void Start() {
     static const bool started = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        SetLoadMemoryCeiling(int64_t{64} << 20);
         EnsureGuiToolkit();
         return true;
     }();
@@ -56,12 +61,18 @@ AnsiString Caption(TVelaListView* list, int col) {
 }
 
 // The same items, and over the first list's columns the same cells and
-// captions.
+// captions. Past both items' sub-items every cell is empty.
 void CheckSame(TVelaListView* a, TVelaListView* b, const char* what) {
     Check(a->GetItems()->GetCount() == b->GetItems()->GetCount(), what);
-    for (int c = 0; c < a->GetColumns()->GetCount(); ++c) {
+    const int columns = a->GetColumns()->GetCount();
+    for (int c = 0; c < columns; ++c) {
         Check(Caption(a, c) == Caption(b, c), what);
-        for (int r = 0; r < a->GetItems()->GetCount(); ++r) {
+    }
+    for (int r = 0; r < a->GetItems()->GetCount(); ++r) {
+        const int places = std::max(a->GetItems()->GetItem(r)->GetSubItems()->Count(),
+                                    b->GetItems()->GetItem(r)->GetSubItems()->Count()) +
+                           1;
+        for (int c = 0; c < std::min(columns, places); ++c) {
             Check(Cell(a, r, c) == Cell(b, r, c), what);
         }
     }

@@ -220,16 +220,15 @@ TEST_F(VelaFiles, Export) {
                                                       "\"a,\"\"q\"\"\",3\r\n"
                                                       "solo <&>\r\n");
 
-    // The line file: counts, widths, captions, then each cell up to the
-    // item's last with text (the empty caption before "22" too) and its
-    // image, rows from 1 after the captions, line breaks as TAB and
-    // backspace.
+    // The line file: counts, widths, captions, then each cell with text and
+    // its image (the empty caption before "22" takes no line), rows from 1
+    // after the captions, line breaks as TAB and backspace.
     list->SaveToFile(folder.File("t.lst").c_str());
     EXPECT_EQ(qvtest::ReadFile(folder.File("t.lst")),
               "3,4\r\ncw 0,100\r\ncw 1,80\r\ncw 2,100\r\n"
               "0,0,Name\r\n1,0,Value\r\n2,0,Note\r\n"
               "0,1,2,alpha\r\n1,1,-1,1\r\n2,1,-1,mailto:ann@example.org\r\n"
-              "0,2,-1,\r\n1,2,-1,22\r\n2,2,-1,up\t\bdown\r\n"
+              "1,2,-1,22\r\n2,2,-1,up\t\bdown\r\n"
               "0,3,-1,a,\"q\"\r\n1,3,-1,3\r\n"
               "0,4,-1,solo <&>\r\n");
 
@@ -240,7 +239,7 @@ TEST_F(VelaFiles, Export) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
               "3,5\r\n0,0,Name\r\n1,0,Value\r\n2,0,Note\r\n"
               "0,1,alpha\r\n1,1,1\r\n2,1,mailto:ann@example.org\r\n"
-              "0,2,\r\n1,2,22\r\n2,2,up\t\bdown\r\n"
+              "1,2,22\r\n2,2,up\t\bdown\r\n"
               "0,3,a,\"q\"\r\n1,3,3\r\n"
               "0,4,solo <&>\r\n");
 
@@ -411,92 +410,119 @@ TEST_F(VelaFiles, Import) {
     EXPECT_EQ(Captions(ranged), (std::vector<std::string>{"", "Cap"}));
 }
 
-// The counts a line file or stream declares bound the list without making
-// it: items come up to the last one a line names, columns up to the last
-// one a line names, and a few bytes that name far-away cells are refused.
-TEST_F(VelaFiles, DeclaredCountsAreLimits) {
-    FillSample();
-    const std::vector<std::string> before = Rows(list);
+// The counts a line file or stream declares are the list's items and
+// columns: the rows no line names come as empty items, as the list's own
+// saves write only the cells with text.
+TEST_F(VelaFiles, DeclaredCountsMakeTheList) {
+    enum TReader { kLineFile, kLineFileWithCaptions, kStream };
     struct Case {
         const char* name;
+        TReader reader;
         std::string bytes;
-        std::vector<std::string> rows; // empty: refused
+        int items;
         int columns;
+        std::map<int, std::string> filled; // row by item; every other row empty
     };
-    std::string paid = "3,1000\r\n";
+    std::string everyOther = "3,1000\r\n";
+    std::map<int, std::string> everyOtherRows;
     for (int r = 0; r < 1000; r += 2) {
-        paid += "0," + std::to_string(r) + ",-1,a caption long enough to pay for a row " +
-                std::to_string(r) + "\r\n";
+        everyOther += "0," + std::to_string(r) + ",-1,row " + std::to_string(r) + "\r\n";
+        everyOtherRows[r] = "row " + std::to_string(r) + "||";
     }
     const Case cases[] = {
-        {"counts without lines", "16,65536\r\n", {}, 0},
-        {"a cell of the second column", "16,65536\r\n1,0,-1,b\r\n", {"|b"}, 2},
-        {"an empty cell names its item", "2,4\r\n0,0,-1,a\r\n1,2,-1,\r\n", {"a|", "|", "|"}, 2},
-        {"a later line empties the last item, which stays",
+        {"one item, the last of 206 (29 bytes)",
+         kLineFile,
+         "1,206\r\ncw 0,100\r\n0,205,-1,x\r\n",
+         206,
+         1,
+         {{205, "x"}}},
+        {"counts without lines", kLineFile, "16,2000\r\n", 2000, 16, {}},
+        {"a cell of the second column", kLineFile, "2,3\r\n1,0,-1,b\r\n", 3, 2, {{0, "|b"}}},
+        {"a later line empties a cell",
+         kLineFile,
          "2,4\r\n0,0,-1,a\r\n1,2,-1,b\r\n1,2,-1,\r\n",
-         {"a|", "|", "|"},
-         2},
-        {"the last item of a million", "1,1048576\r\n0,1048575,-1,x\r\n", {}, -1},
-        {"the last of 4,096 columns", "4096,1\r\n4095,0,-1,x\r\n", {}, -1},
-        {"the width of the last column", "4096,1\r\ncw 4095,10\r\n", {}, -1},
+         4,
+         2,
+         {{0, "a|"}}},
+        {"every other row of a thousand", kLineFile, everyOther, 1000, 3, everyOtherRows},
+        {"with captions row 1 is the first item",
+         kLineFileWithCaptions,
+         "2,3\r\n0,0,Name\r\n1,3,-1,z\r\n",
+         3,
+         2,
+         {{2, "|z"}}},
+        {"the stream's caption row counts as a row",
+         kStream,
+         "2,4\r\n0,0,Cap\r\n1,2,two\r\n",
+         3,
+         2,
+         {{1, "|two"}}},
+        {"a stream of no items", kStream, "3,1\r\n", 0, 3, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = folder.File("counts.lst");
-        ASSERT_TRUE(qvtest::WriteFile(path, c.bytes));
-        if (c.columns < 0) {
-            EXPECT_EQ(Raised<EVelaListViewError>([&] { list->LoadFromFile(path.c_str()); }),
-                      "File contains no data or corrupt file " + path);
-            EXPECT_EQ(Rows(list), before);
-            continue;
-        }
         TVelaListView* loaded = OtherList();
-        loaded->LoadFromFile(path.c_str());
-        EXPECT_EQ(Rows(loaded), c.rows);
-        EXPECT_EQ(loaded->GetColumns()->GetCount(), c.columns);
+        if (c.reader == kStream) {
+            TStringStream stream(c.bytes);
+            loaded->LoadFromStream(&stream);
+        } else {
+            const std::string path = folder.File("counts.lst");
+            ASSERT_TRUE(qvtest::WriteFile(path, c.bytes));
+            loaded->SetLoadHeader(c.reader == kLineFileWithCaptions);
+            loaded->LoadFromFile(path.c_str());
+        }
+        ASSERT_EQ(loaded->GetItems()->GetCount(), c.items);
+        ASSERT_EQ(loaded->GetColumns()->GetCount(), c.columns);
+        const std::vector<std::string> rows = Rows(loaded);
+        for (int r = 0; r < c.items; ++r) {
+            const auto filled = c.filled.find(r);
+            EXPECT_EQ(rows[static_cast<std::size_t>(r)],
+                      filled != c.filled.end() ? filled->second : std::string(c.columns - 1, '|'))
+                << "row " << r;
+        }
+        delete loaded;
     }
+}
 
-    // Empty items between filled ones are made when the file pays for them:
-    // every other row of a thousand, the others with captions of some length.
-    const std::string path = folder.File("paid.lst");
-    ASSERT_TRUE(qvtest::WriteFile(path, paid));
-    TVelaListView* loaded = OtherList();
-    loaded->LoadFromFile(path.c_str());
-    ASSERT_EQ(loaded->GetItems()->GetCount(), 999);
-    EXPECT_EQ(Str(loaded->GetItems()->GetItem(998)->GetCaption()),
-              "a caption long enough to pay for a row 998");
-    EXPECT_EQ(Str(loaded->GetItems()->GetItem(997)->GetCaption()), "");
+// A list's empty rows take no line of its line file or stream: the item
+// count carries them, and the list reads back the same.
+TEST_F(VelaFiles, EmptyRowsSaveAsTheCountAlone) {
+    AddColumn("", 100);
+    AddColumn("", 80);
+    list->GetItems()->BeginUpdate();
+    for (int r = 0; r < 210; ++r) {
+        list->GetItems()->Add();
+    }
+    list->GetItems()->EndUpdate();
+    AddRow({"end", "x"})->SetImageIndex(3);
+    const std::vector<std::string> rows = Rows(list);
+    ASSERT_EQ(rows.size(), 211u);
 
-    // The stream alike: its row count includes the caption row.
-    TStringStream far("1,1048577\r\n0,1048576,x\r\n");
-    EXPECT_EQ(Raised<EVelaListViewError>([&] { list->LoadFromStream(&far); }),
-              "File contains no data or corrupt file ");
-    EXPECT_EQ(Rows(list), before);
-    TStringStream near("16,65537\r\n0,0,Cap\r\n0,2,two\r\n");
-    loaded->LoadFromStream(&near);
-    EXPECT_EQ(Rows(loaded), (std::vector<std::string>{"", "two"}));
-    EXPECT_EQ(Captions(loaded), (std::vector<std::string>{"Cap"}));
+    const std::string path = folder.File("sparse.lst");
+    list->SaveToFile(path.c_str());
+    EXPECT_EQ(qvtest::ReadFile(path),
+              "2,211\r\ncw 0,100\r\ncw 1,80\r\n0,210,3,end\r\n1,210,-1,x\r\n");
+    TVelaListView* fromFile = OtherList();
+    fromFile->LoadFromFile(path.c_str());
+    EXPECT_EQ(Rows(fromFile), rows);
+    EXPECT_EQ(fromFile->GetColumns()->GetItem(1)->GetWidth(), 80);
+    EXPECT_EQ(fromFile->GetItems()->GetItem(210)->GetImageIndex(), 3);
+    EXPECT_EQ(fromFile->GetItems()->GetItem(209)->GetImageIndex(), -1);
 
-    // A small list with an empty first row: its stream names the empty row,
-    // the empty caption before the filled cell and the last column, so
-    // that it reads back whole.
-    const std::string small = folder.File("small.lst");
-    ASSERT_TRUE(qvtest::WriteFile(small, "2,3\r\ncw 1,40\r\n1,1,-1,a\r\n1,1,-1,c,d\r\n"));
-    TVelaListView* read = OtherList();
-    read->LoadFromFile(small.c_str());
-    ASSERT_EQ(Rows(read), (std::vector<std::string>{"|", "|c,d"}));
-    TStringStream saved("");
-    read->SaveToStream(&saved);
-    EXPECT_EQ(Str(saved.DataString()), "2,3\r\n1,0,\r\n0,1,\r\n0,2,\r\n1,2,c,d\r\n");
-    TVelaListView* again = OtherList();
-    again->LoadFromStream(&saved);
-    EXPECT_EQ(Rows(again), Rows(read));
+    TStringStream stream("");
+    list->SaveToStream(&stream);
+    EXPECT_EQ(Str(stream.DataString()), "2,212\r\n0,211,end\r\n1,211,x\r\n");
+    TVelaListView* fromStream = OtherList();
+    fromStream->LoadFromStream(&stream);
+    EXPECT_EQ(Rows(fromStream), rows);
+    EXPECT_EQ(fromStream->GetColumns()->GetCount(), 2);
 }
 
 // Ordinary files open whatever an item costs beside the bytes the file
 // spends on it, and every list the list saves reads back the same; files
-// that name far-away places cheaply keep their refusals.
-TEST_F(VelaFiles, OrdinaryFilesOpenHostileOnesStayBounded) {
+// whose few bytes declare or name far-away places are held to the
+// machine's ceiling, here one of 64 MB.
+TEST_F(VelaFiles, OrdinaryFilesOpenFarPlacesMeetTheCeiling) {
     enum TReader { kLineFile, kStream, kCsv };
     // What the list saves of a list that `fill` makes.
     const auto saved = [&](TReader reader, const std::function<void(TVelaListView*)>& fill) {
@@ -579,6 +605,7 @@ TEST_F(VelaFiles, OrdinaryFilesOpenHostileOnesStayBounded) {
          {"1,1048576\r\n0,1048575,-1,x\r\n", {}},
          false},
         {"the stream alike", kStream, {"1,1048577\r\n0,1048576,x\r\n", {}}, false},
+        {"the million items declared alone", kLineFile, {"1,1048576\r\n", {}}, false},
         {"a thousand lines naming the last of 4,096 columns", kLineFile, {farColumns, {}}, false},
     };
     FillSample();
@@ -599,9 +626,12 @@ TEST_F(VelaFiles, OrdinaryFilesOpenHostileOnesStayBounded) {
             }
         };
         if (!c.opens) {
-            const std::string name = c.reader == kStream ? "" : path;
-            EXPECT_EQ(Raised<EVelaListViewError>(load),
-                      "File contains no data or corrupt file " + name);
+            TLoadCeilingScope ceiling(64000000);
+            const std::string named = c.reader == kStream ? "the list" : "file " + path;
+            const std::string message = Raised<EVelaListViewError>(load);
+            const std::string head = "Not enough memory to open " + named + ": it needs about ";
+            EXPECT_EQ(message.substr(0, head.size()), head);
+            EXPECT_NE(message.find(" MB, 64 MB can be spared"), std::string::npos) << message;
             EXPECT_EQ(Rows(list), before);
             continue;
         }
@@ -613,7 +643,8 @@ TEST_F(VelaFiles, OrdinaryFilesOpenHostileOnesStayBounded) {
 
 // Past the machine's ceiling each reader refuses with one message naming
 // the file and what it would need, and the list stays as it was; the same
-// file opens under a ceiling it fits.
+// file opens under a ceiling it fits. The items a line file or stream
+// declares count though no line fills them.
 TEST_F(VelaFiles, LoadsPastTheMachinesCeilingAreRefused) {
     std::string lines = "1,20000\r\n";
     std::string stream = "1,20001\r\n";
@@ -625,8 +656,10 @@ TEST_F(VelaFiles, LoadsPastTheMachinesCeilingAreRefused) {
     }
     const std::string linePath = folder.File("ceiling.lst");
     const std::string csvPath = folder.File("ceiling.csv");
+    const std::string countsPath = folder.File("counts.lst");
     ASSERT_TRUE(qvtest::WriteFile(linePath, lines));
     ASSERT_TRUE(qvtest::WriteFile(csvPath, csv));
+    ASSERT_TRUE(qvtest::WriteFile(countsPath, "1,20000\r\n"));
     struct Case {
         const char* name;
         std::function<void(TVelaListView*)> load;
@@ -644,6 +677,14 @@ TEST_F(VelaFiles, LoadsPastTheMachinesCeilingAreRefused) {
         {"CSV", [&](TVelaListView* v) { v->LoadFromCSV(csvPath.c_str()); }, "file " + csvPath},
         {"CSV added to the list", [&](TVelaListView* v) { v->InsertFromCSV(csvPath.c_str()); },
          "file " + csvPath},
+        {"line file of the counts alone",
+         [&](TVelaListView* v) { v->LoadFromFile(countsPath.c_str()); }, "file " + countsPath},
+        {"stream of the counts alone",
+         [&](TVelaListView* v) {
+             TStringStream bytes("1,20001\r\n");
+             v->LoadFromStream(&bytes);
+         },
+         "the list"},
     };
     FillSample();
     list->SetLoadHeader(true);

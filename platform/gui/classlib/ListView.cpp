@@ -487,8 +487,11 @@ void TCustomListView::PushItem(TListItem* item, int index) {
     } else {
         SendMessageA(handle_, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&v));
     }
+    // An item new to the window holds no sub-items, so only one set again
+    // has the places past its own sub-items cleared.
     const int count = item->subItems_->Count();
-    for (int i = 0; i < std::max(count, columns_->GetCount() - 1); ++i) {
+    const int places = index >= 0 ? count : std::max(count, columns_->GetCount() - 1);
+    for (int i = 0; i < places; ++i) {
         LVITEMA sub{};
         sub.mask = LVIF_TEXT | LVIF_IMAGE;
         sub.iItem = v.iItem;

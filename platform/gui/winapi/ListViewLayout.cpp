@@ -231,15 +231,17 @@ LRESULT Notify(HWND hwnd, NMHDR* hdr, UINT code) {
     return SendMessageA(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr));
 }
 
+// The row across the whole client width, found without the columns' edges:
+// filling an item's sub-items one message each stays linear in the columns.
 void InvalidateItem(HWND hwnd, ListState& s, int item) {
-    RECT r{};
-    if (SubItemRect(hwnd, s, item, 0, LVIR_BOUNDS, &r)) {
-        RECT c{};
-        GetClientRect(hwnd, &c);
-        r.Left = 0;
-        r.Right = c.Right;
-        InvalidateRect(hwnd, &r, TRUE);
+    if (!ValidItem(s, item)) {
+        return;
     }
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    const int top = RowTop(hwnd, s, item);
+    RECT r(0, top, c.Right, top + RowHeight(hwnd, s));
+    InvalidateRect(hwnd, &r, TRUE);
 }
 
 // Changes an item's state within mask, asking the parent first; answers
