@@ -270,6 +270,9 @@ using qvbench::MsBetween;
 struct PixelRun {
     double pixelsMs = -1;
     double paintMs = -1;
+    // The process reported its end in the same read as the rectangle: the
+    // watcher was held up (a busy machine) and saw none of the pixels.
+    bool missed = false;
 };
 
 // Starts `argv` on the server's display with a settings and runtime folder
@@ -315,6 +318,7 @@ PixelRun WatchStart(const qvbench::ScreenServer& screen, const std::vector<std::
     if (!ended) {
         process.Kill();
     }
+    run.missed = watching && ended && changes.empty();
     if (!process.Succeeded() || !ended || changes.empty()) {
         return run;
     }
@@ -365,9 +369,14 @@ void MeasurePixelRounds(TPixelRuns& runs) {
     for (int round = 0; round < kPixelRounds; ++round) {
         for (int k = 0; k < 3; ++k) {
             const auto& kind = kinds[(round + k) % 3];
-            const PixelRun run = WatchStart(screen, kind.args);
+            PixelRun run = WatchStart(screen, kind.args);
+            // A start the watcher missed is started again, a few times.
+            for (int retry = 0; run.missed && retry < 3; ++retry) {
+                run = WatchStart(screen, kind.args);
+            }
             if (run.pixelsMs <= 0) {
-                runs.failure = std::string(kind.name) + " showed no graph on the screen";
+                runs.failure = std::string(kind.name) + " showed no graph on the screen" +
+                               (run.missed ? " that the watcher saw" : "");
                 return;
             }
             kind.pixels->push_back(run.pixelsMs);
