@@ -9,13 +9,15 @@
 //   - Page Down in the table,
 // in the viewer on samples/dipole_pattern.pat (qvprobe --page 0
 // --input-rects; its graph shown in the Cartesian view, chosen on the tool
-// bar, so that it draws the sample's traces as the yardstick does), against
+// bar, so that it draws its traces as lines as the yardstick does), against
 // a bare toolkit process showing the same pages (bare_input_window of the
-// bench kit: a text, the sample's traces under a Zoom and Pan tool bar, a
-// table view of their values, its graph and table at the viewer's sizes)
-// driven by the same input in the same run: medians of every step of 5
-// rounds, a process of each kind per round in turn; target at most 1.2
-// times each.
+// bench kit: a text, the traces the viewer's graph draws under a Zoom and
+// Pan tool bar, a table view of their values, its graph and table at the
+// viewer's sizes) driven by the same input in the same run: medians of every
+// step of 5 rounds, a process of each kind per round in turn; target at most
+// 1.2 times each. The traces are the ones the viewer's first process writes
+// (qvprobe --traces): the level its sliders show, with the points its
+// painter maps; both sides print how many they drew.
 
 #include "BenchSupport.h"
 #include "SampleTraces.h"
@@ -160,6 +162,8 @@ private:
 struct Driven {
     qvbench::DisplayProcess process;
     std::map<std::string, Rect> rects;
+    // As it reported them: the traces it wrote or its graph drew; -1 none.
+    int traces = -1;
 };
 
 // Starts `args` and waits for its places ("rect NAME X Y W H" up to
@@ -177,6 +181,8 @@ bool StartDriven(const qvbench::ScreenServer& screen, const std::vector<std::str
             if (std::sscanf(line.c_str(), "rect %63s %d %d %d %d", name, &r.x, &r.y, &r.w, &r.h) ==
                 5) {
                 driven.rects[name] = r;
+            } else if (qvbench::TracesReported(line) >= 0) {
+                driven.traces = qvbench::TracesReported(line);
             } else if (line == "input-ready") {
                 for (const char* wanted : {"tab-parameters", "tab-graph", "tab-table", "graph",
                                            "table", "zoom", "pan"}) {
@@ -329,22 +335,24 @@ int main(int argc, char** argv) {
         return 0;
     }
     const qvbench::TracesFile traces("bench_input_traces");
-    if (qvbench::WriteSampleTraces(patternSample, traces.path) == 0) {
-        std::printf("the sample's traces were not written\n");
-        return 1;
-    }
     std::vector<double> viewer[kCases];
     std::vector<double> peer[kCases];
     std::vector<std::string> peerArgs;
+    int viewerTraces = -1;
+    int peerTraces = -1;
     std::string failure;
     for (int round = 0; round < kRounds && failure.empty(); ++round) {
         // The viewer first in the first round: the peer takes its sizes.
         for (int k = 0; k < 2 && failure.empty(); ++k) {
             const bool isViewer = (round + k) % 2 == 0;
-            const std::vector<std::string> args =
-                isViewer ? std::vector<std::string>{QV_PROBE, "--page", "0", "--input-rects",
-                                                    patternSample}
-                         : peerArgs;
+            std::vector<std::string> args = peerArgs;
+            if (isViewer) {
+                args = {QV_PROBE, "--page", "0", "--input-rects", patternSample};
+                if (peerArgs.empty()) {
+                    // The first viewer writes the traces its graph draws.
+                    args.insert(args.end() - 1, {"--traces", traces.path});
+                }
+            }
             Driven driven;
             if (!StartDriven(screen, args, driven)) {
                 failure = std::string(isViewer ? "qvprobe" : "bare_input_window") +
@@ -352,10 +360,18 @@ int main(int argc, char** argv) {
                 break;
             }
             if (isViewer && peerArgs.empty()) {
+                viewerTraces = driven.traces;
+                if (viewerTraces <= 0) {
+                    failure = "qvprobe wrote no traces of its graph";
+                    break;
+                }
                 const Rect& g = driven.rects.at("graph");
                 const Rect& t = driven.rects.at("table");
                 peerArgs = {QV_BARE_INPUT_WINDOW, traces.path,         std::to_string(g.w),
                             std::to_string(g.h),  std::to_string(t.w), std::to_string(t.h)};
+            }
+            if (!isViewer && peerTraces < 0) {
+                peerTraces = driven.traces;
             }
             if (!DriveCases(screen, input, driven, isViewer ? viewer : peer, failure)) {
                 failure = std::string(isViewer ? "viewer: " : "bare toolkit window: ") + failure;
@@ -366,6 +382,7 @@ int main(int argc, char** argv) {
         std::printf("note: input to pixels not measured: %s\n", failure.c_str());
         return 1;
     }
+    qvbench::PrintTraces(viewerTraces, peerTraces);
     for (int c = 0; c < kCases; ++c) {
         const double mine = Median(viewer[c]);
         const double base = Median(peer[c]);

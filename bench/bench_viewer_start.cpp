@@ -5,8 +5,10 @@
 //   - the time from the process's start to the first painted graph of
 //     samples/dipole_pattern.pat, the Graph page chosen once the file is in
 //     (qvprobe --page 1 --first-paint), the median of 25 starts, against a
-//     bare toolkit process that reads the sample's traces from a plain dump
-//     and paints them as polylines into one window (bare_toolkit_window
+//     bare toolkit process that reads from a plain dump the traces the
+//     viewer's graph draws (written once by the viewer itself, qvprobe
+//     --traces: the level its sliders show, with the points its painter
+//     maps) and paints them as polylines into one window (bare_toolkit_window
 //     --traces), measured the same way in the same run; target at most 1.2
 //     times; and, reported, against a bare process of the window layer
 //     showing one empty form (bare_window_probe);
@@ -139,6 +141,7 @@ double Median(std::vector<double> values) {
 
 const qvbench::TracesFile tracesFile("bench_viewer_traces");
 const std::string& tracesPath = tracesFile.path;
+// The traces the viewer's graph draws, as it wrote them.
 int traceCount = 0;
 
 // The first paints of the four kinds of start, measured in rounds that run
@@ -150,6 +153,7 @@ struct TStartRuns {
     std::vector<double> bareLayer;     // bare_window_probe
     std::vector<double> bareToolkit;   // bare_toolkit_window
     std::vector<double> toolkitTraces; // bare_toolkit_window --traces
+    int toolkitTraceCount = -1;        // the traces its paint drew
     std::string failure;
 };
 TStartRuns startRuns;
@@ -158,9 +162,16 @@ TStartRuns startRuns;
 // ratios are of medians of 25 starts, so that this spread does not decide them.
 constexpr int kStartRounds = 25;
 
-// A yardstick process's first paint, as it reports it; 0 when it reported none.
-double FirstPaintOf(const std::string& command) {
-    const double paint = std::atof(After(RunFresh(command), "first-paint").c_str());
+// A yardstick process's first paint, as it reports it (0 when it reported
+// none), and the traces it drew when it reports them.
+double FirstPaintOf(const std::string& command, int& traces) {
+    const std::vector<std::string> lines = RunFresh(command);
+    for (const std::string& line : lines) {
+        if (qvbench::TracesReported(line) >= 0) {
+            traces = qvbench::TracesReported(line);
+        }
+    }
+    const double paint = std::atof(After(lines, "first-paint").c_str());
     return paint > 0 ? paint : 0;
 }
 
@@ -181,14 +192,21 @@ void MeasureStartRounds() {
             std::string command;
             std::vector<double>* into;
             const char* name;
+            int* traces;
         } yardsticks[] = {
             {Quoted(QV_BARE_TOOLKIT_WINDOW) + " --traces " + Quoted(tracesPath),
-             &startRuns.toolkitTraces, "bare_toolkit_window --traces"},
-            {Quoted(QV_BARE_WINDOW), &startRuns.bareLayer, "bare_window_probe"},
-            {Quoted(QV_BARE_TOOLKIT_WINDOW), &startRuns.bareToolkit, "bare_toolkit_window"},
+             &startRuns.toolkitTraces, "bare_toolkit_window --traces",
+             &startRuns.toolkitTraceCount},
+            {Quoted(QV_BARE_WINDOW), &startRuns.bareLayer, "bare_window_probe", nullptr},
+            {Quoted(QV_BARE_TOOLKIT_WINDOW), &startRuns.bareToolkit, "bare_toolkit_window",
+             nullptr},
         };
         for (const auto& y : yardsticks) {
-            const double paint = FirstPaintOf(y.command);
+            int traces = -1;
+            const double paint = FirstPaintOf(y.command, traces);
+            if (y.traces != nullptr) {
+                *y.traces = traces;
+            }
             if (paint <= 0) {
                 startRuns.failure = std::string(y.name) + " reported no paint";
                 break;
@@ -252,6 +270,9 @@ using qvbench::MsBetween;
 struct PixelRun {
     double pixelsMs = -1;
     double paintMs = -1;
+    // The process reported its end in the same read as the rectangle: the
+    // watcher was held up (a busy machine) and saw none of the pixels.
+    bool missed = false;
 };
 
 // Starts `argv` on the server's display with a settings and runtime folder
@@ -297,6 +318,7 @@ PixelRun WatchStart(const qvbench::ScreenServer& screen, const std::vector<std::
     if (!ended) {
         process.Kill();
     }
+    run.missed = watching && ended && changes.empty();
     if (!process.Succeeded() || !ended || changes.empty()) {
         return run;
     }
@@ -347,9 +369,14 @@ void MeasurePixelRounds(TPixelRuns& runs) {
     for (int round = 0; round < kPixelRounds; ++round) {
         for (int k = 0; k < 3; ++k) {
             const auto& kind = kinds[(round + k) % 3];
-            const PixelRun run = WatchStart(screen, kind.args);
+            PixelRun run = WatchStart(screen, kind.args);
+            // A start the watcher missed is started again, a few times.
+            for (int retry = 0; run.missed && retry < 3; ++retry) {
+                run = WatchStart(screen, kind.args);
+            }
             if (run.pixelsMs <= 0) {
-                runs.failure = std::string(kind.name) + " showed no graph on the screen";
+                runs.failure = std::string(kind.name) + " showed no graph on the screen" +
+                               (run.missed ? " that the watcher saw" : "");
                 return;
             }
             kind.pixels->push_back(run.pixelsMs);
@@ -421,9 +448,14 @@ void PrintPhases(const std::vector<std::string>& lines) {
 
 int main(int argc, char** argv) {
     const long maxMegabytes = qvbench::MaxMegabytes(argc, argv);
-    traceCount = qvbench::WriteSampleTraces(patternSample, tracesPath);
-    if (traceCount == 0) {
-        std::printf("the sample's traces were not written\n");
+    // The viewer writes the traces its graph draws, in a start of its own
+    // before any that is timed.
+    traceCount = std::atoi(After(RunFresh(Quoted(QV_PROBE) + " --page 1 --traces " +
+                                          Quoted(tracesPath) + " " + Quoted(patternSample)),
+                                 "traces")
+                               .c_str());
+    if (traceCount <= 0) {
+        std::printf("the traces of the viewer's graph were not written\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);
@@ -442,13 +474,15 @@ int main(int argc, char** argv) {
                         "bare toolkit process's first paint of one window",
                         RunsName("BM_BareToolkitWindowFirstPaint"), "ms", 1.1);
     const double graphMs = reporter.Time(viewer);
+    qvbench::PrintTraces(traceCount, startRuns.toolkitTraceCount);
     if (graphMs > 0) {
         const std::string label =
             "process start to first painted graph of dipole_pattern.pat" + median;
-        qvbench::PrintRatio(
-            reporter, label, viewer,
-            ("bare toolkit process painting its " + std::to_string(traceCount) + " traces").c_str(),
-            RunsName("BM_BareToolkitTracesFirstPaint"), "ms", 1.2);
+        qvbench::PrintRatio(reporter, label, viewer,
+                            ("bare toolkit process painting its " +
+                             std::to_string(startRuns.toolkitTraceCount) + " traces")
+                                .c_str(),
+                            RunsName("BM_BareToolkitTracesFirstPaint"), "ms", 1.2);
         qvbench::PrintRatio(reporter, label, viewer, "bare layer process's first paint of one form",
                             bare, "ms", 0);
         std::printf("  the main window's first paint: median %.0f ms\n", Median(startRuns.main));

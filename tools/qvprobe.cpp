@@ -1,5 +1,5 @@
 // qvprobe [--page N] [--wait N] [--timeout S] [--first-paint] [--graph-rect] [--peak-rss]
-//         [--input-rects] [FILE...]
+//         [--input-rects] [--traces PATH] [FILE...]
 //
 // Starts the viewer with FILE as its arguments, exactly as QuarvelViewer
 // does (the same start-up, the program's services, the real clock), and
@@ -43,6 +43,16 @@
 //                                      toolbar's buttons)
 //   input-ready
 // and the viewer runs on, its probe's timer stopped, until it is ended.
+// With --traces, at the report (or before the places of --input-rects), the
+// traces the first child's first graph draws as lines (its plotted array's
+// leaves that hold points and are not hidden, each with the points the
+// Cartesian painter maps) go to PATH as the benchmarks' yardsticks read
+// them: a 32-bit count of traces, then for each a 32-bit count of points
+// and its X and Y values as doubles;
+//   traces N                           N: the traces written, -1 when the
+//                                      file could not be written or the
+//                                      graph's own count of its visible
+//                                      traces differs
 // Otherwise it closes the main window as File > Exit does; with --peak-rss, once
 // the loop has ended:
 //   rss-kb PHASE R hwm H               VmRSS and VmHWM at each report point:
@@ -67,6 +77,8 @@
 #include "viewer/QuarvelFileViewForm.h"
 #include "viewer/StartUp.h"
 
+#include "BasePack/Views/KZGraph.h"
+#include "BasePack/Views/KZMultiGraph.h"
 #include "BasePack/Views/KZZuroRova.h"
 
 #include "platform/gui/Forms.h"
@@ -81,6 +93,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +111,7 @@ struct Options {
     bool graphRect = false;
     bool peakRss = false;
     bool inputRects = false;
+    std::string traces;
     std::vector<std::string> files;
 };
 
@@ -362,6 +376,57 @@ void ReportMemory() {
     std::fflush(stdout);
 }
 
+// The lines a paint of the graph draws, one per visible trace, in its order:
+// the leaves the painter walks, each cut to the points it maps.
+std::vector<const TXYZArray*> DrawnTraces(const TGraph& graph) {
+    std::vector<const TXYZArray*> drawn;
+    int n = 0;
+    CRecurseXYZArrayC(
+        graph.GetPlottedArray(),
+        [&](const TXYZArray& leaf, void*) {
+            if (leaf.size() == 0 || !leaf.HasYAxis() || n >= graph.NumTraces) {
+                return true;
+            }
+            const auto k = static_cast<std::size_t>(n++);
+            if (k >= graph.TraceInfo.size() || !graph.TraceInfo[k].IsHidden()) {
+                drawn.push_back(&leaf);
+            }
+            return true;
+        },
+        nullptr);
+    return drawn;
+}
+
+// Writes the traces of the first child's first graph to options.traces;
+// answers how many, -1 when it could not.
+int WriteTraces() {
+    const std::vector<TQuarvelFileViewForm*> children = Children();
+    TKZMultiGraph* multi = children.empty() ? nullptr : children.front()->GetMultiGraph();
+    TKZGraph* control = multi != nullptr ? multi->GetGraph(0) : nullptr;
+    if (control == nullptr) {
+        return -1;
+    }
+    const TGraph& graph = control->GetGraph();
+    const std::vector<const TXYZArray*> drawn = DrawnTraces(graph);
+    if (static_cast<int>(drawn.size()) != graph.NumVisibleTraces) {
+        return -1;
+    }
+    std::FILE* out = std::fopen(options.traces.c_str(), "wb");
+    if (out == nullptr) {
+        return -1;
+    }
+    const auto count = static_cast<uint32_t>(drawn.size());
+    bool ok = std::fwrite(&count, sizeof count, 1, out) == 1;
+    for (const TXYZArray* leaf : drawn) {
+        const uint32_t points = leaf->HasXAxis() ? std::min(leaf->X.size(), leaf->Y.size()) : 0;
+        ok = ok && std::fwrite(&points, sizeof points, 1, out) == 1 &&
+             std::fwrite(leaf->X.begin(), sizeof(double), points, out) == points &&
+             std::fwrite(leaf->Y.begin(), sizeof(double), points, out) == points;
+    }
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? static_cast<int>(count) : -1;
+}
+
 void PrintRect(const char* name, TControl* control, TRect client) {
     const TPoint origin = control->ClientToScreen(TPoint(client.Left, client.Top));
     std::printf("rect %s %d %d %d %d\n", name, origin.x, origin.y, client.Width(), client.Height());
@@ -452,6 +517,10 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
         }
     }
     reported = true;
+    if (!options.traces.empty()) {
+        std::printf("traces %d\n", WriteTraces());
+        std::fflush(stdout);
+    }
     if (options.inputRects) {
         // From here the input comes from outside, and no timer of the
         // probe's runs beside what it causes.
@@ -468,7 +537,8 @@ void Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 int Usage() {
     std::fprintf(stderr, "usage: qvprobe [--page N] [--wait N] [--timeout S] [--first-paint] "
-                         "[--graph-rect] [--peak-rss] [--input-rects] [FILE...]\n");
+                         "[--graph-rect] [--peak-rss] [--input-rects] [--traces PATH] "
+                         "[FILE...]\n");
     return 2;
 }
 
@@ -508,6 +578,11 @@ int main(int argc, char** argv) {
             options.peakRss = true;
         } else if (arg == "--input-rects") {
             options.inputRects = true;
+        } else if (arg == "--traces") {
+            if (i + 1 >= argc) {
+                return Usage();
+            }
+            options.traces = argv[++i];
         } else if (arg.rfind("--", 0) == 0) {
             return Usage();
         } else {

@@ -4,6 +4,7 @@
 #   the sweep sample: its child, pages, parameters, graph, filled table and
 #   File menu, the times to the first painted graph and main window, the
 #   graph's rectangle on the screen, the peak memory;
+#   the pattern sample: the traces its graph draws, written to a file;
 #   a text file bad.raw: the exception dialog, no child, the list entry;
 #   a second start from a sub-folder hands ../a.dat to the running viewer,
 #   which SIGTERM then ends, its ini file listing the absolute path;
@@ -55,6 +56,18 @@ grep -qx "peak-rss-phase \(start\|main-window\|ready\|report\|end\)" "$d/out" ||
 for phase in start main-window ready report end; do
     grep -qx "rss-kb $phase [1-9][0-9]* hwm [1-9][0-9]*" "$d/out" || bad "sweep: rss-kb $phase"
 done
+
+fresh pattern
+# The traces the graph draws: one level of the sample's sliders, 73 cuts of
+# 37 points, not the 438 of its whole array; the file holds their count and
+# each one's count, X and Y: 4 + 73 x (4 + 37 x 16) bytes.
+pattern="$samples/dipole_pattern.pat"
+"$probe" --page 1 --traces "$d/traces.bin" "$pattern" > "$d/out" 2>/dev/null ||
+    bad "pattern: exit status"
+expect "$d/out" "traces 73"
+[ "$(wc -c < "$d/traces.bin" 2>/dev/null)" = 43512 ] || bad "pattern: size of the traces file"
+[ "$(od -An -tu4 -N8 "$d/traces.bin" 2>/dev/null | tr -s ' ')" = " 73 37" ] ||
+    bad "pattern: counts in the traces file"
 
 fresh bad
 printf 'not a data file\r\n' > "$d/bad.raw"

@@ -3,12 +3,14 @@
 // window holding three tabs, as the viewer's file window does: "Parameters"
 // (a read-only text of a few lines), "Graph" (a tool bar with the checkable
 // buttons "Zoom" and "Pan" over a GW x GH widget painting the traces of the
-// file TRACES as polylines, written as bench/bench_viewer_start.cpp writes
-// them) and "Table" (a TW x TH table view of the traces' values, a column
-// per trace, each value a real that the view formats as it draws it).
+// file TRACES as polylines, as qvprobe --traces writes them: the traces the
+// viewer's graph draws) and "Table" (a TW x TH table view of the traces'
+// values, a column per trace, each value a real that the view formats as it
+// draws it).
 // A left drag on the graph moves its range with the mouse in the Pan mode
 // and narrows or widens it in the Zoom mode, repainting it at each move.
 // Once shown it prints
+//   traces M                           the traces the graph's paint drew
 //   rect NAME X Y W H                  NAME: tab-parameters, tab-graph,
 //                                      tab-table, graph, table, zoom, pan
 //   input-ready
@@ -61,6 +63,8 @@ public:
         }
     }
     Mode mode = Mode::None;
+    // The traces the last paint drew.
+    int drawn = 0;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
@@ -109,6 +113,7 @@ protected:
             painter.setPen(QColor::fromHsv(static_cast<int>(i * 37 % 360), 255, 200));
             painter.drawPolyline(line);
         }
+        drawn = static_cast<int>(traces_.size());
         painter.setClipping(false);
         painter.setPen(Qt::black);
         painter.drawText(QPointF(10, height() - 2), QString::number(lo_[0]));
@@ -239,6 +244,7 @@ int main(int argc, char** argv) {
         window.repaint();
         QApplication::processEvents();
     }
+    std::printf("traces %d\n", graph->drawn);
     const char* names[] = {"tab-parameters", "tab-graph", "tab-table"};
     for (int i = 0; i < 3; ++i) {
         PrintRect(names[i], tabs->tabBar(), tabs->tabBar()->tabRect(i));

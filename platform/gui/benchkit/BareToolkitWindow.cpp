@@ -4,10 +4,12 @@
 // as its first paint event has been handled prints
 //   first-paint T                      ms from the process's start
 //   peak-rss-kb K                      VmHWM then
-// and ends, as bench/bare_window_probe.cpp does on the layer.
-// With --traces the process first reads FILE (traces as the benchmark of
-// the viewer's start writes them: a 32-bit count of traces, then for each a
-// 32-bit count of points and its X and Y values as doubles) and its paint
+// and ends, as bench/bare_window_probe.cpp does on the layer; with --traces,
+// after them,
+//   traces M                           the traces the first paint drew
+// With --traces the process first reads FILE (traces as qvprobe --traces
+// writes the ones the viewer's graph draws: a 32-bit count of traces, then
+// for each a 32-bit count of points and its X and Y values as doubles) and its paint
 // draws each trace as a polyline scaled into the window, with the ends of
 // both axes written as numbers, as any plot labels its scales: the
 // yardstick of the viewer's start to its first painted graph.
@@ -55,14 +57,15 @@ public:
     double firstPaintMs = -1;
     int lingerMs = -1;
     std::vector<Trace> traces;
+    // The traces the first paint drew.
+    int paintedTraces = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QWidget::paintEvent(event);
-        if (!traces.empty()) {
-            PaintTraces();
-        }
+        const int painted = traces.empty() ? 0 : PaintTraces();
         if (firstPaintMs < 0) {
+            paintedTraces = painted;
             firstPaintMs = qvclock::MsSinceProcessStart();
             if (lingerMs >= 0) {
                 const QPoint origin = mapToGlobal(QPoint(0, 0));
@@ -76,7 +79,8 @@ protected:
     }
 
 private:
-    void PaintTraces() {
+    // Answers the polylines drawn.
+    int PaintTraces() {
         double lo[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
         double hi[2] = {-lo[0], -lo[1]};
         for (const Trace& t : traces) {
@@ -110,6 +114,7 @@ private:
         painter.drawText(QPointF(width() - 60, height() - 2), QString::number(hi[0]));
         painter.drawText(QPointF(12, height() - 12), QString::number(lo[1]));
         painter.drawText(QPointF(12, 20), QString::number(hi[1]));
+        return static_cast<int>(traces.size());
     }
 };
 
@@ -217,6 +222,9 @@ int main(int argc, char** argv) {
     const double firstPaintMs = window->firstPaintMs;
     std::printf("first-paint %.0f\npeak-rss-kb %ld\n", firstPaintMs,
                 qvclock::StatusKilobytes("VmHWM"));
+    if (tracesPath != nullptr) {
+        std::printf("traces %d\n", window->paintedTraces);
+    }
     // Out while the windows still show: a watcher of the screen takes this
     // line as the end of the start.
     std::fflush(stdout);

@@ -1,7 +1,8 @@
 #pragma once
-// The traces file the viewer's benchmarks write for their toolkit
-// yardsticks (bench/SampleTraces.h): a 32-bit count of traces, then for each
-// a 32-bit count of points and its X and Y values as doubles. Plain C++.
+// The traces file the viewer writes for the toolkit yardsticks of its
+// benchmarks (qvprobe --traces: the traces its graph draws): a 32-bit count
+// of traces, then for each a 32-bit count of points and its X and Y values
+// as doubles. Plain C++.
 
 #include <cstdint>
 #include <cstdio>

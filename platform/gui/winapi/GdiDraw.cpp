@@ -261,21 +261,26 @@ void DrawSegment(Surface& s, const ClipArea& area, const PenInk& pen, int64_t x0
         return;
     }
     raster::LineWalker walk(line, first);
-    if (!dashed && thickness == 1 && area.simple && pen.rop == R2_COPYPEN && s.bpp == 24) {
-        // The outlines of small faces, by the ten thousand: the pixels of
-        // the general loop below, written straight into the rows.
-        const uchar c0 = static_cast<uchar>(pen.fg & 0xFF);
-        const uchar c1 = static_cast<uchar>((pen.fg >> 8) & 0xFF);
-        const uchar c2 = static_cast<uchar>((pen.fg >> 16) & 0xFF);
-        for (int64_t i = first; i <= last; ++i, walk.Next()) {
-            const int64_t x = walk.x;
-            const int64_t y = walk.y;
-            if (x >= area.x0 && x <= area.x1 && y >= area.y0 && y <= area.y1) {
-                uchar* p = s.bits + y * s.bpl + 3 * x;
-                p[0] = c0;
-                p[1] = c1;
-                p[2] = c2;
+    if (!dashed && thickness == 1 && area.simple && pen.rop == R2_COPYPEN &&
+        (s.bpp == 24 || s.bpp == 32)) {
+        // The outlines of small faces by the ten thousand, and the slanted
+        // lines of a graph's traces in its cache: the pixels of the general
+        // loop below, written straight into the rows at the depth the
+        // surface has, without asking it per pixel.
+        const auto walkInto = [&](auto put) {
+            for (int64_t i = first; i <= last; ++i, walk.Next()) {
+                const int64_t x = walk.x;
+                const int64_t y = walk.y;
+                if (x >= area.x0 && x <= area.x1 && y >= area.y0 && y <= area.y1) {
+                    put(s.bits + y * s.bpl, x);
+                }
             }
+        };
+        const uint32_t fg = pen.fg;
+        if (s.bpp == 32) {
+            walkInto([fg](uchar* row, int64_t x) { PixelPut<32>(row, x, fg); });
+        } else {
+            walkInto([fg](uchar* row, int64_t x) { PixelPut<24>(row, x, fg); });
         }
         styleCount += line.steps;
         return;

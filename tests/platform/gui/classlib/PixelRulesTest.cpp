@@ -41,16 +41,66 @@ TEST(PixelRules, LineToLeavesOutItsEndPoint) {
         {{6, 4}, {0, 1}, {{6, 4}, {5, 4}, {4, 3}, {3, 3}, {2, 2}, {1, 2}}},
         {{3, 3}, {3, 3}, {}},
     };
-    for (const LineCase& c : cases) {
+    for (TPixelFormat format : {pf24bit, pf32bit}) {
+        for (const LineCase& c : cases) {
+            TBitmap bmp;
+            MakeBitmap(bmp, 8, 6, format);
+            TCanvas* canvas = bmp.GetCanvas();
+            canvas->MoveTo(c.from.x, c.from.y);
+            canvas->LineTo(c.to.x, c.to.y);
+            EXPECT_EQ(InkPixels(bmp, clBlack), c.drawn)
+                << "(" << c.from.x << "," << c.from.y << ") to (" << c.to.x << "," << c.to.y
+                << "), format " << format;
+            EXPECT_EQ(canvas->GetPenPos(), c.to);
+            EXPECT_EQ(CountOf(bmp, clWhite), 48 - static_cast<int>(c.drawn.size()));
+        }
+    }
+}
+
+TEST(PixelRules, ClippedLinesKeepTheirPixelsAtEveryDepth) {
+    // A fan of lines of every slope from inside to far beyond a clip box, through a clip rectangle
+    // and through the same rectangle with a hole, at both depths a cache may have: the holed clip
+    // lets through exactly the rectangle's pixels outside the hole.
+    const TRect box(5, 4, 35, 26);
+    const TRect hole(14, 9, 27, 21);
+    const auto draw = [&](TPixelFormat format, bool holed) {
         TBitmap bmp;
-        MakeBitmap(bmp, 8, 6);
-        TCanvas* canvas = bmp.GetCanvas();
-        canvas->MoveTo(c.from.x, c.from.y);
-        canvas->LineTo(c.to.x, c.to.y);
-        EXPECT_EQ(InkPixels(bmp, clBlack), c.drawn)
-            << "(" << c.from.x << "," << c.from.y << ") to (" << c.to.x << "," << c.to.y << ")";
-        EXPECT_EQ(canvas->GetPenPos(), c.to);
-        EXPECT_EQ(CountOf(bmp, clWhite), 48 - static_cast<int>(c.drawn.size()));
+        MakeBitmap(bmp, 40, 30, format);
+        const HDC dc = bmp.GetCanvas()->GetHandle();
+        const HRGN clip = CreateRectRgn(box.Left, box.Top, box.Right, box.Bottom);
+        if (holed) {
+            const HRGN cut = CreateRectRgn(hole.Left, hole.Top, hole.Right, hole.Bottom);
+            CombineRgn(clip, clip, cut, RGN_DIFF);
+            DeleteObject(cut);
+        }
+        SelectClipRgn(dc, clip);
+        DeleteObject(clip);
+        // From near two opposite corners, so that lines of either major
+        // axis leave the box across each of its sides.
+        for (const TPoint from : {TPoint(9, 18), TPoint(31, 8)}) {
+            for (int dy = -4; dy <= 4; ++dy) {
+                for (int dx = -4; dx <= 4; ++dx) {
+                    bmp.GetCanvas()->MoveTo(from.x, from.y);
+                    bmp.GetCanvas()->LineTo(from.x + 13 * dx + dy, from.y + 11 * dy - dx);
+                }
+            }
+        }
+        // Read back whole: a pixel outside the clip reads as none.
+        SelectClipRgn(dc, nullptr);
+        return InkPixels(bmp, clBlack);
+    };
+    for (TPixelFormat format : {pf24bit, pf32bit}) {
+        const Pixels whole = draw(format, false);
+        Pixels outside;
+        for (const auto& [x, y] : whole) {
+            EXPECT_TRUE(x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom);
+            if (!(x >= hole.Left && x < hole.Right && y >= hole.Top && y < hole.Bottom)) {
+                outside.insert({x, y});
+            }
+        }
+        EXPECT_EQ(draw(format, true), outside) << "format " << format;
+        EXPECT_EQ(whole, draw(pf24bit, false)) << "format " << format;
+        EXPECT_GT(outside.size(), 200u);
     }
 }
 
