@@ -217,7 +217,8 @@ void Built(const Line& line) {
 
 struct Layout {
     std::vector<Line> lines; // those built, in order
-    int64_t count = 0;       // every line of the text
+    int64_t count = 0;       // every line of the text, or up to the view's stop
+    bool stopped = false;    // lines after the stop were left out
     int width = 0;           // the widest line measured
     bool shortened = false;  // an ellipsis changed a line
     QString first;           // the first line as shortened
@@ -451,9 +452,13 @@ Layout LayOut(const FontReal& real, const Source& src, UINT format, int avail, d
     };
     // Each line is counted, measured where asked and built where seen;
     // `pen` is where it ends when the wrapping measured it, else below 0.
-    // False once the view's last line is laid out.
+    // False for a line after the view's stop, which is left out.
     double widest = 0;
     auto addLine = [&](qsizetype a, qsizetype b, double pen) {
+        if (out.count > view.stop) {
+            out.stopped = true;
+            return false;
+        }
         const int64_t index = out.count++;
         const bool seen = view.Sees(index);
         if (ellipsis) {
@@ -486,7 +491,7 @@ Layout LayOut(const FontReal& real, const Source& src, UINT format, int avail, d
                                         seen || (index == 0 && (format & DT_MODIFYSTRING)));
                 }
                 widest = std::max(widest, static_cast<double>(width));
-                return index < view.stop;
+                return true;
             }
         } else if (pen < 0 && (widths || (seen && aligned))) {
             pen = l.End(a, b);
@@ -497,7 +502,7 @@ Layout LayOut(const FontReal& real, const Source& src, UINT format, int avail, d
                 Build(l, src, a, b, width, index, view.Origin(width), view, margin));
         }
         widest = std::max(widest, pen);
-        return index < view.stop;
+        return true;
     };
     auto build = [&](int width) {
         out = Layout();
@@ -790,7 +795,7 @@ int DrawFormatted(HDC dcH, const QString& text, int count, RECT* rect, UINT form
     // Heights beyond what a rectangle holds stop at its limit.
     const int height = static_cast<int>(
         std::min<int64_t>(layout.count * lineHeight, std::numeric_limits<int>::max() / 2));
-    if (layout.shortened && (format & DT_MODIFYSTRING) && layout.count == 1) {
+    if (layout.shortened && (format & DT_MODIFYSTRING) && layout.count == 1 && !layout.stopped) {
         Store(back, layout.first);
     }
     if (calc) {

@@ -167,6 +167,13 @@ TEST(DrawText, EllipsesShortenWhatDoesNotFit) {
     RECT w{0, 0, 30, 0};
     DrawTextW(c.dc, wide, -1, &w, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_CALCRECT);
     EXPECT_EQ(WideString(wide).ToAnsi(), AnsiString(end.c_str()));
+
+    // A text of two lines is not written back, though its rectangle shows
+    // one of them.
+    char two[64] = "A rather long caption\nsecond";
+    RECT oneLine{0, 0, 30, c.tm.tmHeight};
+    DrawTextA(c.dc, two, -1, &oneLine, DT_END_ELLIPSIS | DT_MODIFYSTRING);
+    EXPECT_STREQ(two, "A rather long caption\nsecond");
 }
 
 TEST(DrawText, PrefixesDrawAsTheirTextWithAnUnderline) {
