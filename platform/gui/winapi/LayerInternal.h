@@ -363,6 +363,14 @@ struct PaintingResources {
     size_t surfaces = 0;
 };
 PaintingResources LivePaintingResources();
+// What formatted text drawing (DrawText) built since the process started:
+// lines laid out to be drawn and the units of text they hold. Measuring
+// builds none; drawing builds only what can be seen.
+struct TextLayoutCounts {
+    uint64_t lines = 0;
+    uint64_t units = 0;
+};
+TextLayoutCounts TextLaidOut();
 // Where a window's client area begins on its top-level window's surface
 // (the host's coordinates, in device pixels).
 POINT ClientOriginOnSurface(HWND hwnd);

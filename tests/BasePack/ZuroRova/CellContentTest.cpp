@@ -1,5 +1,7 @@
 #include "ZuroRovaTestSupport.h"
 
+#include "platform/gui/LayerTest.h"
+
 #include "platform/rtl/FloatText.h"
 
 #include <algorithm>
@@ -108,6 +110,37 @@ TEST_F(CellContentTest, LongTextsMeasureAsWholeUpToTheHighestRow) {
     }
     cell->SetValue(Variant(WideString(tall)));
     EXPECT_EQ(cell->CalcHeight(), 65535 + 1);
+}
+
+TEST_F(CellContentTest, FittingARowToATallTextCountsItsLinesWithoutBuildingThem) {
+    TZuroRovaCell* cell = grid_->GetAbsoluteCells(2, 2);
+    cell->SetValue(Variant(WideString(u"x")));
+    const int line = host_->TextHeight(cell->CalcFont(), u"A");
+    ASSERT_GT(line, 0);
+    std::u16string lines;
+    for (int i = 0; i < 3000; ++i) {
+        lines += u"ab\r\n";
+    }
+    lines += u"ab";
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool wrap;
+        int height;
+    };
+    const Case cases[] = {
+        {"3,001 short lines", lines, false, 3001 * line + 1},
+        {"3,001 short lines, wrapped", lines, true, 3001 * line + 1},
+        {"taller than a row can be", lines + u"\r\n" + lines, true, 65535 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->SetWordWrap(c.wrap);
+        cell->SetValue(Variant(WideString(c.text)));
+        const TextLayoutCounts before = LayerTest::TextLaidOut();
+        EXPECT_EQ(cell->CalcHeight(), c.height);
+        EXPECT_EQ(LayerTest::TextLaidOut().lines, before.lines);
+    }
 }
 
 TEST_F(CellContentTest, TextsOfOneShapeMeasureAsEachAlone) {

@@ -348,6 +348,64 @@ TEST_F(GridPaint, TextWiderThanItsCellStartsAtTheLeft) {
     }
 }
 
+TEST_F(GridPaint, ACellOfThousandsOfLinesLaysOutOnlyWhatItShows) {
+    // Whatever its length, a cell's text shows its first lines, or of an
+    // unbroken line its start: painted, it looks as those alone do, and
+    // lays out only them. The vertical layouts need the text's height,
+    // which is counted without laying out a line.
+    std::u16string lines;
+    for (int i = 0; i < 3000; ++i) {
+        for (const char c : "line " + std::to_string(i)) {
+            lines += static_cast<char16_t>(c);
+        }
+        lines += u"\r\n";
+    }
+    const std::u16string firstLines = lines.substr(0, lines.find(u"line 8"));
+    std::u16string letters;
+    while (letters.size() < 100000) {
+        letters += static_cast<char16_t>(u'a' + letters.size() % 26);
+    }
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::u16string shown;
+        bool wrap;
+        TTextLayout layout;
+    };
+    const Case cases[] = {
+        {"3,000 lines at the top", lines, firstLines, false, tlTop},
+        {"3,000 lines at the bottom", lines, firstLines, false, tlBottom},
+        {"3,000 lines wrapped, centred", lines, firstLines, true, tlCenter},
+        {"an unbroken line of 100,000 letters", letters, letters.substr(0, 200), false, tlTop},
+        {"an unbroken line of 100,000 letters wrapped, at the bottom", letters,
+         letters.substr(0, 200), true, tlBottom},
+    };
+    ShowSmall();
+    grid_->Options &= ~(pgoAutoIncreaseRowHeights | pgoAutoDecreaseRowHeights);
+    grid_->SetRowHeights(3, 60);
+    TZuroRovaCell* cell = grid_->GetCells(2, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->SetWordWrap(c.wrap);
+        grid_->GetAbsoluteCols(2)->SetTextLayout(false, c.layout);
+        cell->SetValue(Variant(WideString(c.shown)));
+        const CapturedImage expected = Paint();
+        cell->SetValue(Variant(WideString(c.text)));
+        const TextLayoutCounts before = LayerTest::TextLaidOut();
+        const CapturedImage img = Paint();
+        const TextLayoutCounts after = LayerTest::TextLaidOut();
+        EXPECT_LE(after.lines - before.lines, 8u);
+        EXPECT_LE(after.units - before.units, 200u);
+        const TRect box = Box(2, 3);
+        EXPECT_GT(CountOf(img, box, kBlack), 20);
+        for (int y = box.Top; y < box.Bottom; ++y) {
+            for (int x = box.Left; x < box.Right; ++x) {
+                ASSERT_EQ(img.At(x, y), expected.At(x, y)) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // The frame around a selection of one rectangle, none around two.
 TEST_F(GridPaint, SelectionFrame) {
     ShowSmall();

@@ -502,6 +502,11 @@ PaintingCounts LayerTest::LivePainting() {
     return PaintingCounts{r.windowDcs, r.gdiObjects, r.surfaces};
 }
 
+TextLayoutCounts LayerTest::TextLaidOut() {
+    const winlayer::TextLayoutCounts c = winlayer::TextLaidOut();
+    return TextLayoutCounts{c.lines, c.units};
+}
+
 CapturedImage LayerTest::CaptureHost(HWND top) {
     CapturedImage image;
     QWindow* qw = HostQWindow(top);

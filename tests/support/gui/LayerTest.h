@@ -58,6 +58,13 @@ struct PaintingCounts {
     size_t surfaces = 0;
 };
 
+// What formatted text drawing (DrawText) built since the process started:
+// the lines it laid out to draw and the units of text they hold.
+struct TextLayoutCounts {
+    uint64_t lines = 0;
+    uint64_t units = 0;
+};
+
 class LayerTest {
 public:
     // Starts the toolkit (offscreen unless QT_QPA_PLATFORM is set), makes
@@ -123,6 +130,7 @@ public:
     // rendering of it).
     static CapturedImage CaptureHost(HWND top);
     static PaintingCounts LivePainting();
+    static TextLayoutCounts TextLaidOut();
 
     // Input through the toolkit's delivery to the host's window, as a user's
     // would arrive; `client` is in the top-level window's coordinates.

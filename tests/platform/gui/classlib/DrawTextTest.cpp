@@ -1,11 +1,14 @@
 // Formatted text: measuring, wrapping, prefixes, ellipses, alignment and
-// clipping, and that a measured rectangle is filled the same way when drawn.
+// clipping, that a measured rectangle is filled the same way when drawn,
+// and that a drawing lays out only what it shows.
 
+#include "platform/gui/LayerTest.h"
 #include "platform/rtl/WideString.h"
 #include "tests/support/PixelTools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -164,6 +167,13 @@ TEST(DrawText, EllipsesShortenWhatDoesNotFit) {
     RECT w{0, 0, 30, 0};
     DrawTextW(c.dc, wide, -1, &w, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING | DT_CALCRECT);
     EXPECT_EQ(WideString(wide).ToAnsi(), AnsiString(end.c_str()));
+
+    // A text of two lines is not written back, though its rectangle shows
+    // one of them.
+    char two[64] = "A rather long caption\nsecond";
+    RECT oneLine{0, 0, 30, c.tm.tmHeight};
+    DrawTextA(c.dc, two, -1, &oneLine, DT_END_ELLIPSIS | DT_MODIFYSTRING);
+    EXPECT_STREQ(two, "A rather long caption\nsecond");
 }
 
 TEST(DrawText, PrefixesDrawAsTheirTextWithAnUnderline) {
@@ -366,4 +376,116 @@ TEST(DrawText, WideAndEightBitTextDrawAlike) {
     EXPECT_EQ(DrawTextW(wide.dc, u"\u03a9\u2192\u4e2d", -1, &m, DT_CALCRECT | DT_SINGLELINE),
               wide.tm.tmHeight);
     EXPECT_GT(m.Right, 0);
+}
+
+namespace {
+
+// "line 0\nline 1\n..." up to the count.
+std::string NumberedLines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+// "word0 word1 ..." up to the count.
+std::string NumberedWords(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += (i > 0 ? " word" : "word") + std::to_string(i);
+    }
+    return text;
+}
+
+// The alphabet repeated to the length.
+std::string Letters(size_t length) {
+    std::string text;
+    while (text.size() < length) {
+        text += static_cast<char>('a' + text.size() % 26);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(DrawText, ADrawingLaysOutOnlyWhatItShows) {
+    // Each text is far longer than what its rectangle (or, unclipped, the
+    // bitmap) shows; it is drawn as a short text holding all that shows
+    // is, and lays out a few lines of a few units.
+    const int lh = TextCanvas().tm.tmHeight;
+    const std::string lines = NumberedLines(3000);
+    const std::string words = NumberedWords(3000);
+    const std::string letters = Letters(100000);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown; // a short text that draws the same pixels
+        UINT flags;
+        RECT rect;
+        int mostLines;
+        int mostUnits;
+    };
+    const Case cases[] = {
+        {"thousands of lines, three and a half seen", lines, NumberedLines(6), 0,
+         RECT{10, 5, 150, 5 + 3 * lh + lh / 2}, 6, 60},
+        {"thousands of lines, the rectangle far above the bitmap", lines, NumberedLines(1010), 0,
+         RECT{10, 30 - 1000 * lh, 150, 60}, 10, 100},
+        {"thousands of lines unclipped, as many as the bitmap holds", lines,
+         NumberedLines(80 / lh + 3), DT_NOCLIP, RECT{10, 5, 150, 20}, 80 / lh + 4, 100},
+        {"a wrapped paragraph of thousands of words", words, NumberedWords(40), DT_WORDBREAK,
+         RECT{10, 5, 80, 5 + 3 * lh}, 6, 60},
+        {"a line of 100,000 letters", letters, letters.substr(0, 100), DT_SINGLELINE,
+         RECT{10, 5, 110, 5 + lh}, 1, 100},
+        {"a line of 100,000 letters to the right", letters, letters.substr(letters.size() - 100),
+         DT_SINGLELINE | DT_RIGHT, RECT{10, 5, 110, 5 + lh}, 1, 100},
+        {"a line of 100,000 letters with an ellipsis", letters, letters.substr(0, 100),
+         DT_SINGLELINE | DT_END_ELLIPSIS, RECT{10, 5, 110, 5 + lh}, 1, 100},
+        {"thousands of lines of 100,000 letters each with ellipses",
+         letters + "\n" + letters + "\n" + lines,
+         letters.substr(0, 100) + "\n" + letters.substr(0, 100), DT_END_ELLIPSIS,
+         RECT{10, 5, 110, 5 + 2 * lh}, 2, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextCanvas drawn;
+        const TextLayoutCounts before = LayerTest::TextLaidOut();
+        drawn.Draw(c.text.c_str(), c.rect, c.flags);
+        const TextLayoutCounts after = LayerTest::TextLaidOut();
+        EXPECT_LE(after.lines - before.lines, static_cast<uint64_t>(c.mostLines));
+        EXPECT_LE(after.units - before.units, static_cast<uint64_t>(c.mostUnits));
+        TextCanvas expected;
+        expected.Draw(c.shown.c_str(), c.rect, c.flags);
+        EXPECT_GT(CountOf(expected.bmp, clBlack), 20);
+        EXPECT_EQ(Snapshot(drawn.bmp), Snapshot(expected.bmp));
+    }
+}
+
+TEST(DrawText, MeasuringCountsEveryLineAndBuildsNone) {
+    TextCanvas c;
+    const int lh = c.tm.tmHeight;
+    const std::string lines = NumberedLines(3000);
+    int widest = 0;
+    for (int i = 0; i < 3000; ++i) {
+        widest = std::max(widest, c.Width(("line " + std::to_string(i)).c_str()));
+    }
+    const TextLayoutCounts before = LayerTest::TextLaidOut();
+    const RECT m = c.Measure(lines.c_str(), 0);
+    EXPECT_EQ(m.Bottom - m.Top, 3000 * lh);
+    EXPECT_EQ(m.Right - m.Left, widest);
+    const RECT wrapped = c.Measure(NumberedWords(3000).c_str(), DT_WORDBREAK, 60);
+    EXPECT_GT(wrapped.Bottom - wrapped.Top, 1000 * lh);
+    EXPECT_LE(wrapped.Right - wrapped.Left, 60);
+    const RECT shortened = c.Measure(Letters(100000).c_str(), DT_SINGLELINE | DT_END_ELLIPSIS, 60);
+    EXPECT_EQ(shortened.Bottom - shortened.Top, lh);
+    EXPECT_LE(shortened.Right - shortened.Left, 60);
+    const RECT path = c.Measure("/home/user/projects/antenna/2026/run-17.dat",
+                                DT_SINGLELINE | DT_PATH_ELLIPSIS, 150);
+    EXPECT_EQ(path.Bottom - path.Top, lh);
+    EXPECT_LE(path.Right - path.Left, 150);
+    EXPECT_EQ(LayerTest::TextLaidOut().lines, before.lines);
+    // A drawing tells the height of the lines the rectangle reaches; one
+    // that may go beyond it tells the whole text's.
+    EXPECT_EQ(c.Draw(lines.c_str(), RECT{10, 5, 150, 5 + 2 * lh + 1}, 0), 3 * lh);
+    EXPECT_EQ(c.Draw(lines.c_str(), RECT{10, 5, 150, 5 + 2 * lh + 1}, DT_NOCLIP), 3000 * lh);
 }
