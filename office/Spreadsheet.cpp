@@ -291,7 +291,7 @@ void StoreValue(TCell& cell, const Variant& value) {
     case varDate:
         cell.value = Variant::FromDate(value.AsDouble());
         if (cell.format.numberFormat == "General") {
-            cell.format.numberFormat = "dd/mm/yyyy";
+            cell.format.numberFormat = DayFormat();
         }
         return;
     case varBoolean:
@@ -303,43 +303,59 @@ void StoreValue(TCell& cell, const Variant& value) {
     }
 }
 
-// The members of every font object of a range, built once.
+// The members of every font object of a range, built once. A value written
+// is made once into what each cell takes: the cells of a range share a name.
 std::shared_ptr<TOleClass<TRangeRef>> FontClass() {
     auto font = std::make_shared<TOleClass<TRangeRef>>();
-    auto attr = [&](const char* name, auto read, auto write) {
+    auto attr = [&](const char* name, auto read, auto setter) {
         font->AddProperty(
             name,
             [read](const TRangeRef& ref, const std::vector<Variant>&) {
                 return Uniform(ref, [&](const TCell& c) { return read(c.format.font); });
             },
-            [write](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
-                ForEach(ref, [&](TCell& c) { write(c.format.font, v); });
+            [setter](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
+                const auto set = setter(ref, v);
+                ForEach(ref, [&](TCell& c) { set(c.format.font); });
             });
     };
     attr(
-        "Name", [](const TFontAttrs& f) { return Wide(f.name); },
-        [](TFontAttrs& f, const Variant& v) { f.name = Utf8(v); });
+        "Name", [](const TFontAttrs& f) { return f.name.Wide(); },
+        [](const TRangeRef& ref, const Variant& v) {
+            return [name = ref.sheet->SharedText(Utf8(v))](TFontAttrs& f) { f.name = name; };
+        });
     attr(
         "Size", [](const TFontAttrs& f) { return Variant(f.size); },
-        [](TFontAttrs& f, const Variant& v) { f.size = v.AsDouble(); });
+        [](const TRangeRef&, const Variant& v) {
+            return [size = v.AsDouble()](TFontAttrs& f) { f.size = size; };
+        });
     attr(
         "Color", [](const TFontAttrs& f) { return Variant(static_cast<double>(f.color)); },
-        [](TFontAttrs& f, const Variant& v) { f.color = static_cast<int>(v.AsDouble()); });
+        [](const TRangeRef&, const Variant& v) {
+            return [color = static_cast<int>(v.AsDouble())](TFontAttrs& f) { f.color = color; };
+        });
     attr(
         "Bold", [](const TFontAttrs& f) { return Variant(f.bold); },
-        [](TFontAttrs& f, const Variant& v) { f.bold = v.AsBool(); });
+        [](const TRangeRef&, const Variant& v) {
+            return [on = v.AsBool()](TFontAttrs& f) { f.bold = on; };
+        });
     attr(
         "Italic", [](const TFontAttrs& f) { return Variant(f.italic); },
-        [](TFontAttrs& f, const Variant& v) { f.italic = v.AsBool(); });
+        [](const TRangeRef&, const Variant& v) {
+            return [on = v.AsBool()](TFontAttrs& f) { f.italic = on; };
+        });
     // Underline answers the application's constants: single 2, none -4142.
     attr(
         "Underline", [](const TFontAttrs& f) { return Variant(f.underline ? 2 : -4142); },
-        [](TFontAttrs& f, const Variant& v) {
-            f.underline = v.VType() == varBoolean ? v.AsBool() : v.AsInt() != -4142;
+        [](const TRangeRef&, const Variant& v) {
+            return [on = v.VType() == varBoolean ? v.AsBool() : v.AsInt() != -4142](TFontAttrs& f) {
+                f.underline = on;
+            };
         });
     attr(
         "StrikeThrough", [](const TFontAttrs& f) { return Variant(f.strike); },
-        [](TFontAttrs& f, const Variant& v) { f.strike = v.AsBool(); });
+        [](const TRangeRef&, const Variant& v) {
+            return [on = v.AsBool()](TFontAttrs& f) { f.strike = on; };
+        });
     return font;
 }
 
@@ -986,10 +1002,12 @@ void AddRangeContents(TOleClass<TRangeRef>& range) {
     range.AddProperty(
         "NumberFormat",
         [](const TRangeRef& ref, const std::vector<Variant>&) {
-            return Uniform(ref, [](const TCell& c) { return Wide(c.format.numberFormat); });
+            // Every cell of a format answers its one text.
+            return Uniform(ref, [](const TCell& c) { return c.format.numberFormat.Wide(); });
         },
         [](const TRangeRef& ref, const std::vector<Variant>&, const Variant& v) {
-            const std::string format = Utf8(v);
+            // The cells given the format share it.
+            const TSharedText format = ref.sheet->SharedText(Utf8(v));
             ForEach(ref, [&](TCell& c) { c.format.numberFormat = format; });
         });
 }

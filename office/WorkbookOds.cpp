@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -121,13 +122,14 @@ public:
             std::string family = AttrOf(a, "svg:font-family");
             family.erase(std::remove(family.begin(), family.end(), '\''), family.end());
             const std::string name = AttrOf(a, "style:name");
-            budget_.Charge(64 + name.size() + family.size());
-            fonts_[name] = family.empty() ? name : family;
+            std::string face = family.empty() ? name : family;
+            budget_.Charge(64 + name.size() + SharedTextCost(face.size()));
+            fonts_[name] = TSharedText(std::move(face));
         } else if ((local == "style" || local == "default-style") &&
                    AttrOf(a, "style:family") == "table-cell") {
             const std::string name = local == "style" ? AttrOf(a, "style:name") : std::string();
             budget_.Charge(sizeof(TProps) + 64 + name.size());
-            resolved_.clear();
+            Forget();
             current_ = &styles_[name];
             *current_ = TProps();
             current_->parent = AttrOf(a, "style:parent-style-name");
@@ -153,7 +155,7 @@ public:
                    local == "text-style" || local == "boolean-style") {
             const std::string name = AttrOf(a, "style:name");
             budget_.Charge(sizeof(TData) + 64 + name.size());
-            resolved_.clear();
+            Forget();
             data_ = &data_styles_[name];
             *data_ = TData();
             data_->percent = local == "percentage-style";
@@ -201,7 +203,7 @@ public:
             TCellFormat f;
             if (!Resolve(name, f, 0))
                 return false;
-            budget_.Charge(sizeof(TCellFormat) + 64 + name.size() + f.numberFormat.size());
+            budget_.Charge(sizeof(TCellFormat) + 64 + name.size());
             memo = resolved_.emplace(name, std::move(f)).first;
         }
         format = memo->second;
@@ -217,7 +219,7 @@ private:
         std::optional<int> fill, horizontal, vertical, color;
         std::optional<bool> wrap, bold, italic, underline, strike;
         std::optional<TBorderSide> borders[4];
-        std::optional<std::string> fontName;
+        std::optional<TSharedText> fontName;
         std::optional<double> fontSize;
     };
     struct TData {
@@ -253,11 +255,17 @@ private:
     void TextProperties(const char** a) {
         if (const char* f = FindAttr(a, "style:font-name")) {
             auto face = fonts_.find(f);
-            current_->fontName = face == fonts_.end() ? std::string(f) : face->second;
+            if (face == fonts_.end()) {
+                budget_.Charge(SharedTextCost(std::strlen(f)));
+                current_->fontName = TSharedText(f);
+            } else {
+                current_->fontName = face->second;
+            }
         } else if (const char* family = FindAttr(a, "fo:font-family")) {
             std::string name = family;
             name.erase(std::remove(name.begin(), name.end(), '\''), name.end());
-            current_->fontName = name;
+            budget_.Charge(SharedTextCost(name.size()));
+            current_->fontName = TSharedText(std::move(name));
         }
         if (const char* size = FindAttr(a, "fo:font-size")) {
             const double points = LengthPoints(size);
@@ -420,6 +428,25 @@ private:
         return code + own;
     }
 
+    // The resolved formats and codes go when a style comes that they may
+    // rest on.
+    void Forget() {
+        resolved_.clear();
+        codes_.clear();
+    }
+
+    // The code of a data style, made once however many cell styles name it:
+    // their formats share it.
+    const TSharedText& SharedCode(const std::string& name) {
+        auto memo = codes_.find(name);
+        if (memo == codes_.end()) {
+            std::string code = Code(name);
+            budget_.Charge(64 + name.size() + SharedTextCost(code.size()));
+            memo = codes_.emplace(name, TSharedText(std::move(code))).first;
+        }
+        return memo->second;
+    }
+
     bool Resolve(const std::string& name, TCellFormat& f, int depth) {
         auto it = styles_.find(name == kDefault ? std::string() : name);
         if (it == styles_.end())
@@ -431,7 +458,7 @@ private:
         if (!p.parent.empty())
             Resolve(p.parent, f, depth + 1);
         if (p.dataStyle)
-            f.numberFormat = Code(*p.dataStyle);
+            f.numberFormat = SharedCode(*p.dataStyle);
         if (p.fill)
             f.fill = *p.fill;
         if (p.horizontal)
@@ -462,10 +489,11 @@ private:
     }
 
     TBudget& budget_;
-    std::map<std::string, std::string> fonts_;
+    std::map<std::string, TSharedText> fonts_;
     std::map<std::string, TProps> styles_; // "" is the default style
     std::map<std::string, TData> data_styles_;
     std::map<std::string, TCellFormat> resolved_;
+    std::map<std::string, TSharedText> codes_;
     TProps* current_ = nullptr;
     TData* data_ = nullptr;
     int dataDepth_ = 0, collectDepth_ = 0;
@@ -689,7 +717,7 @@ private:
             if (!ParseIsoDate(AttrOf(a, "office:date-value"), serial))
                 Bad("a bad date");
             cell_.value = Variant::FromDate(serial);
-            cell_.format.numberFormat = "dd/mm/yyyy";
+            cell_.format.numberFormat = DayFormat();
         } else if (type == "time") {
             // "PT12H30M15.5S", a duration as a fraction of a day.
             const std::string t = AttrOf(a, "office:time-value");
@@ -702,7 +730,7 @@ private:
                 Bad("a bad time");
             const double day = (h * 3600.0 + m * 60 + sec) / 86400;
             cell_.value = Variant(minus ? -day : day);
-            cell_.format.numberFormat = "hh:mm:ss";
+            cell_.format.numberFormat = TimeFormat();
         } else if (type == "boolean") {
             cell_.value = Variant(AttrOf(a, "office:boolean-value") == "true");
         }

@@ -65,12 +65,13 @@ std::uint64_t TextCost(std::size_t utf8Bytes) {
     return kTextCost + 2 * static_cast<std::uint64_t>(utf8Bytes);
 }
 
-// What a cell keeps on the heap beyond its node: texts too long to live in
-// their strings.
+std::uint64_t SharedTextCost(std::size_t utf8Bytes) {
+    return 64 + utf8Bytes + TextCost(utf8Bytes);
+}
+
 std::uint64_t CellCost(const TCell& cell) {
     std::uint64_t cost = kCellCost;
-    for (const std::string* s :
-         {&cell.formula, &cell.comment, &cell.format.numberFormat, &cell.format.font.name}) {
+    for (const std::string* s : {&cell.formula, &cell.comment}) {
         if (s->size() > 15)
             cost += s->size() + 1;
     }

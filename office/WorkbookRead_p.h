@@ -91,9 +91,13 @@ private:
 };
 
 std::uint64_t TextCost(std::size_t utf8Bytes);
+// What one text of formats costs, charged where its body is made: the text
+// and its 16-bit form. The cells that share it cost nothing more.
+std::uint64_t SharedTextCost(std::size_t utf8Bytes);
 
-// What a cell keeps on the heap beyond its node: texts too long to live in
-// their strings.
+// What a cell keeps on the heap beyond its node: its own texts too long to
+// live in their strings. The texts of its format are shared, charged where
+// they were made.
 std::uint64_t CellCost(const TCell& cell);
 
 // The entries of a zip archive, each checked against the archive's own

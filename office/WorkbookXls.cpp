@@ -123,6 +123,8 @@ std::shared_ptr<TWorkbook> ReadXls(const std::string& path, TBudget& budget) {
         Bad("the .xls file has no sheet");
     }
     auto book = std::make_shared<TWorkbook>();
+    // The times of every sheet share one format.
+    const TSharedText clock("hh:nn:ss");
     for (unsigned short s = 0; s < sheets && s < 256; ++s) {
         if (freexl_select_active_worksheet(handle, s) != FREEXL_OK)
             Bad("a sheet cannot be read");
@@ -165,7 +167,7 @@ std::shared_ptr<TWorkbook> ReadXls(const std::string& path, TBudget& budget) {
                     if (value.value.text_value && ParseIsoDate(value.value.text_value, serial)) {
                         cell.value = Variant::FromDate(serial);
                         cell.format.numberFormat =
-                            value.type == FREEXL_CELL_TIME ? "hh:nn:ss" : "dd/mm/yyyy";
+                            value.type == FREEXL_CELL_TIME ? clock : DayFormat();
                     }
                     break;
                 default:

@@ -223,8 +223,12 @@ std::map<std::string, std::string> Relationships(TZip& zip, const std::string& p
     return targets;
 }
 
+// The cell formats by their index; a cell takes its format's texts without
+// a copy of them. Whether a format shows dates is decided once per format,
+// not for each cell that has it.
 struct TStyles {
     std::vector<TCellFormat> xfs;
+    std::vector<bool> dates;
 };
 
 TStyles ReadStyles(TZip& zip, const std::string& part) {
@@ -233,13 +237,16 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
     if (part.empty() || !zip.Read(part, bytes, TreeLimit(zip.Budget())))
         return styles;
     auto xml = ParseXml(bytes, part);
-    std::map<int, std::string> numFmts;
+    std::map<int, TSharedText> numFmts;
     std::vector<TFontAttrs> fonts;
     std::vector<int> fills;
     std::vector<std::array<TBorderSide, 4>> borders;
+    // Each text is kept and charged once, however many formats name it.
     Children(Child(xml->Root(), "numFmts"), [&](const TRiVEVElement* f) {
-        numFmts[static_cast<int>(Number(Attr(f, u"numFmtId"), "a format number"))] =
-            Attr(f, u"formatCode");
+        const int id = static_cast<int>(Number(Attr(f, u"numFmtId"), "a format number"));
+        std::string code = Attr(f, u"formatCode");
+        zip.Budget().Charge(SharedTextCost(code.size()));
+        numFmts[id] = TSharedText(std::move(code));
     });
     Children(Child(xml->Root(), "fonts"), [&](const TRiVEVElement* f) {
         TFontAttrs font;
@@ -257,9 +264,10 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
                 font.underline = val != "none";
             else if (n == "sz")
                 font.size = Real(val, "a font size");
-            else if (n == "name")
+            else if (n == "name") {
+                zip.Budget().Charge(SharedTextCost(val.size()));
                 font.name = val;
-            else if (n == "color" && !Attr(p, u"rgb").empty())
+            } else if (n == "color" && !Attr(p, u"rgb").empty())
                 font.color = FileColor(Attr(p, u"rgb"));
         });
         fonts.push_back(font);
@@ -301,11 +309,17 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
     });
     Children(Child(xml->Root(), "cellXfs"), [&](const TRiVEVElement* x) {
         TCellFormat format;
+        zip.Budget().Charge(sizeof(TCellFormat));
         const std::string numFmt = Attr(x, u"numFmtId");
         if (!numFmt.empty()) {
             const int id = static_cast<int>(Number(numFmt, "a format number"));
             auto it = numFmts.find(id);
-            format.numberFormat = it != numFmts.end() ? it->second : BuiltinNumberFormat(id);
+            if (it == numFmts.end()) {
+                std::string code = BuiltinNumberFormat(id);
+                zip.Budget().Charge(SharedTextCost(code.size()));
+                it = numFmts.emplace(id, TSharedText(std::move(code))).first;
+            }
+            format.numberFormat = it->second;
         }
         const std::string fontId = Attr(x, u"fontId");
         if (!fontId.empty()) {
@@ -347,9 +361,8 @@ TStyles ReadStyles(TZip& zip, const std::string& part) {
                                                    : -4107;
             format.wrap = Attr(a, u"wrapText") == "1" || Attr(a, u"wrapText") == "true";
         }
-        zip.Budget().Charge(sizeof(TCellFormat) + format.numberFormat.size() +
-                            format.font.name.size());
-        styles.xfs.push_back(format);
+        styles.dates.push_back(IsDateFormat(format.numberFormat));
+        styles.xfs.push_back(std::move(format));
     });
     return styles;
 }
@@ -712,11 +725,13 @@ private:
         inCell_ = false;
         text_ = nullptr;
         TCell cell;
+        bool date = false;
         if (!style_.empty()) {
             const long long i = Number(style_, "a style");
             if (i < 0 || i >= static_cast<long long>(styles_.xfs.size()))
                 Bad("a style beyond the styles");
             cell.format = styles_.xfs[static_cast<std::size_t>(i)];
+            date = styles_.dates[static_cast<std::size_t>(i)];
             cell.formatted = i != 0;
         }
         if (!formula_.empty())
@@ -745,8 +760,7 @@ private:
                 cell.value = Variant::FromError(static_cast<int32_t>(0x800A07FA));
         } else if (!value_.empty()) {
             const double number = Real(value_, "a cell value");
-            cell.value = IsDateFormat(cell.format.numberFormat) ? Variant::FromDate(number)
-                                                                : Variant(number);
+            cell.value = date ? Variant::FromDate(number) : Variant(number);
         }
         budget_.Charge(CellCost(cell));
         auto& cells = sheet_.cells;

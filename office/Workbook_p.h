@@ -12,11 +12,55 @@
 
 namespace office {
 
+// A text of a cell's format that the formats of many cells share: a number
+// format or a font's name. Copies share one body, so that a style a file
+// gives a hundred thousand cells keeps its texts once however long they are,
+// and two formats of one body compare without reading it. A body never
+// changes; assigning a text makes a new one.
+class TSharedText {
+public:
+    TSharedText() = default;
+    TSharedText(std::string text);
+    TSharedText(const char* text) : TSharedText(std::string(text)) {}
+
+    const std::string& str() const { return body_ ? body_->text : Empty(); }
+    operator const std::string&() const { return str(); }
+    const char* c_str() const { return str().c_str(); }
+    std::size_t size() const { return str().size(); }
+    bool empty() const { return str().empty(); }
+    // The text in 16 bits as the object model answers it, made with the
+    // body: every answer shares it.
+    const Variant& Wide() const;
+    // Whether both hold the one body.
+    bool SameBody(const TSharedText& other) const { return body_ == other.body_; }
+
+    friend bool operator==(const TSharedText& a, const TSharedText& b) {
+        return a.body_ == b.body_ || a.str() == b.str();
+    }
+    friend bool operator==(const TSharedText& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const TSharedText& a, const char* b) { return a.str() == b; }
+
+private:
+    struct TBody {
+        std::string text;
+        Variant wide;
+    };
+    static const std::string& Empty();
+    std::shared_ptr<const TBody> body_;
+};
+
+// The texts the readers and the object model give formats by themselves,
+// one body each for the whole program.
+const TSharedText& GeneralFormat();   // "General"
+const TSharedText& DayFormat();       // "dd/mm/yyyy"
+const TSharedText& TimeFormat();      // "hh:mm:ss"
+const TSharedText& DefaultFontName(); // "Calibri"
+
 // No colour set.
 constexpr int kNoColor = -1;
 
 struct TFontAttrs {
-    std::string name = "Calibri";
+    TSharedText name = DefaultFontName();
     double size = 11;
     int color = 0; // RGB as 0xBBGGRR
     bool bold = false;
@@ -36,7 +80,7 @@ struct TBorderSide {
 
 // Border indices 7 left, 8 top, 9 bottom, 10 right.
 struct TCellFormat {
-    std::string numberFormat = "General";
+    TSharedText numberFormat = GeneralFormat();
     TFontAttrs font;
     int fill = kNoColor;
     int horizontal = 1;   // general
@@ -90,6 +134,14 @@ struct TSheet {
     // Formats of whole columns: every cell of the column without one of
     // its own shows it.
     std::map<int, TCellFormat> columnFormats;
+
+    // A text for the formats of cells that the object model writes: the
+    // body of one written a moment ago when it is the same, so that a
+    // writer giving cell after cell one number format or font keeps one
+    // body of it, not one for each cell.
+    TSharedText SharedText(std::string text);
+    std::vector<TSharedText> recentTexts;
+    std::size_t nextRecentText = 0;
 
     const TCellFormat& BaseFormat(int c) const {
         static const TCellFormat standard;

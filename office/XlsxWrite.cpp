@@ -79,12 +79,12 @@ uint8_t BorderStyle(const TBorderSide& side) {
 }
 
 std::string FormatKey(const TCellFormat& f) {
-    std::string key = f.numberFormat + '\x1f' + f.font.name + '\x1f' + std::to_string(f.font.size) +
-                      '\x1f' + std::to_string(f.font.color) + (f.font.bold ? "b" : "") +
-                      (f.font.italic ? "i" : "") + (f.font.underline ? "u" : "") +
-                      (f.font.strike ? "s" : "") + '\x1f' + std::to_string(f.fill) + '\x1f' +
-                      std::to_string(f.horizontal) + '\x1f' + std::to_string(f.vertical) +
-                      (f.wrap ? "w" : "");
+    std::string key = f.numberFormat.str() + '\x1f' + f.font.name.str() + '\x1f' +
+                      std::to_string(f.font.size) + '\x1f' + std::to_string(f.font.color) +
+                      (f.font.bold ? "b" : "") + (f.font.italic ? "i" : "") +
+                      (f.font.underline ? "u" : "") + (f.font.strike ? "s" : "") + '\x1f' +
+                      std::to_string(f.fill) + '\x1f' + std::to_string(f.horizontal) + '\x1f' +
+                      std::to_string(f.vertical) + (f.wrap ? "w" : "");
     for (const TBorderSide& side : f.borders) {
         key += '\x1f' + std::to_string(side.style) + ',' + std::to_string(side.weight) + ',' +
                std::to_string(side.color);

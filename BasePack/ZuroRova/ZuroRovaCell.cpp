@@ -123,6 +123,10 @@ WideString TZuroRovaCell::ReadFormat() const {
     return Dual()->Style(style_).Format;
 }
 
+const WideString* TZuroRovaCell::OwnFormat() const {
+    return FlagEnabled(kOwnFormat) ? &Dual()->Style(style_).Format : nullptr;
+}
+
 void TZuroRovaCell::WriteFormat(const WideString& value) {
     TZuroRovaDualCollection* cells = Dual();
     if (value == cells->Style(style_).Format) {
@@ -136,9 +140,9 @@ void TZuroRovaCell::WriteOwnColorCode(TColor code) {
     if (code == cells->Style(style_).ColorCode) {
         return;
     }
-    // The format is copied first: the table may grow under the reference.
-    const WideString format = cells->Style(style_).Format;
-    style_ = cells->InternStyle(format, code);
+    // The style's own format, not a copy: a long one is neither copied nor
+    // read again for each cell given a colour.
+    style_ = cells->InternStyle(cells->Style(style_).Format, code);
 }
 
 // Every evaluation writes the tag: kept beside the formula rather than in
@@ -465,9 +469,8 @@ void TZuroRovaCell::SetLook(TColor color, const TZuroRovaHorizontalAlignment* al
     if (formatSet && !(*format == cells->Style(style_).Format)) {
         style_ = cells->InternStyle(*format, code);
     } else if (code != oldCode) {
-        // The format is copied first: the table may grow under the reference.
-        const WideString oldFormat = cells->Style(style_).Format;
-        style_ = cells->InternStyle(oldFormat, code);
+        // The style's own format, not a copy (see WriteOwnColorCode).
+        style_ = cells->InternStyle(cells->Style(style_).Format, code);
     }
     if (colorSet) {
         EnableFlag(kOwnColor);

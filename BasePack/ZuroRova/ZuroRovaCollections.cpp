@@ -408,9 +408,11 @@ std::size_t TZuroRovaDualCollection::TStyleHash::operator()(const TCellStyle& st
 }
 
 uint32_t TZuroRovaDualCollection::InternStyle(const WideString& format, TColor colorCode) {
+    // A style's own format given back is known without its text being read:
+    // the cells given one long format look it up in time of their own.
     const auto same = [&](uint32_t index) {
         const TCellStyle& style = styles_[index];
-        return style.ColorCode == colorCode && style.Format == format;
+        return style.ColorCode == colorCode && (&style.Format == &format || style.Format == format);
     };
     // Most recently used first: a run of cells of one style meets it at
     // the first look.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <memory>
 #include <string>
@@ -84,13 +85,23 @@ void NumberFormatToInvariant(WideString& format) {
     }
 }
 
-WideString ConvertNumberFormat(const WideString& format, const WideString& shown, double value) {
+WideString PlainNumberFormat(const WideString& format) {
     std::u16string s = format.u16();
     ReplaceAll(s, u"_)", u" ");
     ReplaceAll(s, u"_(", u" ");
     ReplaceAll(s, u"??", u"  ");
     ReplaceAll(s, u"[Red]", u"");
-    if (s.find(u"* ") != std::u16string::npos) {
+    return WideString(std::move(s));
+}
+
+bool HasFill(const WideString& plain) {
+    return plain.u16().find(u"* ") != std::u16string::npos;
+}
+
+WideString ConvertNumberFormat(const WideString& format, const WideString& shown, double value) {
+    const WideString plain = PlainNumberFormat(format);
+    const std::u16string& s = plain.u16();
+    if (HasFill(plain)) {
         for (int i = 0; i <= 17; ++i) {
             std::u16string candidate = s;
             ReplaceAll(candidate, u"* ", std::u16string(static_cast<std::size_t>(i), u' '));
@@ -853,19 +864,160 @@ struct TZuroRovaExcelImport::TJob {
         return true;
     }
 
-    WideString NumberFormat(int r, int c, bool& usedNamed) const {
-        (void)r;
-        (void)c;
-        usedNamed = false;
+    // What the import makes of one number format the application answers:
+    // its text, and for each value checked the grid's style whose format
+    // shows the cells of that value, if any. The cells of a format share
+    // all of it, so that the text is read, converted and checked once per
+    // format and value, not once per cell, and the cells take the grid's
+    // one copy of the format without it being read again: a long format
+    // on many cells costs its length once, and the shown text of a cell is
+    // made when it is drawn.
+    struct TValueKey {
+        int column = 0;
+        uint64_t bits = 0;
+        bool operator==(const TValueKey&) const = default;
+    };
+    struct TValueHash {
+        std::size_t operator()(const TValueKey& key) const {
+            return std::hash<uint64_t>()(key.bits ^ (static_cast<uint64_t>(key.column) << 40));
+        }
+    };
+    struct TFormatPlan {
+        WideString format;
+        bool named = false;
+        // Longer than a workbook's own editor lets a format be: checked at
+        // its first value only (see KeyOf).
+        bool isLong = false;
+        // The format in the invariant notation and without the padding
+        // codes the grid does not know (PlainNumberFormat), made at the
+        // first number, and whether a fill is left in it.
+        bool prepared = false;
+        WideString invariant, plain;
+        bool fill = false;
+        // The style of the format as the cells of text show it, made at
+        // the first (-1 before); and each value's in each column (the
+        // shown text may depend on the column's width): the style of the
+        // format the check gave, or -1 when the grid cannot show the value
+        // as the application does.
+        int64_t textStyle = -1;
+        std::unordered_map<TValueKey, int64_t, TValueHash> numbers, currencies, dates;
+    };
+
+    // The plans by their format's text, and those of the answers asked
+    // last by their body: every cell of one format that the application
+    // answers with one body finds its plan without its text being read. The
+    // answers are held so that their bodies stay theirs.
+    std::unordered_map<std::u16string, TFormatPlan> plans;
+    struct TRecentPlan {
+        Variant answer;
+        TFormatPlan* plan = nullptr;
+    };
+    static constexpr std::size_t kRecentPlans = 4;
+    TRecentPlan recentPlans[kRecentPlans];
+    std::size_t nextRecentPlan = 0;
+
+    static const void* TextBody(const Variant& v) {
+        return v.VType() == varOleStr   ? static_cast<const void*>(&v.OleText())
+               : v.VType() == varString ? static_cast<const void*>(&v.StringText())
+                                        : nullptr;
+    }
+
+    TFormatPlan& Plan(const Variant& answer) {
+        const void* body = TextBody(answer);
+        if (body != nullptr) {
+            for (const TRecentPlan& recent : recentPlans) {
+                if (recent.plan != nullptr && TextBody(recent.answer) == body) {
+                    return *recent.plan;
+                }
+            }
+        }
+        WideString text = WideOf(answer);
+        auto [at, made] = plans.try_emplace(text.u16());
+        TFormatPlan& plan = at->second;
+        if (made) {
+            plan.named = text.Length() == 0 || IsNamedNumberFormat(text);
+            plan.isLong = text.Length() > kLongFormat;
+            plan.format = std::move(text);
+        }
+        if (body != nullptr) {
+            recentPlans[nextRecentPlan] = TRecentPlan{answer, &plan};
+            nextRecentPlan = (nextRecentPlan + 1) % kRecentPlans;
+        }
+        return plan;
+    }
+
+    static void Prepare(TFormatPlan& plan) {
+        if (plan.prepared) {
+            return;
+        }
+        plan.invariant = plan.format;
+        NumberFormatToInvariant(plan.invariant);
+        plan.plain = PlainNumberFormat(plan.invariant);
+        plan.fill = HasFill(plan.plain);
+        plan.prepared = true;
+    }
+
+    // The grid's own copy of a format, in the style a new cell takes
+    // with it (no colour of its own yet).
+    int64_t StyleOf(const WideString& format) const {
+        return grid.UsedCells->InternStyle(format, 0);
+    }
+    const WideString* FormatOf(int64_t style) const {
+        return style < 0 ? nullptr : &grid.UsedCells->Style(static_cast<uint32_t>(style)).Format;
+    }
+
+    // The check of a value, made at its first cell: check answers the
+    // format that shows it as the application does, or false.
+    template <class Check>
+    const WideString* Checked(std::unordered_map<TValueKey, int64_t, TValueHash>& by,
+                              const TValueKey& key, Check check) const {
+        auto [at, made] = by.try_emplace(key, -1);
+        if (made) {
+            WideString format;
+            if (check(format)) {
+                at->second = StyleOf(format);
+            }
+        }
+        return FormatOf(at->second);
+    }
+
+    // A check makes a text as long as the format at the least, on each
+    // side. A format of ordinary length is checked for each value in each
+    // column, as what the grid shows must be what the application shows.
+    // One longer than any written by hand is no ordinary workbook's: its
+    // first check stands for every value and column, so that a file
+    // giving it to many values costs its length once, not once per value.
+    static constexpr int kLongFormat = 255;
+    static TValueKey KeyOf(const TFormatPlan& plan, int column, uint64_t bits) {
+        return plan.isLong ? TValueKey{} : TValueKey{column, bits};
+    }
+    static TValueKey KeyOf(const TFormatPlan& plan, int column, double value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return KeyOf(plan, column, bits);
+    }
+
+    // The format as the cells of text take it, null for a named one.
+    const WideString* TextFormat(TFormatPlan& plan) const {
+        if (plan.named) {
+            return nullptr;
+        }
+        if (plan.textStyle < 0) {
+            plan.textStyle = StyleOf(plan.format);
+        }
+        return FormatOf(plan.textStyle);
+    }
+
+    // The application's answer of the cell's number format: the used
+    // range's or the column's when uniform, else the cell's own.
+    template <class GetX> Variant FormatAnswer(GetX& X) const {
         if (Uniform(uFormat)) {
-            const WideString f = WideOf(uFormat);
-            usedNamed = f.Length() > 0 && IsNamedNumberFormat(f);
-            return f;
+            return uFormat;
         }
         if (Uniform(cFormat) && !cFormat.IsEmpty()) {
-            return WideOf(cFormat);
+            return cFormat;
         }
-        return WideString();
+        return X().OlePropertyGet("NumberFormat");
     }
 
     template <class GetX> void CellValue(TZuroRovaCell* cell, int r, int c, GetX& X) {
@@ -894,12 +1046,9 @@ struct TZuroRovaExcelImport::TJob {
             FormulaToLocale(text);
             cell->WriteFFormula(text);
         }
-        bool usedNamed = false;
-        WideString fmt = NumberFormat(r, c, usedNamed);
-        if (!Uniform(uFormat) && !(Uniform(cFormat) && !cFormat.IsEmpty())) {
-            fmt = WideOf(X().OlePropertyGet("NumberFormat"));
-        }
-        const bool named = fmt.Length() == 0 || IsNamedNumberFormat(fmt);
+        TFormatPlan& plan = Plan(FormatAnswer(X));
+        const auto shown = [&] { return WideOf(X().OlePropertyGet("Text")); };
+        const WideString* format = nullptr;
         switch (v.VType()) {
         case varDouble:
         case varSingle:
@@ -907,27 +1056,29 @@ struct TZuroRovaExcelImport::TJob {
         case varSmallint: {
             const double d = v.AsDouble();
             cell->Value = Variant(d);
-            if (!usedNamed && !named) {
-                const WideString shown = WideOf(X().OlePropertyGet("Text"));
-                WideString invariant = fmt;
-                NumberFormatToInvariant(invariant);
-                const WideString converted = ConvertNumberFormat(invariant, shown, d);
-                if (FormatFloatValue(converted, d) == shown) {
-                    cell->SetFormat(converted);
-                }
+            if (!plan.named) {
+                Prepare(plan);
+                format = Checked(plan.numbers, KeyOf(plan, c, d), [&](WideString& out) {
+                    const WideString text = shown();
+                    out = plan.fill ? ConvertNumberFormat(plan.invariant, text, d) : plan.plain;
+                    return FormatFloatValue(out, d) == text;
+                });
             }
             break;
         }
         case varCurrency: {
             cell->Value = v;
-            if (!usedNamed && !named) {
-                const WideString shown = WideOf(X().OlePropertyGet("Text"));
-                WideString invariant = fmt;
-                NumberFormatToInvariant(invariant);
-                const WideString converted = ConvertNumberFormat(invariant, shown, v.AsDouble());
-                if (FormatCurrencyValue(converted, v.CurrencyScaled()) == shown) {
-                    cell->SetFormat(converted);
-                }
+            if (!plan.named) {
+                Prepare(plan);
+                const int64_t scaled = v.CurrencyScaled();
+                format = Checked(plan.currencies, KeyOf(plan, c, static_cast<uint64_t>(scaled)),
+                                 [&](WideString& out) {
+                                     const WideString text = shown();
+                                     out = plan.fill ? ConvertNumberFormat(plan.invariant, text,
+                                                                           v.AsDouble())
+                                                     : plan.plain;
+                                     return FormatCurrencyValue(out, scaled) == text;
+                                 });
             }
             break;
         }
@@ -937,12 +1088,10 @@ struct TZuroRovaExcelImport::TJob {
                 days += 1;
             }
             cell->Value = Variant::FromDate(days);
-            if (!usedNamed && !named) {
-                const WideString shown = WideOf(X().OlePropertyGet("Text"));
-                WideString result;
-                if (MatchDateFormat(fmt, days, shown, result)) {
-                    cell->SetFormat(result);
-                }
+            if (!plan.named) {
+                format = Checked(plan.dates, KeyOf(plan, c, days), [&](WideString& out) {
+                    return MatchDateFormat(plan.format, days, shown(), out);
+                });
             }
             break;
         }
@@ -952,16 +1101,15 @@ struct TZuroRovaExcelImport::TJob {
         case varOleStr:
         case varString:
             cell->Value = GridText(v);
-            if (!named) {
-                cell->SetFormat(fmt);
-            }
+            format = TextFormat(plan);
             break;
         default:
             cell->Value = v;
-            if (!named) {
-                cell->SetFormat(fmt);
-            }
+            format = TextFormat(plan);
             break;
+        }
+        if (format != nullptr) {
+            cell->SetFormat(*format);
         }
     }
 
@@ -1143,7 +1291,8 @@ struct TZuroRovaExcelImport::TJob {
 
     // A column whose every row shows one format takes it as its own. The
     // rows without a cell show the column's or grid's format alike, so each
-    // run of them is asked once, and each cell once.
+    // run of them is asked once, and each cell once: a cell's own format in
+    // place, where the cells given one format share one copy.
     void ColumnFormats() {
         if (!uFormat.IsNull() || stop) {
             return;
@@ -1154,6 +1303,14 @@ struct TZuroRovaExcelImport::TJob {
         }
         for (int a = SH; a < grid.GetAbsoluteColCount(); ++a) {
             const WideString first = grid.AbsoluteCellFormat(a, SH);
+            const TZuroRovaCell* head = grid.ReadAbsoluteCell(a, SH);
+            const WideString* firstOwn = head != nullptr ? head->OwnFormat() : nullptr;
+            const auto shows = [&](const TZuroRovaCell* cell, int at) {
+                if (const WideString* own = cell->OwnFormat()) {
+                    return own == firstOwn || *own == first;
+                }
+                return grid.AbsoluteCellFormat(a, at) == first;
+            };
             int from = 0;
             int to = -1;
             grid.UsedCells->MakeListID1(a, SH, rows - 1, from, to);
@@ -1170,12 +1327,13 @@ struct TZuroRovaExcelImport::TJob {
                 }
             };
             for (int i = from; i <= to && same; ++i) {
-                const int at = grid.UsedCells->Cell(i)->GetAbsoluteRow();
+                const TZuroRovaCell* cell = grid.UsedCells->Cell(i);
+                const int at = cell->GetAbsoluteRow();
                 if (at < r) {
                     continue;
                 }
                 gapUntil(at);
-                same = same && grid.AbsoluteCellFormat(a, at) == first;
+                same = same && shows(cell, at);
                 r = at + 1;
             }
             gapUntil(rows);

@@ -307,6 +307,8 @@ public:
         WideString Format;
         TColor ColorCode = 0;
     };
+    // The style of the pair, made when new. The format may be a style's own
+    // (Style(i).Format): the table may grow, but the format is not read after.
     uint32_t InternStyle(const WideString& format, TColor colorCode);
     const TCellStyle& Style(uint32_t index) const { return styles_[index]; }
     // Puts a cell at a position without checking it (a stream that is read
@@ -761,6 +763,10 @@ public:
     void WriteFFormula(const WideString& formula);
     WideString ReadFormat() const;
     void WriteFormat(const WideString& value);
+    // The cell's own format read in place, the style table's copy that the
+    // cells of one style share (until a new style is made); null when the
+    // cell shows its column's or grid's.
+    const WideString* OwnFormat() const;
     uint64_t ReadFCalcTag() const;
     void WriteFCalcTag(uint64_t tag);
     AnsiString GetHint() const;

@@ -152,8 +152,12 @@ void SplitRangeAddress(const WideString& address, int32_t& c1, int32_t& r1, int3
 bool IsNamedNumberFormat(const WideString& format);
 // The locale's separators in a number format to "." and ",".
 void NumberFormatToInvariant(WideString& format);
-// Padding codes to spaces and "[Red]" removed; a "* " fill becomes the
-// number of spaces that reproduces the shown text, if any does.
+// Padding codes to spaces and "[Red]" removed; a "* " fill is left.
+WideString PlainNumberFormat(const WideString& format);
+// Whether such a format holds a "* " fill.
+bool HasFill(const WideString& plain);
+// PlainNumberFormat, and a "* " fill becomes the number of spaces that
+// reproduces the shown text, if any does.
 WideString ConvertNumberFormat(const WideString& format, const WideString& shown, double value);
 // The letters of a date format as "d", "m" and "y", the first assignment
 // whose formatting of the value gives the shown text.

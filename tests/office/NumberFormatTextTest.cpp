@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using office::BuiltinNumberFormat;
 using office::NumberFormatText;
@@ -262,6 +263,35 @@ TEST_F(OfficeServers, TextFollowsTheNumberFormat) {
         cell.OlePropertySet("NumberFormat", c.format);
         EXPECT_EQ(Utf8EncodeWide(cell.OlePropertyGet("Text").TextValue()).c_str(),
                   std::string(c.text));
+    }
+}
+
+// A writer that gives cell after cell one number format and one font, as
+// the grid's export does, leaves one text of each that the cells share: the
+// answers of every cell are the one body.
+TEST_F(OfficeServers, FormatsWrittenCellByCellShareTheirTexts) {
+    Variant app;
+    Variant sheet = NewSheet(app);
+    std::vector<Variant> formats, names;
+    for (int row = 1; row <= 3; ++row) {
+        Variant cell = sheet.OlePropertyGet("Cells", row, 1);
+        cell.OlePropertySet("Value", Variant(row * 1.5));
+        cell.OlePropertySet("NumberFormat", "0.000");
+        cell.OlePropertyGet("Font").OlePropertySet("Name", "Arial");
+    }
+    for (int row = 1; row <= 3; ++row) {
+        const Variant cell = sheet.OlePropertyGet("Cells", row, 1);
+        formats.push_back(cell.OlePropertyGet("NumberFormat"));
+        names.push_back(cell.OlePropertyGet("Font").OlePropertyGet("Name"));
+    }
+    EXPECT_EQ(Utf8EncodeWide(formats[2].TextValue()).c_str(), std::string("0.000"));
+    EXPECT_EQ(Utf8EncodeWide(names[2].TextValue()).c_str(), std::string("Arial"));
+    EXPECT_EQ(Utf8EncodeWide(sheet.OlePropertyGet("Cells", 3, 1).OlePropertyGet("Text").TextValue())
+                  .c_str(),
+              std::string("4.500"));
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(&formats[i].OleText(), &formats[0].OleText()) << "row " << i + 1;
+        EXPECT_EQ(&names[i].OleText(), &names[0].OleText()) << "row " << i + 1;
     }
 }
 

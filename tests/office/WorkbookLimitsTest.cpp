@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -77,6 +78,31 @@ TEST_F(OfficeServers, HostileWorkbooksCostWhatTheirSizeAllows) {
         EXPECT_EQ(sheet.OlePropertyGet("Cells", 1000, 1).OlePropertyGet("Value").TextValue(),
                   first);
         app.OlePropertyGet("ActiveWorkbook").OleProcedure("Close");
+    }
+    {
+        // A copy in each of its thousand cells would take 60 MB, the ceiling
+        // half of that.
+        SCOPED_TRACE("one long number format on a thousand cells: kept, and charged, once");
+        const TLoadCeilingScope ceiling(int64_t{32} << 20);
+        const std::u16string format = u"0\"" + std::u16string(60000, u'q') + u"\"";
+        for (const char* file : {"shared_format.xlsx", "shared_format.ods"}) {
+            SCOPED_TRACE(file);
+            books.OleFunction("Open", Path(file));
+            const Variant sheet = app.OlePropertyGet("ActiveSheet");
+            const Variant used = sheet.OlePropertyGet("UsedRange");
+            EXPECT_EQ(used.OlePropertyGet("Address", false, false).AsString().std_str(), "A1:J100");
+            const Variant all = used.OlePropertyGet("NumberFormat");
+            ASSERT_EQ(all.VType(), varOleStr);
+            EXPECT_TRUE(all.OleText().u16() == format);
+            for (const auto& [row, column] : {std::pair{1, 1}, std::pair{100, 10}}) {
+                const Variant cell = sheet.OlePropertyGet("Cells", row, column);
+                EXPECT_EQ(&cell.OlePropertyGet("NumberFormat").OleText(), &all.OleText());
+            }
+            const WideString shown =
+                sheet.OlePropertyGet("Cells", 100, 10).OlePropertyGet("Text").TextValue();
+            EXPECT_TRUE(shown.u16() == u"10" + std::u16string(60000, u'q'));
+            app.OlePropertyGet("ActiveWorkbook").OleProcedure("Close");
+        }
     }
     struct Case {
         const char* name;

@@ -478,6 +478,63 @@ TEST_F(GridImport, SheetsAndExtents) {
     EXPECT_EQ(Utf8(grid->GetCells(3, 3)->Value.TextValue()), "only");
 }
 
+// One number format on every cell: each value is checked against the text
+// the application shows once in each column, and a format longer than any
+// written by hand once for all, not once for each cell; the cells take one
+// copy of the grid's format, and show what the application shows.
+TEST_F(GridImport, OneFormatOnManyCellsIsCheckedOncePerValue) {
+    const std::string literal(300, 'q');
+    struct Case {
+        const char* name;
+        std::string format;
+        std::string suffix; // what the format shows after the value
+        int checks;
+    };
+    const Case cases[] = {
+        {"two decimals: each value in each column", "0.00", "", 6},
+        {"three hundred characters: once", "0\"" + literal + "\"", literal, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script_->log.clear();
+        script_->answers.clear();
+        script_->values.clear();
+        // A1:C4, each column 2, 1, 2, 1 down its rows.
+        script_->address = "A1:C4";
+        Answer("used.NumberFormat", Variant(Wide(c.format)));
+        for (int r = 1; r <= 4; ++r) {
+            for (int col = 1; col <= 3; ++col) {
+                const int v = r % 2 + 1;
+                Put(r, col, Variant(double(v)));
+                const std::string shown = std::to_string(v) + (c.suffix.empty() ? ".00" : c.suffix);
+                Answer("cell(" + std::to_string(r) + "," + std::to_string(col) + ").Text",
+                       Variant(Wide(shown)));
+            }
+        }
+        TZuroRova* grid = MakeGrid();
+        ASSERT_TRUE(grid->ImportFromExcelFile(AnsiString(file_.c_str()), Variant::Null(), false));
+        EXPECT_EQ(std::count_if(script_->log.begin(), script_->log.end(),
+                                [](const std::string& l) {
+                                    return l.rfind("cell(", 0) == 0 && l.size() > 5 &&
+                                           l.compare(l.size() - 5, 5, ".Text") == 0;
+                                }),
+                  c.checks);
+        const WideString* shared = grid->GetCells(0, 0)->OwnFormat();
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(Utf8(*shared), c.format);
+        for (int r = 0; r < 4; ++r) {
+            for (int col = 0; col < 3; ++col) {
+                const TZuroRovaCell* cell = grid->ReadCell(col, r);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_EQ(cell->OwnFormat(), shared) << col << "," << r;
+                EXPECT_EQ(Utf8(cell->GetPlainText()),
+                          std::to_string((r + 1) % 2 + 1) + (c.suffix.empty() ? ".00" : c.suffix))
+                    << col << "," << r;
+            }
+        }
+    }
+}
+
 // Decision 4 and the failure roads: too large a used range (counted in 64
 // bits), a stop after the first cell, a refused read, no file, no
 // application.
@@ -892,6 +949,28 @@ TEST_F(GridImportFiles, HostileFilesStayWithinTheCeiling) {
         const Variant& first = grid->GetCells(sh, sh)->Value;
         EXPECT_EQ(Utf8(first.OleText()), "x");
         EXPECT_EQ(&grid->GetCells(sh, 99999 + sh)->Value.OleText(), &first.OleText());
+    }
+    for (const char* name : {"shared_format.xlsx", "shared_format.ods"}) {
+        // A copy in each of its thousand cells would take 60 MB in the
+        // workbook and twice that in the grid; the ceiling is 32 MB.
+        SCOPED_TRACE(std::string(name) + ": one long format on a thousand cells, held once");
+        qvtest::MessageRecorder messages;
+        TZuroRova* grid = MakeGrid();
+        const int sh = grid->GetSpreadsheetHeaders() ? 1 : 0;
+        ASSERT_TRUE(grid->ImportFromExcelFile(path(name), Variant::Null(), false))
+            << (messages.shown.empty() ? std::string() : messages.shown[0].std_str());
+        EXPECT_EQ(grid->UsedCells->Count(), 1000);
+        const std::string literal(60000, 'q');
+        const WideString* shared = grid->GetCells(sh, sh)->OwnFormat();
+        ASSERT_NE(shared, nullptr);
+        EXPECT_TRUE(Utf8(*shared) == "0\"" + literal + "\"");
+        for (int row : {0, 50, 99}) {
+            for (int col : {0, 9}) {
+                EXPECT_EQ(grid->GetCells(col + sh, row + sh)->OwnFormat(), shared)
+                    << col << "," << row;
+            }
+        }
+        EXPECT_TRUE(Shown(grid, 9 + sh, 99 + sh) == "10" + literal);
     }
     for (const char* name : {"many_texts.xlsx", "many_cells.xlsx", "blank_sheet.xlsx",
                              "repeat_cell.ods", "repeat_to_cap.ods"}) {

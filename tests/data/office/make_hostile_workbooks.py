@@ -22,8 +22,9 @@ REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
 
 
-def xlsx(name, sheet_chunks, shared_chunks=None):
-    """sheet_chunks and shared_chunks yield the parts' bytes piece by piece."""
+def xlsx(name, sheet_chunks, shared_chunks=None, styles=None):
+    """sheet_chunks and shared_chunks yield the parts' bytes piece by piece;
+    styles is the styles part whole."""
     path = os.path.join(OUT, name)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
         z.writestr("[Content_Types].xml",
@@ -36,6 +37,9 @@ def xlsx(name, sheet_chunks, shared_chunks=None):
                 '<Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="ws"/>')
         if shared_chunks is not None:
             rels += '<Relationship Id="rId2" Target="sharedStrings.xml" Type="ss"/>'
+        if styles is not None:
+            rels += '<Relationship Id="rId3" Target="styles.xml" Type="st"/>'
+            z.writestr("xl/styles.xml", styles)
         z.writestr("xl/_rels/workbook.xml.rels", rels + "</Relationships>")
         with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as f:
             for chunk in sheet_chunks:
@@ -92,13 +96,32 @@ def blanks(megabytes):
     return sheet(rows())
 
 
-def ods(name, row_xml):
+# The literal of the long number format, and the cells that share it: ten in
+# each row, each column its own value (1 to 10).
+FORMAT_LITERAL = "q" * 60000
+FORMAT_ROWS = 10000 if FULL else 100
+
+
+def shared_format():
+    """One number format, the literal after a digit, on every cell."""
+    code = '0&quot;' + FORMAT_LITERAL + '&quot;'
+    styles = (f'<styleSheet xmlns="{MAIN}"><numFmts count="1">'
+              f'<numFmt numFmtId="164" formatCode="{code}"/></numFmts>'
+              '<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="164" applyNumberFormat="1"/>'
+              '</cellXfs></styleSheet>')
+    row = "<row>" + "".join(f'<c s="1"><v>{v}</v></c>' for v in range(1, 11)) + "</row>"
+    return sheet(row for _ in range(FORMAT_ROWS)), styles
+
+
+def ods(name, row_xml, styles_xml=""):
     path = os.path.join(OUT, name)
     content = ('<office:document-content '
                'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+               'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+               'xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" '
                'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
                'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">'
-               '<office:body><office:spreadsheet><table:table table:name="Sheet1">'
+               + styles_xml + '<office:body><office:spreadsheet><table:table table:name="Sheet1">'
                + row_xml + '</table:table></office:spreadsheet></office:body>'
                '</office:document-content>')
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
@@ -106,6 +129,22 @@ def ods(name, row_xml):
                    compress_type=zipfile.ZIP_STORED)
         z.writestr("content.xml", content)
     return path
+
+
+def shared_data_style():
+    """One data style, the literal after a digit, named by a cell style for
+    each column of a row of ten repeated down the rows."""
+    styles = ('<office:automatic-styles><number:number-style style:name="N1">'
+              '<number:number number:min-integer-digits="1"/>'
+              f'<number:text>{FORMAT_LITERAL}</number:text></number:number-style>'
+              + "".join(f'<style:style style:name="ce{v}" style:family="table-cell" '
+                        'style:data-style-name="N1"/>' for v in range(1, 11))
+              + '</office:automatic-styles>')
+    row = (f'<table:table-row table:number-rows-repeated="{FORMAT_ROWS}">'
+           + "".join(f'<table:table-cell table:style-name="ce{v}" office:value-type="float" '
+                     f'office:value="{v}"/>' for v in range(1, 11))
+           + '</table:table-row>')
+    return row, styles
 
 
 def repeated(columns, rows=1):
@@ -127,5 +166,8 @@ s, t = many_texts(15000000 if FULL else 600000)
 xlsx("many_texts.xlsx", s, t)
 xlsx("many_cells.xlsx", many_cells(*((4096, 4096) if FULL else (1024, 256))))
 xlsx("blank_sheet.xlsx", blanks(250 if FULL else 40))
+s, t = shared_format()
+xlsx("shared_format.xlsx", s, styles=t)
+ods("shared_format.ods", *shared_data_style())
 ods("repeat_cell.ods", repeated(1, 1000000))
 ods("repeat_to_cap.ods", repeated(16384, 1024))
