@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -18,6 +20,12 @@ namespace qvbench {
 // the mean per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Coloured on a terminal only, as the library's own console reporter is:
+    // one given to RunSpecifiedBenchmarks keeps the options it was made with,
+    // and colour codes in a piped log would end up in the judged lines that
+    // scripts/bench gathers.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

@@ -21,13 +21,17 @@
 // The grid's rows with one huge cell and a save of a grid file's declared
 // area are read at n and 4n as well (--qv_grid_cells runs them alone).
 //
-// Scaled rows: the list view's line file, GIF animations shown frame by
-// frame, the grid's ini files and tab text, and the toolbar library's
-// stored layouts (ini file and registry store; one of each whose count
-// claims a million bars, shown floating, the registry one saved back as
-// the program does when it closes) are each read at a size n and
-// at 4n by fresh processes; each row gives the peak over file size at 4n and
-// the time at 4n over the time at n, against 16x and 4.
+// Scaled rows: GIF animations shown frame by frame, the grid's ini files and
+// tab text, and the toolbar library's stored layouts (ini file and registry
+// store; one of each whose count claims a million bars, shown floating, the
+// registry one saved back as the program does when it closes) are each read
+// at a size n and at 4n by fresh processes; each row gives the peak over file
+// size at 4n and the time at 4n over the time at n, against 16x and 4.
+//
+// The list view's line file makes every item its counts declare, each
+// charged against the machine's ceiling: read with n and 4n items declared,
+// the memory each further item takes must be about that charge, and the time
+// linear.
 //
 // The list view's CSV is ordinary content, read at n and 4n rows: the
 // memory a row takes must not grow with the rows, and the time at 4n must
@@ -38,6 +42,7 @@
 #include "BenchSupport.h"
 #include "bars/Qbbar.h"
 #include "controls/VelaListView.h"
+#include "controls/VelaListView_p.h"
 #include "controls/VelaPicture.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiToolkit.h"
@@ -329,22 +334,22 @@ std::filesystem::path FlatArray(int values) {
 
 // --- Scaled rows: readers of the controls, the grid and the toolbars -------
 
-// A list view line file declaring 16 columns and 1,048,576 rows, and `lines`
-// cells of the first column, one per row.
-std::filesystem::path ListViewLines(int lines) {
-    std::string text = "16,1048576\r\n";
-    for (int i = 0; i < lines; ++i)
-        text += "0," + std::to_string(i) + ",-1,x\r\n";
-    const auto path = ScratchFolder() / "list.lst";
+// A list view line file declaring 16 columns and `items` items, with the
+// first cell of every `every`-th item (none when `every` is 0): a program of
+// the suite writes a list that way, leaving out its empty rows, which the
+// list makes all the same.
+std::filesystem::path ListViewDeclared(int items, int every) {
+    const std::string count = std::to_string(items);
+    std::string text = "16,";
+    text += count;
+    text += "\r\n";
+    for (int i = 0; every > 0 && i < items; i += every) {
+        text += "0,";
+        text += std::to_string(i);
+        text += ",-1,x\r\n";
+    }
+    const auto path = ScratchFolder() / ("declared_" + count + ".lst");
     Save(path, text);
-    return path;
-}
-
-// Ten bytes: the counts and nothing more; at 0 the counts of one column and
-// one row, the yardstick of what reading any such file costs.
-std::filesystem::path ListViewCountsOnly(int n) {
-    const auto path = ScratchFolder() / (n == 0 ? "counts_one.lst" : "counts.lst");
-    Save(path, n == 0 ? "1,1\r\n" : "16,65536\r\n");
     return path;
 }
 
@@ -873,10 +878,6 @@ TMeasured MeasureBest(const std::filesystem::path& path, TReader reader) {
 
 bool ReportScaled() {
     const TScaled classes[] = {
-        {"list view file, counts 16 x 65,536 and nothing more (10 B)", ListViewCountsOnly, 1,
-         TReader::ListView},
-        {"list view file, 16 x 1,048,576 declared, n one-cell lines", ListViewLines, 50000,
-         TReader::ListView},
         {"GIF, n one-pixel frames each shown once", GifFrames, 5000, TReader::Gif},
         {"grid ini, largest counts and n values", GridIniCounts, 50000, TReader::GridIni},
         {"grid ini, n sections that are no grid's", GridIniSections, 250000, TReader::GridIni},
@@ -893,23 +894,19 @@ bool ReportScaled() {
     };
     std::printf("\nScaled reads: memory per further byte of the file from n to 4n (target %.0fx "
                 "unless refused at 4n), the peak at 4n over its file (at most %.0fx or %.0f MB),\n"
-                "processor time at 4n over time at n (target 4, linear, with %.1fx slack); a "
-                "fixed-size file against the least file of its kind (target %.1fx in memory and "
-                "time); code 1: refused\n",
-                kMemoryFactor, kMemoryFactor, kFloorMegabytes, kLinearSlack, kLinearSlack);
+                "processor time at 4n over time at n (target 4, linear, with %.1fx slack); "
+                "code 1: refused\n",
+                kMemoryFactor, kMemoryFactor, kFloorMegabytes, kLinearSlack);
     std::printf("%-62s %9s %9s %8s %8s %8s %8s %6s %5s  %s\n", "input", "file MB", "peak MB",
                 "multiple", "per byte", "cpu s n", "cpu s 4n", "ratio", "code", "verdict");
     bool all = true;
     for (const TScaled& c : classes) {
-        const bool fixed = c.n == 1;
-        const auto small = c.make(fixed ? 0 : c.n);
+        const auto small = c.make(c.n);
         const double smallMb = static_cast<double>(std::filesystem::file_size(small)) / 1048576.0;
-        const TMeasured atN =
-            fixed ? MeasureBest(small, c.reader) : MeasureInChild(small, c.reader);
-        const auto large = c.make(fixed ? 1 : 4 * c.n);
+        const TMeasured atN = MeasureInChild(small, c.reader);
+        const auto large = c.make(4 * c.n);
         const double fileMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
-        const TMeasured at4n =
-            fixed ? MeasureBest(large, c.reader) : MeasureInChild(large, c.reader);
+        const TMeasured at4n = MeasureInChild(large, c.reader);
         std::filesystem::remove(large);
         std::filesystem::remove(small);
         if (!atN.ok || !at4n.ok) {
@@ -923,21 +920,14 @@ bool ReportScaled() {
         const double smallPeakMb = static_cast<double>(atN.peak - atN.before) / 1024.0;
         const double multiple = peakMb / fileMb;
         const double ratio = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
-        bool met = false;
-        double perByte = 0;
-        if (fixed) {
-            perByte = smallPeakMb > 0 ? peakMb / smallPeakMb : 0;
-            met = perByte <= kLinearSlack && ratio <= kLinearSlack;
-        } else {
-            // A read that is refused at 4n has shown where it stops; one that
-            // is not must take no more per further byte than the target.
-            perByte =
-                fileMb > smallMb ? std::max(0.0, peakMb - smallPeakMb) / (fileMb - smallMb) : 0;
-            const bool withinBudget = peakMb <= std::max(kMemoryFactor * fileMb, kFloorMegabytes);
-            const bool refused = at4n.code != 0;
-            met =
-                withinBudget && (refused || perByte <= kMemoryFactor) && ratio <= 4 * kLinearSlack;
-        }
+        // A read that is refused at 4n has shown where it stops; one that is
+        // not must take no more per further byte than the target.
+        const double perByte =
+            fileMb > smallMb ? std::max(0.0, peakMb - smallPeakMb) / (fileMb - smallMb) : 0;
+        const bool withinBudget = peakMb <= std::max(kMemoryFactor * fileMb, kFloorMegabytes);
+        const bool refused = at4n.code != 0;
+        const bool met =
+            withinBudget && (refused || perByte <= kMemoryFactor) && ratio <= 4 * kLinearSlack;
         all = all && met;
         std::printf("%-62s %9.4f %9.1f %7.1fx %7.1fx %8.3f %8.3f %6.2f %5d  %s\n", c.name, fileMb,
                     peakMb, multiple, perByte, atN.seconds, at4n.seconds, ratio, at4n.code,
@@ -1038,6 +1028,64 @@ bool ReportListCsv() {
     return met;
 }
 
+// The list view's line file makes every item its counts declare, charged at
+// what an empty item takes against the machine's ceiling: read at n and 4n
+// declared items, the memory each further item takes must be about that
+// charge (within the slack either way: less would refuse files that fit, more
+// would let a load past the ceiling), and the time at 4n at most 4 times the
+// time at n, with the slack.
+bool ReportListDeclared() {
+    struct TDeclared {
+        const char* name;
+        int every;
+    };
+    const TDeclared classes[] = {
+        {"list view file, counts of n empty items and no lines (11 B)", 0},
+        {"list view file, n items declared, the first cell of every 16th", 16},
+    };
+    constexpr int kItems = 65536;
+    const double charge = static_cast<double>(vela_listview::kFileMadeItemBytes);
+    std::printf("\nList view files, items declared: bytes of peak per further declared item "
+                "from n = %d to 4n (target %.0f, what the load charges an empty item, within "
+                "%.1fx either way), processor time at 4n over n (target 4, linear, with %.1fx "
+                "slack); code 1: refused\n",
+                kItems, charge, kLinearSlack, kLinearSlack);
+    std::printf("%-66s %9s %9s %9s %9s %8s %8s %8s %6s %5s  %s\n", "input", "file MB", "peak MB n",
+                "peak MB", "B an item", "x charge", "cpu s n", "cpu s 4n", "ratio", "code",
+                "verdict");
+    bool all = true;
+    for (const TDeclared& c : classes) {
+        const auto small = ListViewDeclared(kItems, c.every);
+        const TMeasured atN = MeasureBest(small, TReader::ListView);
+        const auto large = ListViewDeclared(4 * kItems, c.every);
+        const double fileMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
+        const TMeasured at4n = MeasureBest(large, TReader::ListView);
+        std::filesystem::remove(large);
+        std::filesystem::remove(small);
+        if (!atN.ok || !at4n.ok) {
+            std::printf("%-66s %9.4f %s\n", c.name, fileMb,
+                        atN.stopped || at4n.stopped ? "stopped over the cap"
+                                                    : "measurement failed");
+            all = false;
+            continue;
+        }
+        const double smallPeakMb = static_cast<double>(atN.peak - atN.before) / 1024.0;
+        const double peakMb = static_cast<double>(at4n.peak - at4n.before) / 1024.0;
+        // The further items alone: what the form and the list cost at any
+        // count drops out.
+        const double perItem = std::max(0.0, peakMb - smallPeakMb) * 1048576.0 / (3.0 * kItems);
+        const double ofCharge = perItem / charge;
+        const double ratio = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
+        const bool met = atN.code == 0 && at4n.code == 0 && ofCharge <= kLinearSlack &&
+                         ofCharge >= 1 / kLinearSlack && ratio <= 4 * kLinearSlack;
+        all = all && met;
+        std::printf("%-66s %9.4f %9.1f %9.1f %9.0f %7.2fx %8.3f %8.3f %6.2f %5d  %s\n", c.name,
+                    fileMb, smallPeakMb, peakMb, perItem, ofCharge, atN.seconds, at4n.seconds,
+                    ratio, at4n.code, met ? "meets" : "over");
+    }
+    return all;
+}
+
 void LoadNested(benchmark::State& state, const std::string& path) {
     SetShowMessageHandler([](const AnsiString&) {});
     SetShowExceptionDialogHandler([](TKZExceptions&, bool) {});
@@ -1067,6 +1115,7 @@ int main(int argc, char** argv) {
 
     const bool memoryMet = ReportMemory();
     bool scaledMet = ReportScaled();
+    scaledMet = ReportListDeclared() && scaledMet;
     scaledMet = ReportListCsv() && scaledMet;
     const bool gridCellsMet = ReportGridCells();
 

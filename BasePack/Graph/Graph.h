@@ -182,6 +182,13 @@ struct TGraphHeader : TGraphSettings {
     int LegendEntryY = 0;
     int LegendRightLimit = 0;
     int LegendBottomLimit = 0;
+    // The width of each trace's legend name, by trace number, as the legend's
+    // layout measured it in this paint: the entries draw their sample lines
+    // that long without measuring the names again.
+    std::vector<int> LegendNameWidths;
+    // The colour still to be laid under the paint; clNone once laid, or when
+    // the canvas holds the ground already.
+    TColor PendingGround = clNone;
     int CenterXPixel = 0;
     int CenterYPixel = 0;
     int Radius = 0;
@@ -421,6 +428,9 @@ public:
     void Paint(TCanvas* canvas, TRect rect);
     void Paint(TCanvas* canvas, TCanvas* reference, TRect rect);
     void Paint(TCanvas* canvas, TRect rect, int dpi, bool colour);
+    // The picture of filling rect with `ground` and painting on it, with the
+    // plot of the Cartesian view, which its frame fills, written once.
+    void PaintOnGround(TCanvas* canvas, TRect rect, TColor ground);
     void PaintCartesian();
     void PaintPolar();
     void Paint3D();
@@ -462,6 +472,9 @@ private:
     TTraceInfo TraceAt(int n) const;
     // True when trace n has a legend entry.
     bool HasLegendEntry(int n) const;
+    // Fills rect less the part `covered` (empty: none) with the pending
+    // ground, if any.
+    void LayGround(const TRect& rect, const TRect& covered);
     void CheckVCLThread(const char* message) const;
     // The lower end of the horizontal (X, or Z when z) and Y ranges moves
     // by the drag, or the upper end against it; on a polar graph the

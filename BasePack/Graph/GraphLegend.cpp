@@ -23,6 +23,7 @@ bool TGraph::EvaluateLegendEntries(const TXYZArray& plotted, int width, int heig
     LegendWidth = 0;
     LegendStride = 0;
     LegendMargin = static_cast<int>(px * 0.2);
+    LegendNameWidths.assign(TraceInfo.size(), 0);
     CRecurseXYZArrayC(
         plotted, [this](const TXYZArray& leaf, void*) { return EvaluateLegendEntry(leaf); },
         nullptr);
@@ -48,6 +49,7 @@ bool TGraph::EvaluateLegendEntry(const TXYZArray& leaf) {
     const int n = TraceNumber++;
     if (HasLegendEntry(n)) {
         const int w = DrawCanvas->TextWidth(TraceInfo[static_cast<std::size_t>(n)].GetName());
+        LegendNameWidths[static_cast<std::size_t>(n)] = w;
         LegendStride = std::max(LegendStride, w);
         ++LegendEntryCount;
     }
@@ -135,7 +137,11 @@ bool TGraph::DrawLegendEntry(const TXYZArray&) {
     InitCanvasTrace(info);
     const AnsiString& name = info.GetName();
     DrawCanvas->TextOut(LegendEntryX, LegendEntryY + FontPixelHeight / 16, name);
-    const int width = DrawCanvas->TextWidth(name);
+    // The layout measured the name in the font it is drawn in; the colour
+    // set since does not change its width.
+    const int width = static_cast<std::size_t>(n) < LegendNameWidths.size()
+                          ? LegendNameWidths[static_cast<std::size_t>(n)]
+                          : DrawCanvas->TextWidth(name);
     DrawCanvas->MoveTo(LegendEntryX, LegendEntryY);
     DrawCanvas->DashedLineTo(LegendEntryX + width, LegendEntryY);
     return true;

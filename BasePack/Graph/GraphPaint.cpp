@@ -43,6 +43,31 @@ void TGraph::Paint(TCanvas* canvas, TRect rect, int dpi, bool colour) {
         FontPixelHeight = static_cast<int>(std::clamp<long long>(px, 1, 65536));
         const int h = FontPixelHeight;
 
+        void (TGraph::*painter)() = &TGraph::PaintCartesian;
+        switch (ActualGraphType) {
+        case GT_Polar:
+            painter = &TGraph::PaintPolar;
+            break;
+        case GT_Cartesian3D:
+        case GT_Spherical:
+            painter = &TGraph::Paint3D;
+            break;
+        case GT_Temperature:
+            painter = &TGraph::PaintTemperature;
+            break;
+        case GT_Radar:
+            painter = &TGraph::PaintRadar;
+            break;
+        default:
+            break;
+        }
+        // The Cartesian painter lays the ground around its plot, whose frame
+        // fills the plot itself; a title and the other painters draw on the
+        // ground from the start.
+        if (painter != &TGraph::PaintCartesian || !Title.IsEmpty()) {
+            LayGround(rect, TRect());
+        }
+
         if (!Title.IsEmpty()) {
             auto titleFont = MakeGraphFont(TruncInt(h * 1.2), 0);
             SelectFont(DrawCanvas, titleFont.get());
@@ -57,25 +82,11 @@ void TGraph::Paint(TCanvas* canvas, TRect rect, int dpi, bool colour) {
         ColorOutput = colour;
         HighlightedTrace = -1;
 
-        switch (ActualGraphType) {
-        case GT_Polar:
-            PaintPolar();
-            break;
-        case GT_Cartesian3D:
-        case GT_Spherical:
-            Paint3D();
-            break;
-        case GT_Temperature:
-            PaintTemperature();
-            break;
-        case GT_Radar:
-            PaintRadar();
-            break;
-        default:
-            PaintCartesian();
-            break;
-        }
+        (this->*painter)();
     } catch (...) {
+        // Still pending only when nothing was drawn yet.
+        LayGround(PaintRect, TRect());
+        PendingGround = clNone;
         DrawCanvas = nullptr;
         drawCanvas.reset();
         canvas->Refresh();
@@ -84,6 +95,35 @@ void TGraph::Paint(TCanvas* canvas, TRect rect, int dpi, bool colour) {
     DrawCanvas = nullptr;
     drawCanvas.reset();
     canvas->Refresh();
+}
+
+void TGraph::PaintOnGround(TCanvas* canvas, TRect rect, TColor ground) {
+    CheckVCLThread("Paint called from non-VCL thread.");
+    PendingGround = ground;
+    Paint(canvas, rect);
+}
+
+void TGraph::LayGround(const TRect& rect, const TRect& covered) {
+    if (PendingGround == clNone) {
+        return;
+    }
+    TBrush* brush = DrawCanvas->GetBrush();
+    const TColor colour = brush->GetColor();
+    const TBrushStyle style = brush->GetStyle();
+    brush->SetColor(PendingGround);
+    PendingGround = clNone;
+    if (covered.Left >= covered.Right || covered.Top >= covered.Bottom ||
+        covered.Left < rect.Left || covered.Right > rect.Right || covered.Top < rect.Top ||
+        covered.Bottom > rect.Bottom) {
+        DrawCanvas->FillRect(rect);
+    } else {
+        DrawCanvas->FillRect(TRect(rect.Left, rect.Top, rect.Right, covered.Top));
+        DrawCanvas->FillRect(TRect(rect.Left, covered.Top, covered.Left, covered.Bottom));
+        DrawCanvas->FillRect(TRect(covered.Right, covered.Top, rect.Right, covered.Bottom));
+        DrawCanvas->FillRect(TRect(rect.Left, covered.Bottom, rect.Right, rect.Bottom));
+    }
+    brush->SetColor(colour);
+    brush->SetStyle(style);
 }
 
 // ---------------------------------------------------------------------------
@@ -116,6 +156,10 @@ void TGraph::PaintCartesian() {
     pen->SetWidth(px / 16);
     pen->SetStyle(psSolid);
     GraphRect = TRect(left, top, right, bottom);
+    // A solid pen and brush write every pixel of the frame's box: the ground
+    // goes only around it.
+    c->GetBrush()->SetStyle(bsSolid);
+    LayGround(P, GraphRect);
     c->Rectangle(GraphRect);
 
     c->GetBrush()->SetStyle(bsClear);

@@ -368,19 +368,19 @@ void TKZGraph::PaintGraph() {
     const int h = std::max(0, GetHeight() - 2 * frame);
     FBitmap->SetSize(w, h);
     TCanvas* canvas = FBitmap->GetCanvas();
-    canvas->GetPen()->SetStyle(psClear);
+    canvas->GetPen()->SetStyle(psSolid);
     canvas->GetBrush()->SetStyle(bsSolid);
     canvas->GetBrush()->SetColor(GetColor());
-    canvas->Rectangle(0, 0, w + 1, h + 1);
-    canvas->GetPen()->SetStyle(psSolid);
     if (w == 0 || h == 0) {
-        // A slider frame as wide as the graph leaves no plot: nothing to
-        // read or drag on.
+        // A slider frame as wide as the graph leaves no plot (and the
+        // bitmap no pixel): nothing to read or drag on.
         FGraph.GraphValid = false;
         FPaintedHighlight = FHighlightTrace;
         return;
     }
-    FGraph.Paint(canvas, TRect(0, 0, w, h));
+    // The graph lays the control's colour under its picture itself, around
+    // the plot that it fills white anyway.
+    FGraph.PaintOnGround(canvas, TRect(0, 0, w, h), GetColor());
     if (FGraph.NumTraces == 0 && !FNotShownText.IsEmpty()) {
         // In the empty frame, so that the user is not left to guess.
         TRect box = NoteBox(FGraph, w, h);

@@ -267,14 +267,28 @@ void DrawSegment(Surface& s, const ClipArea& area, const PenInk& pen, int64_t x0
         // lines of a graph's traces in its cache: the pixels of the general
         // loop below, written straight into the rows at the depth the
         // surface has, without asking it per pixel.
+        // The steps first to last keep the major axis inside the clip box,
+        // and the minor one runs one way only: when both ends lie inside,
+        // every pixel between does, and none is tested.
+        int64_t endX = 0;
+        int64_t endY = 0;
+        line.At(last, endX, endY);
+        const bool inside = std::min(walk.x, endX) >= area.x0 &&
+                            std::max(walk.x, endX) <= area.x1 &&
+                            std::min(walk.y, endY) >= area.y0 && std::max(walk.y, endY) <= area.y1;
+        uchar* const bits = s.bits;
+        const int64_t bpl = s.bpl;
+        const int64_t cx0 = area.x0, cx1 = area.x1, cy0 = area.y0, cy1 = area.y1;
         const auto walkInto = [&](auto put) {
-            for (int64_t i = first; i <= last; ++i, walk.Next()) {
-                const int64_t x = walk.x;
-                const int64_t y = walk.y;
-                if (x >= area.x0 && x <= area.x1 && y >= area.y0 && y <= area.y1) {
-                    put(s.bits + y * s.bpl, x);
-                }
+            if (inside) {
+                walk.Walk(last - first + 1, [=](int64_t x, int64_t y) { put(bits + y * bpl, x); });
+                return;
             }
+            walk.Walk(last - first + 1, [=](int64_t x, int64_t y) {
+                if (x >= cx0 && x <= cx1 && y >= cy0 && y <= cy1) {
+                    put(bits + y * bpl, x);
+                }
+            });
         };
         const uint32_t fg = pen.fg;
         if (s.bpp == 32) {

@@ -386,10 +386,50 @@ public:
         }
     }
 
+    // Calls put(x, y) for the pixel the walker stands on and the count - 1
+    // after it, then stands after them: Next() with the walk held in locals,
+    // which the caller's stores through a pixel pointer cannot make the
+    // compiler read back from memory at every pixel.
+    template <class Put> void Walk(int64_t count, Put put) {
+        if (xMajor_) {
+            WalkAlong<true>(count, put);
+        } else {
+            WalkAlong<false>(count, put);
+        }
+    }
+
     int64_t x = 0;
     int64_t y = 0;
 
 private:
+    template <bool XMajor, class Put> void WalkAlong(int64_t count, Put& put) {
+        int64_t major = XMajor ? x : y;
+        int64_t minor = XMajor ? y : x;
+        int64_t rem = rem_;
+        const int64_t den = den_;
+        const int64_t step = step_;
+        const int64_t inc = inc_;
+        for (int64_t i = 0; i < count; ++i) {
+            if constexpr (XMajor) {
+                put(major, minor);
+            } else {
+                put(minor, major);
+            }
+            rem += step;
+            if (rem >= den) {
+                rem -= den;
+                ++minor;
+            } else if (rem < 0) {
+                rem += den;
+                --minor;
+            }
+            major += inc;
+        }
+        x = XMajor ? major : minor;
+        y = XMajor ? minor : major;
+        rem_ = rem;
+    }
+
     bool xMajor_;
     int64_t den_ = 1;
     int64_t step_ = 0;
