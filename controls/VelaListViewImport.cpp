@@ -37,9 +37,10 @@ void CheckFitsMachine(long long need, const AnsiString& name) {
         return;
     }
     const AnsiString what = name.IsEmpty() ? AnsiString("the list") : "file " + name;
+    const TNeedTexts texts = MemoryNeedTexts(need, ceiling);
     throw EVelaListViewError("Not enough memory to open " + what + ": it needs about " +
-                             AnsiString(MemorySizeText(need)) + ", " +
-                             AnsiString(MemorySizeText(ceiling)) + " can be spared");
+                             AnsiString(texts.need) + ", " + AnsiString(texts.ceiling) +
+                             " can be spared");
 }
 
 // The whole of a file that fits the machine, read at once: the readers keep

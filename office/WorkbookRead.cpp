@@ -50,10 +50,11 @@ void TBudget::Refuse(std::uint64_t need) const {
         if (whole > static_cast<double>(need))
             need = whole >= 9e18 ? UINT64_MAX : static_cast<std::uint64_t>(whole);
     }
-    const auto text = [](std::uint64_t bytes) {
-        return MemorySizeText(static_cast<int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX)));
+    const auto size = [](std::uint64_t bytes) {
+        return static_cast<int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX));
     };
-    Bad("it would need about " + text(need) + " of memory, more than the " + text(limit_) +
+    const TNeedTexts texts = MemoryNeedTexts(size(need), size(limit_));
+    Bad("it would need about " + texts.need + " of memory, more than the " + texts.ceiling +
         " this machine can give it now");
 }
 

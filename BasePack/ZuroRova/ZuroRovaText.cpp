@@ -668,9 +668,10 @@ AnsiString LoadRefusal(const AnsiString& fileName, const AnsiString& cause) {
 }
 
 AnsiString LoadMemoryRefusal(const AnsiString& fileName, int64_t need, int64_t ceiling) {
-    return LoadRefusal(fileName, "it would need about " + AnsiString(MemorySizeText(need).c_str()) +
+    const TNeedTexts texts = MemoryNeedTexts(need, ceiling);
+    return LoadRefusal(fileName, "it would need about " + AnsiString(texts.need.c_str()) +
                                      " of memory, more than the " +
-                                     AnsiString(MemorySizeText(ceiling).c_str()) +
+                                     AnsiString(texts.ceiling.c_str()) +
                                      " this machine can give a load now");
 }
 
@@ -682,9 +683,10 @@ void CheckLoadMemory(const AnsiString& fileName, int64_t need, int64_t ceiling) 
 
 void CheckSaveMemory(const char* what, int64_t need, int64_t ceiling) {
     if (need > ceiling) {
+        const TNeedTexts texts = MemoryNeedTexts(need, ceiling);
         throw EWriteError(AnsiString(what) + " cannot be written: it would take about " +
-                          AnsiString(MemorySizeText(need).c_str()) + ", more than the " +
-                          AnsiString(MemorySizeText(ceiling).c_str()) +
+                          AnsiString(texts.need.c_str()) + ", more than the " +
+                          AnsiString(texts.ceiling.c_str()) +
                           " this machine can give it now. Nothing was written.");
     }
 }

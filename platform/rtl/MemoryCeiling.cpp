@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -104,7 +105,7 @@ int64_t SetLoadMemoryCeiling(int64_t bytes) {
     return g_override.exchange(bytes > 0 ? bytes : 0, std::memory_order_relaxed);
 }
 
-std::string MemorySizeText(int64_t bytes) {
+std::string MemorySizeText(int64_t bytes, TSizeRounding rounding) {
     static const char* const units[] = {"bytes", "kB", "MB", "GB", "TB"};
     double value = double(std::max<int64_t>(bytes, 0));
     int unit = 0;
@@ -116,10 +117,26 @@ std::string MemorySizeText(int64_t bytes) {
     if (unit == 0) {
         std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
     } else {
+        // The figure keeps one decimal below 100 and none above.
+        const double step = value < 100.0 ? 10.0 : 1.0;
+        if (rounding == TSizeRounding::Up) {
+            value = std::ceil(value * step - 1e-9) / step;
+        } else if (rounding == TSizeRounding::Down) {
+            value = std::floor(value * step + 1e-9) / step;
+        }
         std::snprintf(text, sizeof text, value < 100.0 ? "%.1f %s" : "%.0f %s", value, units[unit]);
         // "12.0 MB" reads better as "12 MB".
         if (char* dot = std::strstr(text, ".0 "))
             std::memmove(dot, dot + 2, std::strlen(dot + 2) + 1);
     }
     return text;
+}
+
+TNeedTexts MemoryNeedTexts(int64_t need, int64_t ceiling) {
+    TNeedTexts texts{MemorySizeText(need), MemorySizeText(ceiling)};
+    if (need > ceiling && texts.need == texts.ceiling) {
+        texts = {MemorySizeText(need, TSizeRounding::Up),
+                 MemorySizeText(ceiling, TSizeRounding::Down)};
+    }
+    return texts;
 }

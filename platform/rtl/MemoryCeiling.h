@@ -34,8 +34,20 @@ uint64_t LoadMemoryCeilingReads();
 // depends on the machine it runs on.
 int64_t SetLoadMemoryCeiling(int64_t bytes);
 
+// Which way MemorySizeText rounds.
+enum class TSizeRounding { Nearest, Up, Down };
+
 // "12.5 MB", "3 GB": a size for a message, in decimal units.
-std::string MemorySizeText(int64_t bytes);
+std::string MemorySizeText(int64_t bytes, TSizeRounding rounding = TSizeRounding::Nearest);
+
+// What a refusal says a load or save needs and what the machine gives it,
+// each to the nearest figure, unless the two would then read alike for a
+// need above the ceiling: those round the need up and the ceiling down.
+struct TNeedTexts {
+    std::string need;
+    std::string ceiling;
+};
+TNeedTexts MemoryNeedTexts(int64_t need, int64_t ceiling);
 
 // Sets the ceiling while it lives, and puts the previous one back.
 class TLoadCeilingScope {

@@ -20,9 +20,9 @@ void CheckPictureSize(int64_t width, int64_t height) {
     const int64_t ceiling = LoadMemoryCeiling();
     AnsiString cause;
     if (need > ceiling) {
-        cause = AnsiString("it would take ") + AnsiString(MemorySizeText(need)) +
-                " of memory, more than the " + AnsiString(MemorySizeText(ceiling)) +
-                " a picture may take";
+        const TNeedTexts texts = MemoryNeedTexts(need, ceiling);
+        cause = AnsiString("it would take ") + AnsiString(texts.need) +
+                " of memory, more than the " + AnsiString(texts.ceiling) + " a picture may take";
     } else if (width > MaxPictureSide || height > MaxPictureSide) {
         cause = AnsiString::Format("a side may have at most %lld pixels",
                                    static_cast<long long>(MaxPictureSide));

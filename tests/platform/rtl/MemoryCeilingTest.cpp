@@ -74,4 +74,28 @@ TEST(MemoryCeiling, SizesReadForAMessage) {
         EXPECT_EQ(MemorySizeText(row.bytes), row.text) << row.name;
 }
 
+// A refusal never says a load needs "33.6 MB, more than the 33.6 MB" it may
+// have: sizes that would read alike round apart, others to the nearest.
+TEST(MemoryCeiling, ANeedReadsAboveTheCeilingItPasses) {
+    struct Row {
+        const char* name;
+        int64_t need, ceiling;
+        const char* needText;
+        const char* ceilingText;
+    };
+    const Row rows[] = {
+        {"apart: the nearest figures", 12500000, 8400000, "12.5 MB", "8.4 MB"},
+        {"a tenth apart: the nearest figures", 33660000, 33560000, "33.7 MB", "33.6 MB"},
+        {"alike to a tenth: need up, ceiling down", 33640000, 33560000, "33.7 MB", "33.5 MB"},
+        {"alike in whole megabytes", 268600000, 268400000, "269 MB", "268 MB"},
+        {"a byte apart", 16777217, 16777216, "16.8 MB", "16.7 MB"},
+        {"a need within the ceiling keeps the nearest", 16777216, 16777216, "16.8 MB", "16.8 MB"},
+    };
+    for (const Row& row : rows) {
+        const TNeedTexts texts = MemoryNeedTexts(row.need, row.ceiling);
+        EXPECT_EQ(texts.need, row.needText) << row.name;
+        EXPECT_EQ(texts.ceiling, row.ceilingText) << row.name;
+    }
+}
+
 } // namespace
