@@ -5,6 +5,8 @@
 #include "platform/rtl/Sanitizer.h"
 
 #include <limits>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -43,13 +45,18 @@ public:
     ~TNodeCache();
 
     void* Take(std::size_t step) noexcept {
+#ifdef QV_ADDRESS_SANITIZED
+        if (kept_[step].empty())
+            return nullptr;
+        void* block = kept_[step].back();
+        kept_[step].pop_back();
+        ASAN_UNPOISON_MEMORY_REGION(block, StepBytes(step));
+#else
         TFreeBlock* block = heads_[step];
         if (block == nullptr)
             return nullptr;
-#ifdef QV_ADDRESS_SANITIZED
-        ASAN_UNPOISON_MEMORY_REGION(block, StepBytes(step));
-#endif
         heads_[step] = block->next;
+#endif
         bytes_ -= StepBytes(step);
         return block;
     }
@@ -58,13 +65,19 @@ public:
         const std::size_t size = StepBytes(step);
         if (bytes_ + size > kMostCachedNodeBytes)
             return false;
+#ifdef QV_ADDRESS_SANITIZED
+        try {
+            kept_[step].push_back(node);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        ASAN_POISON_MEMORY_REGION(node, size);
+#else
         auto* block = static_cast<TFreeBlock*>(node);
         block->next = heads_[step];
         heads_[step] = block;
-        bytes_ += size;
-#ifdef QV_ADDRESS_SANITIZED
-        ASAN_POISON_MEMORY_REGION(block, size);
 #endif
+        bytes_ += size;
         return true;
     }
 
@@ -79,10 +92,17 @@ public:
     }
 
 private:
+#ifdef QV_ADDRESS_SANITIZED
+    // The leak checker skips poisoned words, so a block linked only from
+    // inside another kept block would be reported lost whenever it checks
+    // before the thread ends; the kept blocks are listed outside them.
+    std::vector<void*> kept_[kNodeSteps];
+#else
     struct TFreeBlock {
         TFreeBlock* next;
     };
     TFreeBlock* heads_[kNodeSteps] = {};
+#endif
     std::size_t bytes_ = 0;
 };
 

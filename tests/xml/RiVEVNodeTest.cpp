@@ -2,8 +2,14 @@
 
 #include "XmlTestSupport.h"
 
+#include "platform/rtl/Sanitizer.h"
+
 #include <string>
 #include <thread>
+
+#ifdef QV_ADDRESS_SANITIZED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using xmltest::W;
 
@@ -359,6 +365,18 @@ TEST(NodeMemory, NodesFreedAreMadeAgainIntoTheSameDocument) {
     xmltest::TParsed again = xmltest::Parse(bytes);
     EXPECT_LT(TRiVEVNode::CachedNodeBytes(), kept);
     EXPECT_EQ(xmltest::Written(*again.document), first);
+}
+
+TEST(NodeMemory, KeptNodesAreNotReportedLostWhileTheThreadRuns) {
+    // A leak check in the middle of a run (a fuzzer's after each input)
+    // finds every node a freed document left in the thread's keeping.
+#ifdef QV_ADDRESS_SANITIZED
+    xmltest::Parse(ManyNodes());
+    ASSERT_GT(TRiVEVNode::CachedNodeBytes(), 0u);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+    GTEST_SKIP() << "needs the leak checker";
+#endif
 }
 
 TEST(NodeMemory, NodesMadeOnOneThreadAreFreedOnAnother) {
