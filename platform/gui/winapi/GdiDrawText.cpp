@@ -633,11 +633,6 @@ void Store(const WriteBack& back, const QString& shown) {
     }
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 // What a context shows of a text whose lines start at (left, top), device
 // pixels, lineHeight apart: the rectangle when clipping, within the
 // context's clip area unless the drawing is recorded (a recording is played
