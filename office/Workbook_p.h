@@ -31,8 +31,6 @@ public:
     // The text in 16 bits as the object model answers it, made with the
     // body: every answer shares it.
     const Variant& Wide() const;
-    // Whether both hold the one body.
-    bool SameBody(const TSharedText& other) const { return body_ == other.body_; }
 
     friend bool operator==(const TSharedText& a, const TSharedText& b) {
         return a.body_ == b.body_ || a.str() == b.str();

@@ -98,19 +98,16 @@ bool HasFill(const WideString& plain) {
     return plain.u16().find(u"* ") != std::u16string::npos;
 }
 
-WideString ConvertNumberFormat(const WideString& format, const WideString& shown, double value) {
-    const WideString plain = PlainNumberFormat(format);
+WideString FillNumberFormat(const WideString& plain, const WideString& shown, double value) {
     const std::u16string& s = plain.u16();
-    if (HasFill(plain)) {
-        for (int i = 0; i <= 17; ++i) {
-            std::u16string candidate = s;
-            ReplaceAll(candidate, u"* ", std::u16string(static_cast<std::size_t>(i), u' '));
-            if (FormatFloatValue(WideString(candidate), value) == shown) {
-                return WideString(candidate);
-            }
+    for (int i = 0; i <= 17; ++i) {
+        std::u16string candidate = s;
+        ReplaceAll(candidate, u"* ", std::u16string(static_cast<std::size_t>(i), u' '));
+        if (FormatFloatValue(WideString(candidate), value) == shown) {
+            return WideString(candidate);
         }
     }
-    return WideString(s);
+    return plain;
 }
 
 bool MatchDateFormat(const WideString& format, double value, const WideString& shown,
@@ -892,7 +889,7 @@ struct TZuroRovaExcelImport::TJob {
         // codes the grid does not know (PlainNumberFormat), made at the
         // first number, and whether a fill is left in it.
         bool prepared = false;
-        WideString invariant, plain;
+        WideString plain;
         bool fill = false;
         // The style of the format as the cells of text show it, made at
         // the first (-1 before); and each value's in each column (the
@@ -950,11 +947,17 @@ struct TZuroRovaExcelImport::TJob {
         if (plan.prepared) {
             return;
         }
-        plan.invariant = plan.format;
-        NumberFormatToInvariant(plan.invariant);
-        plan.plain = PlainNumberFormat(plan.invariant);
+        WideString invariant = plan.format;
+        NumberFormatToInvariant(invariant);
+        plan.plain = PlainNumberFormat(invariant);
         plan.fill = HasFill(plan.plain);
         plan.prepared = true;
+    }
+
+    // The format a number check tries for a value the application shows as
+    // text: the plain one, its fill the spaces that reproduce the text.
+    static WideString Candidate(const TFormatPlan& plan, const WideString& text, double value) {
+        return plan.fill ? FillNumberFormat(plan.plain, text, value) : plan.plain;
     }
 
     // The grid's own copy of a format, in the style a new cell takes
@@ -1060,7 +1063,7 @@ struct TZuroRovaExcelImport::TJob {
                 Prepare(plan);
                 format = Checked(plan.numbers, KeyOf(plan, c, d), [&](WideString& out) {
                     const WideString text = shown();
-                    out = plan.fill ? ConvertNumberFormat(plan.invariant, text, d) : plan.plain;
+                    out = Candidate(plan, text, d);
                     return FormatFloatValue(out, d) == text;
                 });
             }
@@ -1074,9 +1077,7 @@ struct TZuroRovaExcelImport::TJob {
                 format = Checked(plan.currencies, KeyOf(plan, c, static_cast<uint64_t>(scaled)),
                                  [&](WideString& out) {
                                      const WideString text = shown();
-                                     out = plan.fill ? ConvertNumberFormat(plan.invariant, text,
-                                                                           v.AsDouble())
-                                                     : plan.plain;
+                                     out = Candidate(plan, text, v.AsDouble());
                                      return FormatCurrencyValue(out, scaled) == text;
                                  });
             }

@@ -156,9 +156,9 @@ void NumberFormatToInvariant(WideString& format);
 WideString PlainNumberFormat(const WideString& format);
 // Whether such a format holds a "* " fill.
 bool HasFill(const WideString& plain);
-// PlainNumberFormat, and a "* " fill becomes the number of spaces that
-// reproduces the shown text, if any does.
-WideString ConvertNumberFormat(const WideString& format, const WideString& shown, double value);
+// A plain format's "* " fill as the number of spaces that reproduces the
+// shown text, if any does; else the format as it is.
+WideString FillNumberFormat(const WideString& plain, const WideString& shown, double value);
 // The letters of a date format as "d", "m" and "y", the first assignment
 // whose formatting of the value gives the shown text.
 bool MatchDateFormat(const WideString& format, double value, const WideString& shown,

@@ -519,27 +519,8 @@ TEST_F(OfficeServers, DamagedWorkbooksAreRefusedNamingFileAndCause) {
 // A cause the XML parser words as a sentence of its own keeps its one full
 // stop; any other cause gets one.
 TEST_F(OfficeServers, RefusalsEndInOneFullStop) {
-    ASSERT_EQ(qvtest::RunPython3(R"PY(
-import os, zipfile
-d = r')PY" + dir_.string() + R"PY('
-M = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
-R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
-P = 'http://schemas.openxmlformats.org/package/2006/relationships'
-def book(name, workbook):
-    with zipfile.ZipFile(os.path.join(d, name), 'w', zipfile.ZIP_DEFLATED) as z:
-        z.writestr('xl/workbook.xml', workbook)
-        z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="%s"><Relationship '
-                   'Id="rId1" Target="worksheets/sheet1.xml" Type="ws"/></Relationships>' % P)
-        z.writestr('xl/worksheets/sheet1.xml', '<worksheet xmlns="%s"><sheetData>'
-                   '</sheetData></worksheet>' % M)
-sheets = '<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets>'
-many = '<!DOCTYPE workbook [<!ENTITY a "%s">]>' % ('x' * 65536)
-book('entities.xlsx', many + '<workbook xmlns="%s" xmlns:r="%s">%s<x>%s</x></workbook>'
-     % (M, R, sheets, '&a;' * 257))
-book('attribute.xlsx', '<workbook xmlns="%s" xmlns:r="%s" x="a<b">%s</workbook>' % (M, R, sheets))
-with open(os.path.join(d, 'text.xlsx'), 'w') as f:
-    f.write('not a workbook')
-)PY"),
+    ASSERT_EQ(qvtest::RunPython3File(qvtest::TestData("/office/make_damaged_workbooks.py"),
+                                     {dir_.string()}),
               "");
     struct Case {
         const char* name;

@@ -9,6 +9,9 @@ inflate.xlsx: the same deflated, a byte of its compressed sheet changed.
 cut.xlsx: whole.xlsx cut after two thirds of its bytes, inside an entry.
 doctype.xlsx: the sheet opening with a document type declaring an entity.
 deep.xlsx: a sheet whose elements nest 300 deep.
+entities.xlsx: a workbook part whose entities expand past 16,777,216 characters.
+attribute.xlsx: a workbook part with a "<" in an attribute value.
+text.xlsx: a text file, no archive at all.
 """
 import os
 import sys
@@ -25,11 +28,16 @@ good = ('<worksheet xmlns="%s"><sheetData>' % M + "".join(
     + "</sheetData></worksheet>")
 
 
-def book(name, sheet, method=zipfile.ZIP_STORED):
+def workbook(attributes="", after=""):
+    """The workbook part of one sheet, with more attributes and elements."""
+    return ('<workbook xmlns="%s" xmlns:r="%s"%s><sheets><sheet name="S" sheetId="1" '
+            'r:id="rId1"/></sheets>%s</workbook>' % (M, R, attributes, after))
+
+
+def book(name, sheet, method=zipfile.ZIP_STORED, part=workbook()):
     path = os.path.join(OUT, name)
     with zipfile.ZipFile(path, "w", method) as z:
-        z.writestr("xl/workbook.xml", '<workbook xmlns="%s" xmlns:r="%s"><sheets>'
-                   '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (M, R))
+        z.writestr("xl/workbook.xml", part)
         z.writestr("xl/_rels/workbook.xml.rels", '<Relationships xmlns="%s"><Relationship '
                    'Id="rId1" Target="worksheets/sheet1.xml" Type="ws"/></Relationships>' % P)
         z.writestr("xl/worksheets/sheet1.xml", sheet)
@@ -58,3 +66,9 @@ open(os.path.join(OUT, "cut.xlsx"), "wb").write(whole[:len(whole) * 2 // 3])
 book("doctype.xlsx", '<!DOCTYPE w [<!ENTITY a "aaaa">]>' + good)
 book("deep.xlsx", '<worksheet xmlns="%s">' % M + "<a>" * 300 + "</a>" * 300
      + "<sheetData/></worksheet>")
+empty = '<worksheet xmlns="%s"><sheetData/></worksheet>' % M
+book("entities.xlsx", empty, zipfile.ZIP_DEFLATED,
+     '<!DOCTYPE workbook [<!ENTITY a "%s">]>' % ("x" * 65536)
+     + workbook(after="<x>%s</x>" % ("&a;" * 257)))
+book("attribute.xlsx", empty, part=workbook(' x="a<b"'))
+open(os.path.join(OUT, "text.xlsx"), "w").write("not a workbook")
