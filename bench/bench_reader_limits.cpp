@@ -60,6 +60,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -852,9 +853,7 @@ bool ReportMemory() {
 // A class read at n and at 4n: the memory each further byte of the file
 // takes (the peak's growth from n to 4n over the file's, so that what
 // making the control costs whatever it reads is not counted as the file's),
-// and the time at 4n against the time at n (4 when linear). A class of a
-// fixed size is read against the yardstick its maker gives at 0: the same
-// reader on the least file of its kind.
+// and the time at 4n against the time at n (4 when linear).
 struct TScaled {
     const char* name;
     std::filesystem::path (*make)(int);
@@ -874,6 +873,50 @@ TMeasured MeasureBest(const std::filesystem::path& path, TReader reader) {
         best.seconds = std::min(best.seconds, m.seconds);
     }
     return best;
+}
+
+// A class's reads at n and at 4n by fresh processes (the least of five reads
+// each when `best`), its files removed after: the files' sizes, the peaks
+// above what each process held before it read, and the times.
+struct TScaledReads {
+    TMeasured atN;
+    TMeasured at4n;
+    double smallMb = 0;
+    double fileMb = 0; // the file at 4n
+    double smallPeakMb = 0;
+    double peakMb = 0;
+    double ratio = 0; // the time at 4n over the time at n
+
+    bool Ok() const { return atN.ok && at4n.ok; }
+    // Why a read gave no figures.
+    const char* Failure() const {
+        return atN.stopped || at4n.stopped ? "stopped over the cap" : "measurement failed";
+    }
+    // The memory each further byte of the file takes from n to 4n.
+    double PerByte() const {
+        return fileMb > smallMb ? std::max(0.0, peakMb - smallPeakMb) / (fileMb - smallMb) : 0;
+    }
+};
+
+TScaledReads ReadScaled(const std::function<std::filesystem::path(int)>& make, int n,
+                        TReader reader, bool best = false) {
+    const auto measure = best ? MeasureBest : MeasureInChild;
+    const auto megabytes = [](const std::filesystem::path& path) {
+        return static_cast<double>(std::filesystem::file_size(path)) / 1048576.0;
+    };
+    TScaledReads r;
+    const auto small = make(n);
+    r.smallMb = megabytes(small);
+    r.atN = measure(small, reader);
+    const auto large = make(4 * n);
+    r.fileMb = megabytes(large);
+    r.at4n = measure(large, reader);
+    std::filesystem::remove(large);
+    std::filesystem::remove(small);
+    r.smallPeakMb = static_cast<double>(r.atN.peak - r.atN.before) / 1024.0;
+    r.peakMb = static_cast<double>(r.at4n.peak - r.at4n.before) / 1024.0;
+    r.ratio = r.atN.seconds > 0 ? r.at4n.seconds / r.atN.seconds : 0;
+    return r;
 }
 
 bool ReportScaled() {
@@ -901,37 +944,23 @@ bool ReportScaled() {
                 "multiple", "per byte", "cpu s n", "cpu s 4n", "ratio", "code", "verdict");
     bool all = true;
     for (const TScaled& c : classes) {
-        const auto small = c.make(c.n);
-        const double smallMb = static_cast<double>(std::filesystem::file_size(small)) / 1048576.0;
-        const TMeasured atN = MeasureInChild(small, c.reader);
-        const auto large = c.make(4 * c.n);
-        const double fileMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
-        const TMeasured at4n = MeasureInChild(large, c.reader);
-        std::filesystem::remove(large);
-        std::filesystem::remove(small);
-        if (!atN.ok || !at4n.ok) {
-            std::printf("%-62s %9.2f %s\n", c.name, fileMb,
-                        atN.stopped || at4n.stopped ? "stopped over the cap"
-                                                    : "measurement failed");
+        const TScaledReads r = ReadScaled(c.make, c.n, c.reader);
+        if (!r.Ok()) {
+            std::printf("%-62s %9.2f %s\n", c.name, r.fileMb, r.Failure());
             all = false;
             continue;
         }
-        const double peakMb = static_cast<double>(at4n.peak - at4n.before) / 1024.0;
-        const double smallPeakMb = static_cast<double>(atN.peak - atN.before) / 1024.0;
-        const double multiple = peakMb / fileMb;
-        const double ratio = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
         // A read that is refused at 4n has shown where it stops; one that is
         // not must take no more per further byte than the target.
-        const double perByte =
-            fileMb > smallMb ? std::max(0.0, peakMb - smallPeakMb) / (fileMb - smallMb) : 0;
-        const bool withinBudget = peakMb <= std::max(kMemoryFactor * fileMb, kFloorMegabytes);
-        const bool refused = at4n.code != 0;
+        const double perByte = r.PerByte();
+        const bool withinBudget = r.peakMb <= std::max(kMemoryFactor * r.fileMb, kFloorMegabytes);
+        const bool refused = r.at4n.code != 0;
         const bool met =
-            withinBudget && (refused || perByte <= kMemoryFactor) && ratio <= 4 * kLinearSlack;
+            withinBudget && (refused || perByte <= kMemoryFactor) && r.ratio <= 4 * kLinearSlack;
         all = all && met;
-        std::printf("%-62s %9.4f %9.1f %7.1fx %7.1fx %8.3f %8.3f %6.2f %5d  %s\n", c.name, fileMb,
-                    peakMb, multiple, perByte, atN.seconds, at4n.seconds, ratio, at4n.code,
-                    met ? "meets" : "over");
+        std::printf("%-62s %9.4f %9.1f %7.1fx %7.1fx %8.3f %8.3f %6.2f %5d  %s\n", c.name, r.fileMb,
+                    r.peakMb, r.peakMb / r.fileMb, perByte, r.atN.seconds, r.at4n.seconds, r.ratio,
+                    r.at4n.code, met ? "meets" : "over");
     }
     return all;
 }
@@ -959,37 +988,26 @@ bool ReportGridCells() {
                 "peak MB", "per byte", "cpu s n", "cpu s 4n", "ratio", "code", "verdict");
     bool all = true;
     for (const TScaled& c : classes) {
-        const auto small = c.make(c.n);
-        const double smallMb = static_cast<double>(std::filesystem::file_size(small)) / 1048576.0;
-        const TMeasured atN = MeasureInChild(small, c.reader);
-        const auto large = c.make(4 * c.n);
-        const double fileMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
-        const TMeasured at4n = MeasureInChild(large, c.reader);
-        std::filesystem::remove(large);
-        std::filesystem::remove(small);
-        if (!atN.ok || !at4n.ok) {
-            std::printf("%-62s %9.2f %s (target %.0fx, %.0f)\n", c.name, fileMb,
-                        atN.stopped || at4n.stopped ? "stopped over the cap" : "measurement failed",
+        const TScaledReads r = ReadScaled(c.make, c.n, c.reader);
+        if (!r.Ok()) {
+            std::printf("%-62s %9.2f %s (target %.0fx, %.0f)\n", c.name, r.fileMb, r.Failure(),
                         kMemoryFactor, kTimeGrowth);
             all = false;
             continue;
         }
-        const double peakMb = static_cast<double>(at4n.peak - at4n.before) / 1024.0;
-        const double smallPeakMb = static_cast<double>(atN.peak - atN.before) / 1024.0;
-        const double perByte =
-            fileMb > smallMb ? std::max(0.0, peakMb - smallPeakMb) / (fileMb - smallMb) : 0;
-        const double ratio = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
+        const double perByte = r.PerByte();
         // Times below a few milliseconds say nothing of growth.
-        const bool quick = at4n.seconds < 0.05;
+        const bool quick = r.at4n.seconds < 0.05;
         // A small file is judged by what any read may take, however small.
-        const bool withinMemory = perByte <= kMemoryFactor || peakMb <= kFloorMegabytes;
-        const bool met =
-            withinMemory && (quick || ratio <= kTimeGrowth) && at4n.code != 2 && atN.code != 2;
+        const bool withinMemory = perByte <= kMemoryFactor || r.peakMb <= kFloorMegabytes;
+        const bool met = withinMemory && (quick || r.ratio <= kTimeGrowth) && r.at4n.code != 2 &&
+                         r.atN.code != 2;
         all = all && met;
         std::printf("%-62s %9.4f %9.1f %9.1f %7.1fx %8.3f %8.3f %6.2f %5d  %s (target %.0fx, "
                     "%.0f)\n",
-                    c.name, fileMb, smallPeakMb, peakMb, perByte, atN.seconds, at4n.seconds, ratio,
-                    at4n.code, met ? "meets" : "over", kMemoryFactor, kTimeGrowth);
+                    c.name, r.fileMb, r.smallPeakMb, r.peakMb, perByte, r.atN.seconds,
+                    r.at4n.seconds, r.ratio, r.at4n.code, met ? "meets" : "over", kMemoryFactor,
+                    kTimeGrowth);
     }
     return all;
 }
@@ -1000,31 +1018,22 @@ bool ReportGridCells() {
 bool ReportListCsv() {
     constexpr int kRows = 50000;
     constexpr double kTimeTarget = 5.0;
-    const auto small = ListViewCsv(kRows);
-    const double smallMb = static_cast<double>(std::filesystem::file_size(small)) / 1048576.0;
-    const TMeasured atN = MeasureBest(small, TReader::ListCsv);
-    const auto large = ListViewCsv(4 * kRows);
-    const double largeMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
-    const TMeasured at4n = MeasureBest(large, TReader::ListCsv);
-    std::filesystem::remove(large);
-    std::filesystem::remove(small);
-    if (!atN.ok || !at4n.ok || atN.code != 0 || at4n.code != 0) {
+    const TScaledReads r = ReadScaled(ListViewCsv, kRows, TReader::ListCsv, true);
+    if (!r.Ok() || r.atN.code != 0 || r.at4n.code != 0) {
         std::printf("\nlist view CSV, n rows of eight numbers: measurement failed or refused\n");
         return false;
     }
-    const double kbPerRowN = static_cast<double>(atN.peak - atN.before) / kRows;
-    const double kbPerRow4n = static_cast<double>(at4n.peak - at4n.before) / (4.0 * kRows);
-    const double memory = kbPerRowN > 0 ? kbPerRow4n / kbPerRowN : 0;
-    const double time = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
-    const bool met = memory <= kLinearSlack && time <= kTimeTarget;
+    const double bytesPerRowN = r.smallPeakMb * 1048576.0 / kRows;
+    const double bytesPerRow4n = r.peakMb * 1048576.0 / (4.0 * kRows);
+    const double memory = bytesPerRowN > 0 ? bytesPerRow4n / bytesPerRowN : 0;
+    const bool met = memory <= kLinearSlack && r.ratio <= kTimeTarget;
     std::printf("\nlist view CSV, n = %d rows of eight numbers (%.2f MB) and 4n (%.2f MB): "
                 "%.0f bytes a row at n, %.0f at 4n (%.2fx, target at most %.1fx, linear); "
                 "peak at 4n %.1f MB, %.1fx the file; cpu %.3f s and %.3f s (%.2fx, target at "
                 "most %.0fx) %s\n",
-                kRows, smallMb, largeMb, kbPerRowN * 1024, kbPerRow4n * 1024, memory, kLinearSlack,
-                static_cast<double>(at4n.peak - at4n.before) / 1024.0,
-                static_cast<double>(at4n.peak - at4n.before) / 1024.0 / largeMb, atN.seconds,
-                at4n.seconds, time, kTimeTarget, met ? "meets" : "over");
+                kRows, r.smallMb, r.fileMb, bytesPerRowN, bytesPerRow4n, memory, kLinearSlack,
+                r.peakMb, r.peakMb / r.fileMb, r.atN.seconds, r.at4n.seconds, r.ratio, kTimeTarget,
+                met ? "meets" : "over");
     return met;
 }
 
@@ -1055,33 +1064,24 @@ bool ReportListDeclared() {
                 "verdict");
     bool all = true;
     for (const TDeclared& c : classes) {
-        const auto small = ListViewDeclared(kItems, c.every);
-        const TMeasured atN = MeasureBest(small, TReader::ListView);
-        const auto large = ListViewDeclared(4 * kItems, c.every);
-        const double fileMb = static_cast<double>(std::filesystem::file_size(large)) / 1048576.0;
-        const TMeasured at4n = MeasureBest(large, TReader::ListView);
-        std::filesystem::remove(large);
-        std::filesystem::remove(small);
-        if (!atN.ok || !at4n.ok) {
-            std::printf("%-66s %9.4f %s\n", c.name, fileMb,
-                        atN.stopped || at4n.stopped ? "stopped over the cap"
-                                                    : "measurement failed");
+        const TScaledReads r =
+            ReadScaled([&](int items) { return ListViewDeclared(items, c.every); }, kItems,
+                       TReader::ListView, true);
+        if (!r.Ok()) {
+            std::printf("%-66s %9.4f %s\n", c.name, r.fileMb, r.Failure());
             all = false;
             continue;
         }
-        const double smallPeakMb = static_cast<double>(atN.peak - atN.before) / 1024.0;
-        const double peakMb = static_cast<double>(at4n.peak - at4n.before) / 1024.0;
         // The further items alone: what the form and the list cost at any
         // count drops out.
-        const double perItem = std::max(0.0, peakMb - smallPeakMb) * 1048576.0 / (3.0 * kItems);
+        const double perItem = std::max(0.0, r.peakMb - r.smallPeakMb) * 1048576.0 / (3.0 * kItems);
         const double ofCharge = perItem / charge;
-        const double ratio = atN.seconds > 0 ? at4n.seconds / atN.seconds : 0;
-        const bool met = atN.code == 0 && at4n.code == 0 && ofCharge <= kLinearSlack &&
-                         ofCharge >= 1 / kLinearSlack && ratio <= 4 * kLinearSlack;
+        const bool met = r.atN.code == 0 && r.at4n.code == 0 && ofCharge <= kLinearSlack &&
+                         ofCharge >= 1 / kLinearSlack && r.ratio <= 4 * kLinearSlack;
         all = all && met;
         std::printf("%-66s %9.4f %9.1f %9.1f %9.0f %7.2fx %8.3f %8.3f %6.2f %5d  %s\n", c.name,
-                    fileMb, smallPeakMb, peakMb, perItem, ofCharge, atN.seconds, at4n.seconds,
-                    ratio, at4n.code, met ? "meets" : "over");
+                    r.fileMb, r.smallPeakMb, r.peakMb, perItem, ofCharge, r.atN.seconds,
+                    r.at4n.seconds, r.ratio, r.at4n.code, met ? "meets" : "over");
     }
     return all;
 }
